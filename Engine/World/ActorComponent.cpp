@@ -1,0 +1,22 @@
+#include "World/ActorComponent.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "World/Actor.h"
+
+bool TagsEqual(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char L, unsigned char R) {
+           return std::tolower(L) == std::tolower(R);
+         });
+}
+
+bool HasTag(const std::vector<std::string>& Tags, const std::string& Tag) {
+  return std::any_of(Tags.begin(), Tags.end(), [&](const std::string& T) { return TagsEqual(T, Tag); });
+}
+
+UWorld* UActorComponent::GetWorld() const { return Owner ? Owner->GetWorld() : nullptr; }
+
+void UActorComponent::DestroyComponent() {
+  if (Owner) Owner->RemoveOwnedComponent(this);
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Core/Math.h"
+#include "Core/Object.h"
+#include "World/Actor.h"
+
+// The world: its actors, their play, and their end. Game thread only.
+class UWorld : public UObject {
+ public:
+  ~UWorld() override;
+
+  // Makes an actor, places its root, and begins its play when the world is playing. Answers null
+  // when the world refuses (it is tearing down, or refusal was asked for): callers check.
+  template <class T, class... Args>
+  T* SpawnActor(const FVector& Location = FVector::Zero(), const FRotator& Rotation = FRotator::Zero(), Args&&... args) {
+    if (!CanSpawn()) return nullptr;
+    auto Actor = NewObject<T>(this, std::forward<Args>(args)...);
+    T* Raw = Actor.get();
+    AddSpawnedActor(std::move(Actor), FTransform(Rotation, Location));
+    return Raw;
+  }
+
+  void BeginPlay();
+  bool HasBegunPlay() const { return bBegunPlay; }
+  // Ends play for every actor (with the reason), then releases them.
+  void EndPlay(EEndPlayReason Reason);
+
+  // Ticks every ticking actor, then removes the actors destroyed during the frame.
+  void TickActors(float DeltaSeconds);
+  void RemovePendingActors();
+
+  const std::vector<std::shared_ptr<AActor>>& GetActors() const { return Actors; }
+  template <class T>
+  void GetActorsOfClass(std::vector<T*>& Out) const {
+    for (const auto& A : Actors)
+      if (auto* Typed = dynamic_cast<T*>(A.get()); Typed && !A->IsPendingDestroy()) Out.push_back(Typed);
+  }
+
+  // Seconds of play since BeginPlay, advanced by the engine loop.
+  double GetTimeSeconds() const { return TimeSeconds; }
+  void AdvanceTime(double DeltaSeconds) { TimeSeconds += DeltaSeconds; }
+
+  // For tests of the callers' null checks: every spawn is refused while set.
+  bool bRefuseSpawns = false;
+
+  // Called after an actor leaves the world (renderer and collision caches listen here).
+  std::function<void(AActor*)> OnActorRemoved;
+
+ private:
+  bool CanSpawn() const { return !bRefuseSpawns && !bTearingDown; }
+  void AddSpawnedActor(std::shared_ptr<AActor> Actor, const FTransform& Place);
+  std::vector<std::shared_ptr<AActor>> Actors;
+  bool bBegunPlay = false;
+  bool bTearingDown = false;
+  double TimeSeconds = 0;
+};
