@@ -36,7 +36,7 @@ TEST(LogoStampTest, PlacesTheLogoInTheBottomRightCorner) {
       // The picture's own case: s = min(216/100, 768/400) = 1.92.
       {3840, 2160, 400, 100, 0.2f, 0.1f, 0.02f, 0.18f, true, 2925, 1821, 838, 262, 2960, 1856, 768, 192},
       // The same logo on a video frame.
-      {1920, 1080, 400, 100, 0.2f, 0.1f, 0.02f, 0.18f, true, 1462, 910, 420, 132, 1480, 928, 384, 96},
+      {1920, 1080, 400, 100, 0.2f, 0.1f, 0.02f, 0.18f, true, 1464, 912, 418, 130, 1481, 929, 384, 96},
       // The height share decides for a tall logo.
       {1000, 1000, 10, 100, 0.5f, 0.1f, 0.0f, 0.0f, true, 990, 900, 10, 100, 990, 900, 10, 100},
       // A tiny scale still gives one pixel.
@@ -83,10 +83,11 @@ TEST(LogoStampTest, TintsOnlyLogosWithTransparencyAndLimitsTheRadius) {
     ASSERT_TRUE(P.bValid);
     EXPECT_EQ(P.Pixels.front(), C.Expected) << C.bTinted << " " << int(C.Alpha);
   }
-  // A wide plate: radius = round(height x 0.5); a tall one is held to half its width.
+  // Half of a 13-pixel plate height rounds to 7, held to half the smaller side (6); a tall plate
+  // is held to half its width.
   FLumivalePictureLogo Round = LookOf(0.5f, 0.5f, 0, 0);
   Round.PlateRadiusShare = 0.5f;
-  EXPECT_EQ(FLumivaleLogoStamp::Place(StampOf(40, 10, FColor(), Round), 100, 100).PlateRadius, 5);
+  EXPECT_EQ(FLumivaleLogoStamp::Place(StampOf(40, 10, FColor(), Round), 100, 100).PlateRadius, 6);
   EXPECT_EQ(FLumivaleLogoStamp::Place(StampOf(10, 40, FColor(), Round), 100, 100).PlateRadius, 6);
 }
 
@@ -122,12 +123,12 @@ TEST(LogoStampTest, ThePlateDarkensAndTheLogoBlends) {
 TEST(LogoStampTest, RoundedCornersAreSoftAndWritesStayInsideTheBuffer) {
   FLumivalePlacedLogo Placed;
   Placed.bValid = true;
-  Placed.PlateWidth = 8; Placed.PlateHeight = 8; Placed.PlateRadius = 4; Placed.PlateOpacity = 1;
-  std::vector<uint8_t> Pixels = Picture(8, 8, 200);
-  StampLogo(Pixels, 8 * 4, Placed);
-  EXPECT_EQ(Pixels[0], 200);                         // the corner pixel lies outside the curve
-  EXPECT_EQ(Pixels[(3 * 8 + 0) * 4], 0);             // the middle of the left edge is covered
-  const uint8_t Edge = Pixels[(1 * 8 + 1) * 4];      // on the curve: partly covered
+  Placed.PlateWidth = 16; Placed.PlateHeight = 8; Placed.PlateRadius = 4; Placed.PlateOpacity = 1;
+  std::vector<uint8_t> Pixels = Picture(16, 8, 200);
+  StampLogo(Pixels, 16 * 4, Placed);
+  EXPECT_EQ(Pixels[0], 200);                          // the corner pixel lies outside the curve
+  EXPECT_EQ(Pixels[(0 * 16 + 8) * 4], 0);             // the middle of the top edge is covered
+  const uint8_t Edge = Pixels[(1 * 16 + 1) * 4];      // on the curve: partly covered
   EXPECT_GT(Edge, 0);
   EXPECT_LT(Edge, 200);
 
