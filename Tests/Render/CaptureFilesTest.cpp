@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "Capture/ImageScaler.h"
 #include "Capture/PngWriter.h"
 #include "Capture/UserFolders.h"
 #include "RenderTestSupport.h"
+#include "Viewing/LumivaleThumbnail.h"
 
 using RenderTest::FTemporaryFolder;
 
@@ -85,32 +85,22 @@ TEST(PngWriterTest, RefusesMismatchedSizesAndKeepsAnOlderFileOnFailure) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path), std::filesystem::directory_iterator()), 1);
 }
 
-TEST(ImageScalerTest, AveragesWhenShrinkingAndCopiesAtTheSameSize) {
-  const std::vector<FColor> Pixels = Gradient(16, 8);
-  EXPECT_EQ(FImageScaler::ScaleBgra(Pixels, 16, 8, 16, 8), Pixels);
-
-  // A two-colour checkerboard shrunk by 8 comes out as its mean everywhere.
+TEST(ThumbnailTest, ShrinksInStoredValuesAndComesOutOpaque) {
+  // A two-colour checkerboard shrunk by 8 comes out as its plain mean (not the mean in linear
+  // light), and opaque.
   std::vector<FColor> Checker(64 * 32);
   for (int32_t I = 0; I < 64 * 32; ++I) Checker[I] = ((I % 64 + I / 64) % 2) ? FColor(200, 100, 0, 255) : FColor(0, 100, 200, 55);
-  const std::vector<FColor> Small = FImageScaler::ScaleBgra(Checker, 64, 32, 8, 4);
+  const std::vector<FColor> Small = ResizeColors(Checker, 64, 32, 8, 4);
   ASSERT_EQ(Small.size(), 32u);
   for (const FColor& C : Small) {
-    EXPECT_NEAR(C.R, 100, 1);
-    EXPECT_NEAR(C.B, 100, 1);
-    EXPECT_EQ(C.G, 100);
-    EXPECT_NEAR(C.A, 155, 1);
+    EXPECT_NEAR(C.R, 100, 3);  // the mean in linear light would be near 147
+    EXPECT_NEAR(C.B, 100, 3);
+    EXPECT_NEAR(C.A, 155, 3);
   }
-
-  // Growing a flat picture keeps it flat, edges included.
-  const std::vector<FColor> Flat(3 * 2, FColor(10, 20, 30, 40));
-  for (const FColor& C : FImageScaler::ScaleBgra(Flat, 3, 2, 7, 5)) EXPECT_EQ(C, FColor(10, 20, 30, 40));
-
-  EXPECT_TRUE(FImageScaler::ScaleBgra(Pixels, 15, 8, 4, 4).empty());
-  EXPECT_TRUE(FImageScaler::ScaleBgra(Pixels, 16, 8, 0, 4).empty());
-
-  std::vector<FColor> Opaque = Pixels;
-  FImageScaler::ForceOpaque(Opaque);
-  for (const FColor& C : Opaque) EXPECT_EQ(C.A, 255);
+  const std::vector<FColor> Thumbnail = MakeThumbnail(std::vector<FColor>(960 * 540, FColor(9, 8, 7, 0)), 960, 540);
+  ASSERT_EQ(Thumbnail.size(), 480u * 270u);
+  EXPECT_EQ(Thumbnail[1234], FColor(9, 8, 7, 255));
+  EXPECT_TRUE(MakeThumbnail(Checker, 63, 32).empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Capture/ImageScaler.h"
+#include "Viewing/LumivaleThumbnail.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ FLumivalePlacedLogo FLumivaleLogoStamp::Place(const FLumivaleLogoStamp& Stamp, i
   Placed.LogoY = PlateY + Padding;
   Placed.LogoWidth = LogoWidth;
   Placed.LogoHeight = LogoHeight;
-  Placed.Pixels = FImageScaler::ScaleBgra(Stamp.Pixels, W, H, LogoWidth, LogoHeight);
+  Placed.Pixels = ResizeColors(Stamp.Pixels, W, H, LogoWidth, LogoHeight);
   if (Placed.Pixels.empty()) return FLumivalePlacedLogo();
 
   if (Look.bTinted) {
