@@ -218,10 +218,19 @@ bool FCollisionScene::LineTrace(const FVector& Start, const FVector& End, const 
   rtcIntersect1(Impl->Scene, &Context.Embree, &RayHit);
   if (RayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
 
-  const double Time = std::clamp(double(RayHit.ray.tfar), 0.0, 1.0);
-  FVector Normal = FVector(RayHit.hit.Ng_x, RayHit.hit.Ng_y, RayHit.hit.Ng_z).GetSafeNormal(1e-30);
+  // Embree finds the triangle in single precision; the point is refined on its plane in double,
+  // so a floor at z 100 is met at exactly 100.
+  const uint32_t BodyIndex = uint32_t(Impl->BodyOfGeometry[RayHit.hit.geomID]);
+  const FTriangle Tri = Impl->TriangleAt({BodyIndex, RayHit.hit.primID});
+  FVector Normal = Tri.Normal();
+  double Time = std::clamp(double(RayHit.ray.tfar), 0.0, 1.0);
+  if (const double Along = Normal.Dot(Delta); std::abs(Along) > 1e-12) {
+    const double Exact = Normal.Dot(Tri.A - Start) / Along;
+    if (std::abs(Exact - Time) < 1e-3) Time = std::clamp(Exact, 0.0, 1.0);
+  }
+  if (Normal.IsNearlyZero()) Normal = FVector(RayHit.hit.Ng_x, RayHit.hit.Ng_y, RayHit.hit.Ng_z).GetSafeNormal(1e-30);
   if (Normal.Dot(Delta) > 0) Normal = -Normal;
-  const FCollisionBody& Body = Impl->Bodies[Impl->BodyOfGeometry[RayHit.hit.geomID]];
+  const FCollisionBody& Body = Impl->Bodies[BodyIndex];
   OutHit.bBlockingHit = true;
   OutHit.Time = Time;
   OutHit.Distance = Delta.Size() * Time;
@@ -260,6 +269,7 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
     FTriangleRef BestRef{};
     FSegmentTriangleClosest BestClosest;
     bool bBestStartPenetrating = false;
+    double BestClosing = 1;
     for (const FTriangleRef& Ref : Candidates) {
       const FTriangle Tri = Impl->TriangleAt(Ref);
       // Time of first touch by stepping along the tangent of the distance: the distance of a
@@ -274,14 +284,15 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
         if (Piece == 0 && N.Dot(PieceDelta) < 0) bTouch = bStartPen = true;
         if (!bTouch) continue;  // moving out of (or along) an overlap is allowed
       }
+      double Closing = 0;  // centimetres closer per unit of T
       for (int Step = 0; Step < 48 && !bTouch; ++Step) {
+        Closing = -SeparationDirection(C, Tri, PieceStart + PieceDelta * T).Dot(PieceDelta);
+        // Not closing in now means never: the distance only grows from here (it is convex).
+        if (Closing <= 1e-9) break;
         if (C.Distance - R <= ContactToleranceCm) {
           bTouch = true;
           break;
         }
-        const FVector N = (C.OnSegment - C.OnTriangle).GetSafeNormal(1e-16);
-        const double Closing = -N.Dot(PieceDelta);  // centimetres closer per unit of T
-        if (Closing <= 1e-12) break;
         T += (C.Distance - R) / Closing;
         if (T > 1) break;
         Core = CoreAt(PieceStart + PieceDelta * T, Capsule);
@@ -289,6 +300,7 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
       }
       if (bTouch && T < BestT) {
         BestT = T;
+        BestClosing = Closing;
         BestRef = Ref;
         BestClosest = C;
         bBestStartPenetrating = bStartPen;
@@ -298,7 +310,10 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
 
     const FTriangle Tri = Impl->TriangleAt(BestRef);
     const double TotalT = T0 + (T1 - T0) * BestT;
-    const double Stopped = Length > 0 ? std::max(0.0, TotalT - SweepPullBackCm / Length) : 0.0;
+    // Back off until the gap is SweepPullBackCm, measured across the touched surface, so that a
+    // grazing move does not end touching.
+    const double BackOff = std::min(SweepPullBackCm / std::max(BestClosing, 1e-9) * (T1 - T0), TotalT);
+    const double Stopped = std::max(0.0, TotalT - BackOff);
     const FVector At = Start + Delta * TotalT;
     FVector FaceNormal = Tri.Normal();
     if (FaceNormal.Dot(At - Tri.A) < 0) FaceNormal = -FaceNormal;

@@ -12,9 +12,6 @@ class AActor;
 // query's purpose for callers that keep them apart.
 enum class ECollisionChannel : uint8_t { Visibility, Camera, Pawn };
 
-// What a shape component takes part in.
-enum class ECollisionEnabled : uint8_t { NoCollision, QueryOnly, PhysicsOnly, QueryAndPhysics };
-
 struct FCollisionQueryParams {
   // A label for the query; counted per label by the collision scene (see GetTraceCount).
   std::string TraceTag;
