@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "Loop/GameThreadTasks.h"
+
 namespace {
 
 using FClock = std::chrono::steady_clock;
@@ -277,6 +279,13 @@ void FHttpManager::FImpl::Run() {
   }
   for (auto& [Id, T] : Running) curl_multi_remove_handle(Multi, T->Easy);
   Running.clear();
+}
+
+std::shared_ptr<FHttpManager> FHttpManager::Get() {
+  static const std::shared_ptr<FHttpManager> Shared = Create([](std::function<void()> Task) {
+    FGameThreadTasks::Post(std::move(Task));
+  });
+  return Shared;
 }
 
 std::shared_ptr<FHttpManager> FHttpManager::Create(FPostToGameThread PostToGameThread) {
