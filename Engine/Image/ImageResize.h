@@ -1,0 +1,25 @@
+#pragma once
+// Resizes 8-bit BGRA pixels. Colour pictures are filtered in linear light (sRGB in and out),
+// data pictures (normals, roughness) as they are; alpha is always linear. At the edges the
+// filter repeats the picture across the sides named in the wrap flags and clamps elsewhere.
+// Thread-safe: no shared state beyond constant tables.
+#include <cstdint>
+#include <vector>
+
+enum class EResizeFilter : uint8_t {
+  Default,  // a tent that widens with the reduction: smooth, no aliasing
+  Box,      // the average of the covered pixels: exact for halving
+};
+
+namespace ResizeWrapFlags {
+inline constexpr int32_t RepeatX = 64;   // across the left and right edges
+inline constexpr int32_t RepeatY = 128;  // across the top and bottom edges
+}  // namespace ResizeWrapFlags
+
+class FImageResize {
+ public:
+  // Source must hold SrcWidth * SrcHeight * 4 bytes; every size must be at least 1. Answers
+  // DstWidth * DstHeight * 4 bytes (empty when a size is not positive or the source is short).
+  static std::vector<uint8_t> ResizeBGRA(const std::vector<uint8_t>& Source, int32_t SrcWidth, int32_t SrcHeight, int32_t DstWidth,
+                                         int32_t DstHeight, bool bSRGB, EResizeFilter Filter, int32_t WrapFlags);
+};

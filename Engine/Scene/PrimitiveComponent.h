@@ -1,0 +1,22 @@
+#pragma once
+// A scene component that draws or collides. Game thread only.
+#include "World/SceneComponent.h"
+
+class AActor;
+
+enum class ECollisionEnabled : uint8_t { NoCollision, QueryOnly, QueryAndPhysics };
+
+class UPrimitiveComponent : public USceneComponent {
+ public:
+  void SetCollisionEnabled(ECollisionEnabled NewType);
+  ECollisionEnabled GetCollisionEnabled() const { return CollisionEnabled; }
+  bool IsCollisionEnabled() const { return CollisionEnabled != ECollisionEnabled::NoCollision; }
+
+  bool CastShadow = true;
+
+ private:
+  ECollisionEnabled CollisionEnabled = ECollisionEnabled::QueryAndPhysics;
+};
+
+// Switches collision of every primitive component of the actor on (query and physics) or off.
+void SetActorEnableCollision(AActor& Actor, bool bEnable);

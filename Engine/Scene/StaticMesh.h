@@ -1,0 +1,38 @@
+#pragma once
+// A static mesh: shared, read-only geometry (FStaticMeshData) and its material slots. Several
+// components may show one mesh. Game thread, except the geometry itself (see StaticMeshData.h).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Object.h"
+#include "Scene/Material.h"
+#include "Scene/StaticMeshData.h"
+
+enum class ECollisionTraceFlag : uint8_t { CTF_UseDefault, CTF_UseSimpleAndComplex, CTF_UseSimpleAsComplex, CTF_UseComplexAsSimple };
+
+struct FStaticMaterial {
+  std::shared_ptr<UMaterialInterface> MaterialInterface;
+  std::string MaterialSlotName;
+};
+
+class UStaticMesh : public UObject {
+ public:
+  // Sets the geometry; answers false (and keeps the old) when it is missing or inconsistent
+  // with the material slots already set.
+  bool SetRenderData(std::shared_ptr<const FStaticMeshData> Data);
+  const std::shared_ptr<const FStaticMeshData>& GetRenderData() const { return RenderData; }
+
+  std::vector<FStaticMaterial> StaticMaterials;
+  std::shared_ptr<UMaterialInterface> GetMaterial(int32_t Index) const;
+
+  // Traces against the triangles themselves (the collision scene builds from the CPU copy).
+  ECollisionTraceFlag CollisionTraceFlag = ECollisionTraceFlag::CTF_UseDefault;
+  // The CPU-readable copy stays available after the renderer has uploaded the geometry.
+  bool bAllowCPUAccess = true;
+
+  FBox GetBoundingBox() const { return RenderData ? RenderData->LocalBounds : FBox(); }
+
+ private:
+  std::shared_ptr<const FStaticMeshData> RenderData;
+};

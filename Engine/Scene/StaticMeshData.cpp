@@ -1,0 +1,37 @@
+#include "Scene/StaticMeshData.h"
+
+#include <algorithm>
+
+void FMeshIndexBuffer::Assign(const std::vector<uint32_t>& Indices) {
+  const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
+  b32Bit = Largest > 0xFFFFu;
+  Indices16.clear();
+  Indices32.clear();
+  if (b32Bit) {
+    Indices32 = Indices;
+  } else {
+    Indices16.reserve(Indices.size());
+    for (uint32_t I : Indices) Indices16.push_back(static_cast<uint16_t>(I));
+  }
+}
+
+void FStaticMeshData::UpdateBounds() {
+  LocalBounds = FBox();
+  for (const FVector3f& P : Positions) LocalBounds += P.ToVector();
+}
+
+bool FStaticMeshData::IsConsistent(std::size_t NumMaterials) const {
+  const std::size_t N = Positions.size();
+  if (!Normals.empty() && Normals.size() != N) return false;
+  if (!Tangents.empty() && Tangents.size() != N) return false;
+  for (const auto& Channel : UVChannels)
+    if (Channel.size() != N) return false;
+  if (Indices.Num() % 3 != 0) return false;
+  for (std::size_t I = 0; I < Indices.Num(); ++I)
+    if (Indices.Get(I) >= N) return false;
+  for (const FStaticMeshSection& S : Sections) {
+    if (S.MaterialIndex < 0 || static_cast<std::size_t>(S.MaterialIndex) >= NumMaterials) return false;
+    if (static_cast<uint64_t>(S.FirstIndex) + uint64_t{3} * S.NumTriangles > Indices.Num()) return false;
+  }
+  return true;
+}

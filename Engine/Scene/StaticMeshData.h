@@ -1,0 +1,70 @@
+#pragma once
+// The geometry of one static mesh, as the renderer draws it and the collision scene traces it.
+// Built once (on any thread), then shared read-only: a `std::shared_ptr<const FStaticMeshData>`
+// may be read from every thread at once. Units are the engine's (centimetres, z up).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Core/Math.h"
+
+struct FVector2f {
+  float X = 0, Y = 0;
+  constexpr bool operator==(const FVector2f&) const = default;
+};
+struct FVector3f {
+  float X = 0, Y = 0, Z = 0;
+  constexpr bool operator==(const FVector3f&) const = default;
+  FVector ToVector() const { return {X, Y, Z}; }
+};
+// A tangent: direction in X, Y, Z and the bitangent's sign (+1 or -1) in W.
+struct FVector4f {
+  float X = 0, Y = 0, Z = 0, W = 0;
+  constexpr bool operator==(const FVector4f&) const = default;
+};
+
+// Triangle list indices in 16 or 32 bits; 16 bits whenever every vertex index fits.
+class FMeshIndexBuffer {
+ public:
+  // Chooses the width from the largest index.
+  void Assign(const std::vector<uint32_t>& Indices);
+  bool Is32Bit() const { return b32Bit; }
+  std::size_t Num() const { return b32Bit ? Indices32.size() : Indices16.size(); }
+  uint32_t Get(std::size_t I) const { return b32Bit ? Indices32[I] : Indices16[I]; }
+  const std::vector<uint16_t>& Data16() const { return Indices16; }
+  const std::vector<uint32_t>& Data32() const { return Indices32; }
+
+ private:
+  bool b32Bit = false;
+  std::vector<uint16_t> Indices16;
+  std::vector<uint32_t> Indices32;
+};
+
+// A run of triangles drawn with one material slot of the mesh.
+struct FStaticMeshSection {
+  int32_t MaterialIndex = 0;
+  uint32_t FirstIndex = 0;    // into the index buffer
+  uint32_t NumTriangles = 0;
+  uint32_t MinVertexIndex = 0;
+  uint32_t MaxVertexIndex = 0;
+};
+
+struct FStaticMeshData {
+  // One entry per vertex in each array that is not empty; Normals and Tangents are either empty
+  // or as long as Positions, and each UV channel is as long as Positions.
+  std::vector<FVector3f> Positions;
+  std::vector<FVector3f> Normals;
+  std::vector<FVector4f> Tangents;
+  std::vector<std::vector<FVector2f>> UVChannels;
+  FMeshIndexBuffer Indices;
+  std::vector<FStaticMeshSection> Sections;
+  FBox LocalBounds;  // around Positions; invalid when there are none
+
+  std::size_t NumVertices() const { return Positions.size(); }
+  std::size_t NumTriangles() const { return Indices.Num() / 3; }
+  // Recomputes LocalBounds from Positions.
+  void UpdateBounds();
+  // True when every array has the length it should, every index names a vertex and every
+  // section lies inside the index buffer and names a slot below NumMaterials.
+  bool IsConsistent(std::size_t NumMaterials) const;
+};

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "Image/ImageDecoder.h"
+#include "Image/ImageResize.h"
+#include "TestImages.h"
+
+namespace {
+// A 3 x 2 picture with a different colour in every pixel.
+std::vector<uint8_t> Pattern() {
+  return {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 128, 100, 110, 120, 255, 130, 140, 150, 255, 160, 170, 180, 1};
+}
+}  // namespace
+
+TEST(ImageDecoderTest, DecodesEachFormatIntoBgra) {
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    EImageFormat Format;
+    int Tolerance;
+  };
+  const std::vector<uint8_t> Opaque = TestImages::Solid(3, 2, 200, 100, 50);
+  const Case Cases[] = {
+      {"png", TestImages::EncodePng(3, 2, Pattern()), EImageFormat::Png, 0},
+      {"webp", TestImages::EncodeWebpLossless(3, 2, Pattern()), EImageFormat::Webp, 0},
+      {"jpeg", TestImages::EncodeJpeg(3, 2, Opaque), EImageFormat::Jpeg, 3},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(FImageDecoder::DetectFormat(C.Bytes.data(), C.Bytes.size()), C.Format) << C.Name;
+    const FDecodedImage Image = FImageDecoder::Decode(C.Bytes.data(), C.Bytes.size());
+    ASSERT_EQ(Image.Error, EImageError::None) << C.Name;
+    EXPECT_EQ(Image.Width, 3);
+    EXPECT_EQ(Image.Height, 2);
+    const std::vector<uint8_t>& Expected = C.Format == EImageFormat::Jpeg ? Opaque : Pattern();
+    ASSERT_EQ(Image.Pixels.size(), Expected.size());
+    for (size_t I = 0; I < Expected.size(); ++I) EXPECT_NEAR(Image.Pixels[I], Expected[I], C.Tolerance) << C.Name << " byte " << I;
+  }
+}
+
+TEST(ImageDecoderTest, RefusesHostileAndBrokenPictures) {
+  const std::vector<uint8_t> Png = TestImages::EncodePng(3, 2, Pattern());
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    EImageError Expected;
+  };
+  const Case Cases[] = {
+      {"100000 x 100000 png", TestImages::PngClaiming(100000, 100000), EImageError::TooLarge},
+      {"wide but short png", TestImages::PngClaiming(20000, 1), EImageError::TooLarge},
+      {"png with one row of sixteen", TestImages::PngClaiming(16, 16), EImageError::Malformed},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, EImageError::UnknownFormat},
+      {"empty", {}, EImageError::UnknownFormat},
+      {"png signature only", std::vector<uint8_t>(Png.begin(), Png.begin() + 8), EImageError::Malformed},
+      {"riff without webp data", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}, EImageError::Malformed},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(FImageDecoder::Decode(C.Bytes.data(), C.Bytes.size()).Error, C.Expected) << C.Name;
+
+  // Every truncated prefix of real files fails cleanly (the sanitizers watch the reads).
+  for (const auto& File : {Png, TestImages::EncodeJpeg(3, 2, TestImages::Solid(3, 2, 1, 2, 3)), TestImages::EncodeWebpLossless(3, 2, Pattern())})
+    for (size_t Length = 0; Length + 1 < File.size(); ++Length) {
+      const FDecodedImage Image = FImageDecoder::Decode(File.data(), Length);
+      if (Image.Error == EImageError::None) {
+        EXPECT_EQ(Image.Pixels.size(), 24u);
+      }
+    }
+}
+
+TEST(ImageResizeTest, FiltersInTheRightSpaceAndHonoursTheEdges) {
+  // Halving black and white in sRGB averages the light, not the code values: linear 0.5 is 188.
+  const std::vector<uint8_t> BlackWhite = {0, 0, 0, 255, 255, 255, 255, 255};
+  EXPECT_EQ(FImageResize::ResizeBGRA(BlackWhite, 2, 1, 1, 1, true, EResizeFilter::Box, 0)[0], 188);
+  EXPECT_EQ(FImageResize::ResizeBGRA(BlackWhite, 2, 1, 1, 1, false, EResizeFilter::Box, 0)[0], 128);
+
+  // Black, black, black, white reduced to two pixels: only a wrap across the sides brings the
+  // white pixel into the first one.
+  std::vector<uint8_t> Row = TestImages::Solid(4, 1, 0, 0, 0);
+  for (int C = 0; C < 3; ++C) Row[12 + C] = 255;
+  struct Case {
+    int32_t Flags;
+    bool bFirstIsBlack;
+  };
+  for (const Case& C : {Case{0, true}, Case{ResizeWrapFlags::RepeatY, true}, Case{ResizeWrapFlags::RepeatX, false}}) {
+    const auto Out = FImageResize::ResizeBGRA(Row, 4, 1, 2, 1, false, EResizeFilter::Default, C.Flags);
+    ASSERT_EQ(Out.size(), 8u);
+    EXPECT_EQ(Out[0] == 0, C.bFirstIsBlack) << "flags " << C.Flags;
+  }
+  EXPECT_TRUE(FImageResize::ResizeBGRA(Row, 4, 1, 0, 1, false, EResizeFilter::Box, 0).empty());
+  EXPECT_TRUE(FImageResize::ResizeBGRA(Row, 5, 1, 2, 1, false, EResizeFilter::Box, 0).empty());
+}
