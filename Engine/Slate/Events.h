@@ -5,26 +5,14 @@
 #include <string>
 
 #include "Core/Math.h"
+#include "Input/Key.h"
 #include "Slate/SlateTypes.h"
 
 class SWidget;
 
-// A key by its name ("A", "Escape", "LeftMouseButton"); an empty name is no key.
-struct FKey {
-  std::string Name;
-  FKey() = default;
-  FKey(const char* InName) : Name(InName) {}
-  explicit FKey(std::string InName) : Name(std::move(InName)) {}
-  bool IsValid() const { return !Name.empty(); }
-  bool operator==(const FKey& O) const { return Name == O.Name; }
-  const std::string& GetFName() const { return Name; }
-};
-
+// Keys are the input facility's (by engine key name). These are the further names the toolkit
+// reacts to; letters name themselves ("A").
 namespace EKeys {
-inline const FKey Invalid{};
-inline const FKey LeftMouseButton{"LeftMouseButton"};
-inline const FKey RightMouseButton{"RightMouseButton"};
-inline const FKey MiddleMouseButton{"MiddleMouseButton"};
 inline const FKey Escape{"Escape"};
 inline const FKey Enter{"Enter"};
 inline const FKey SpaceBar{"SpaceBar"};
@@ -39,7 +27,6 @@ inline const FKey Home{"Home"};
 inline const FKey End{"End"};
 inline const FKey A{"A"};
 inline const FKey C{"C"};
-inline const FKey F{"F"};
 inline const FKey H{"H"};
 inline const FKey P{"P"};
 inline const FKey R{"R"};
@@ -55,28 +42,28 @@ struct FModifierKeysState {
   bool IsAltDown() const { return bAlt; }
 };
 
-struct FInputEvent {
+struct FSlateInputEvent {
   FModifierKeysState Modifiers;
   bool IsShiftDown() const { return Modifiers.bShift; }
   bool IsControlDown() const { return Modifiers.bControl; }
   bool IsAltDown() const { return Modifiers.bAlt; }
 };
 
-struct FKeyEvent : FInputEvent {
+struct FKeyEvent : FSlateInputEvent {
   FKey Key;
   bool bRepeat = false;
   FKeyEvent() = default;
-  FKeyEvent(FKey InKey, FModifierKeysState InModifiers = {}, bool bInRepeat = false) : FInputEvent{InModifiers}, Key(std::move(InKey)), bRepeat(bInRepeat) {}
+  FKeyEvent(FKey InKey, FModifierKeysState InModifiers = {}, bool bInRepeat = false) : FSlateInputEvent{InModifiers}, Key(std::move(InKey)), bRepeat(bInRepeat) {}
   const FKey& GetKey() const { return Key; }
   bool IsRepeat() const { return bRepeat; }
 };
 
 // Typed text: one Unicode character as UTF-8.
-struct FCharacterEvent : FInputEvent {
+struct FCharacterEvent : FSlateInputEvent {
   std::string Character;
 };
 
-struct FPointerEvent : FInputEvent {
+struct FPointerEvent : FSlateInputEvent {
   FVector2D ScreenSpacePosition;
   FVector2D LastScreenSpacePosition;
   FKey EffectingButton;  // the button that changed, for presses and releases
@@ -92,7 +79,7 @@ struct FFocusEvent {
   EFocusCause GetCause() const { return Cause; }
 };
 
-struct FNavigationEvent : FInputEvent {
+struct FNavigationEvent : FSlateInputEvent {
   EUINavigation Type = EUINavigation::Invalid;
   EUINavigation GetNavigationType() const { return Type; }
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Loop/EngineLoop.h"
+#include "Loop/InputEvent.h"
 #include "Slate/SlateDrawer.h"
 
 namespace {
@@ -376,4 +378,41 @@ void FSlateApplication::ApplySdlCursor() const {
   const int Index = static_cast<int>(Cursor) & 7;
   if (!Cache[Index]) Cache[Index] = SDL_CreateSystemCursor(System);
   if (Cache[Index]) SDL_SetCursor(Cache[Index]);
+}
+
+namespace {
+FModifierKeysState ModifiersOf(uint16_t Sdl) {
+  FModifierKeysState M;
+  M.bShift = (Sdl & KMOD_SHIFT) != 0;
+  M.bControl = (Sdl & KMOD_CTRL) != 0;
+  M.bAlt = (Sdl & KMOD_ALT) != 0;
+  return M;
+}
+}  // namespace
+
+bool FSlateApplication::HandleLoopEvent(const FInputEvent& Event) {
+  const FVector2D At{Event.X, Event.Y};
+  switch (Event.Kind) {
+    case EInputEventKind::KeyDown: {
+      const FKey Key = KeyFromSdlKeyCode(Event.KeyCode);
+      return Key.IsValid() && ProcessKeyDownEvent(FKeyEvent(Key, ModifiersOf(Event.Modifiers), Event.bRepeat));
+    }
+    case EInputEventKind::KeyUp: {
+      const FKey Key = KeyFromSdlKeyCode(Event.KeyCode);
+      return Key.IsValid() && ProcessKeyUpEvent(FKeyEvent(Key, ModifiersOf(Event.Modifiers)));
+    }
+    case EInputEventKind::TextInput: return ProcessKeyCharEvent(Event.Text, ModifiersOf(Event.Modifiers));
+    case EInputEventKind::MouseMove: return ProcessMouseMoveEvent(At, ModifiersOf(Event.Modifiers));
+    case EInputEventKind::MouseButtonDown: return ProcessMouseButtonDownEvent(KeyFromSdlMouseButton(Event.MouseButton), At, ModifiersOf(Event.Modifiers));
+    case EInputEventKind::MouseButtonUp: return ProcessMouseButtonUpEvent(KeyFromSdlMouseButton(Event.MouseButton), At, ModifiersOf(Event.Modifiers));
+    case EInputEventKind::MouseWheel: return ProcessMouseWheelEvent(static_cast<float>(Event.DeltaY), CursorPos);
+    case EInputEventKind::FocusLost: ReleaseMouseCapture(); return false;
+    default: return false;
+  }
+}
+
+FDelegateHandle FSlateApplication::RegisterWithLoop(FEngineLoop& Loop) {
+  return Loop.AddInputListener(0, [](const FInputEvent& Event) {
+    return FSlateApplication::IsInitialized() && FSlateApplication::Get().HandleLoopEvent(Event);
+  });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Delegate.h"
 #include "Slate/Events.h"
 #include "Slate/GameViewport.h"
 #include "Slate/SlateImage.h"
@@ -56,6 +57,7 @@ class FSlateApplication {
   FGameViewport& GetGameViewport() { return *Viewport; }
 
   // One frame: advances the clock, lays out, ticks and paints every widget into the image.
+  // The draw hook calls it before compositing GetImage over the 3D view.
   void Tick(float DeltaSeconds);
   void DrawWindow();
   // The interface image of the last frame (see FSlateImage: premultiplied BGRA).
@@ -69,6 +71,10 @@ class FSlateApplication {
   bool ProcessKeyDownEvent(const FKeyEvent& Event);
   bool ProcessKeyUpEvent(const FKeyEvent& Event);
   bool ProcessKeyCharEvent(const std::string& Utf8Character, const FModifierKeysState& Modifiers = {});
+  // One event of the engine loop (SDL codes), routed by the calls above; true when taken.
+  bool HandleLoopEvent(const struct FInputEvent& Event);
+  // Listens to the loop's input first (order 0), before game input; the handle removes it.
+  FDelegateHandle RegisterWithLoop(class FEngineLoop& Loop);
   const FVector2D& GetCursorPos() const { return CursorPos; }
   void SetCursorPos(const FVector2D& Position) { CursorPos = Position; }
   // Seconds within which a second press counts as a double click.
