@@ -31,6 +31,15 @@ std::string HostOf(const std::string& Address, size_t SchemeEnd) {
   return LowerAscii(Authority.substr(0, Authority.find(':')));
 }
 
+// The export body: the source (left out when none), then the format and the material tier.
+FLumivaleJsonObject ExportBody(const FLumivaleJsonObject* Source) {
+  FLumivaleJsonObject Body;
+  if (Source) Body["source"] = *Source;
+  Body["format"] = "glb";
+  Body["material_tier"] = "render";
+  return Body;
+}
+
 }  // namespace
 
 FLumivaleRequestHandlePtr ULumivalePlatform::SendExport(const FLumivaleJsonObject& Body, FLumivaleOnResponse OnComplete,
@@ -45,23 +54,20 @@ FLumivaleRequestHandlePtr ULumivalePlatform::SendExport(const FLumivaleJsonObjec
 
 FLumivaleRequestHandlePtr ULumivalePlatform::ExportScene(int64_t ModelId, FLumivaleOnResponse OnComplete,
                                                          FLumivaleOnProgress OnProgress) {
-  FLumivaleJsonObject Body;
-  Body["source"]["kind"] = "scene";
-  Body["source"]["resourceId"] = ModelId;
-  Body["format"] = "glb";
-  Body["material_tier"] = "render";
-  return SendExport(Body, std::move(OnComplete), std::move(OnProgress));
+  FLumivaleJsonObject Source;
+  Source["kind"] = "scene";
+  Source["resourceId"] = ModelId;
+  return SendExport(ExportBody(&Source), std::move(OnComplete), std::move(OnProgress));
 }
 
 FLumivaleRequestHandlePtr ULumivalePlatform::ExportConfigurator(const std::string& ProductId,
                                                                 const FJsonValue* Presentation,
                                                                 FLumivaleOnResponse OnComplete,
                                                                 FLumivaleOnProgress OnProgress) {
-  FLumivaleJsonObject Body;
-  Body["source"]["kind"] = "configurator";
-  Body["source"]["pluginId"] = ProductId;
-  Body["format"] = "glb";
-  Body["material_tier"] = "render";
+  FLumivaleJsonObject Source;
+  Source["kind"] = "configurator";
+  Source["pluginId"] = ProductId;
+  FLumivaleJsonObject Body = ExportBody(&Source);
   if (Presentation && Presentation->is_object())
     Body["presentation"] = FLumivaleJsonObject::parse(FJson::Write(*Presentation), nullptr, false);
   return SendExport(Body, std::move(OnComplete), std::move(OnProgress));
@@ -70,11 +76,8 @@ FLumivaleRequestHandlePtr ULumivalePlatform::ExportConfigurator(const std::strin
 FLumivaleRequestHandlePtr ULumivalePlatform::ExportUnlessVersion(const std::string& SourceJson,
                                                                  const std::string& Version,
                                                                  FLumivaleOnResponse OnComplete) {
-  FLumivaleJsonObject Body;
   const auto Source = FLumivaleJsonObject::parse(SourceJson, nullptr, false);
-  if (Source.is_object()) Body["source"] = Source;
-  Body["format"] = "glb";
-  Body["material_tier"] = "render";
+  FLumivaleJsonObject Body = ExportBody(Source.is_object() ? &Source : nullptr);
   Body["unless_version"] = Version;
   return SendExport(Body, std::move(OnComplete), nullptr);
 }
