@@ -45,6 +45,8 @@ class UPlayerControlComponent : public UActorComponent, public FTickableObject {
   FMinimalViewInfo GetCameraView() const;
 
   UEnhancedPlayerInput* GetPlayerInput() const { return PlayerInput.get(); }
+  // The frame time of the running (or last) input step, for handlers that turn by time.
+  float GetInputDeltaSeconds() const { return InputDeltaSeconds; }
   FPlayerCameraManager PlayerCameraManager;
   EAspectRatioAxisConstraint AspectRatioAxisConstraint = EAspectRatioAxisConstraint::AspectRatio_MaintainXFOV;
 
@@ -58,6 +60,7 @@ class UPlayerControlComponent : public UActorComponent, public FTickableObject {
   FRotator ControlRotation;
   FRotator RotationInput;
   bool bIgnoreLookInput = false;
+  float InputDeltaSeconds = 0.0f;
   FEngineLoop* ListeningLoop = nullptr;
   FDelegateHandle ListenerHandle;
 };

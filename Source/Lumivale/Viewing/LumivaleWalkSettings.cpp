@@ -8,7 +8,6 @@
 #include "Json/Json.h"
 #include "Paths/Paths.h"
 #include "Shell/LumivaleScreenHost.h"
-#include "Viewing/LumivaleSettings.h"
 
 namespace {
 
