@@ -6,6 +6,7 @@
 
 #include "Core/FileHelper.h"
 #include "Core/GraphicsInfo.h"
+#include "Core/Utf8.h"
 #include "Loop/PlatformTime.h"
 #include "Paths/Paths.h"
 #include "Platform/PlatformMisc.h"
@@ -21,17 +22,6 @@ FJournalState State;
 const char* const FullNotice = "The journal is full; nothing more is written this run\n";
 
 std::string JournalFolder() { return FPaths::Combine(FPaths::ProjectSavedDir(), "Journal"); }
-
-// The length the text would have in UTF-16 code units: every character once, those beyond the
-// basic plane twice (a stray byte counts as one character).
-long long Utf16Length(const std::string& Text) {
-  long long Units = 0;
-  for (const unsigned char Byte : Text) {
-    if ((Byte & 0xC0) == 0x80) continue;
-    Units += Byte >= 0xF0 ? 2 : 1;
-  }
-  return Units;
-}
 
 std::string Format(const char* Pattern, auto... Values) {
   const int Size = std::snprintf(nullptr, 0, Pattern, Values...);
