@@ -47,6 +47,11 @@ void UWorld::EndPlay(EEndPlayReason Reason) {
   bBegunPlay = false;
 }
 
+void UWorld::TickTimers(double DeltaSeconds) {
+  AdvanceTime(DeltaSeconds);
+  TimerManager.Tick(DeltaSeconds);
+}
+
 void UWorld::TickActors(float DeltaSeconds) {
   const auto Snapshot = Actors;
   for (const auto& A : Snapshot)

@@ -5,12 +5,19 @@
 
 #include "Core/Math.h"
 #include "Core/Object.h"
+#include "Loop/EngineLoop.h"
+#include "Loop/TimerManager.h"
 #include "World/Actor.h"
 
 // The world: its actors, their play, and their end. Game thread only.
-class UWorld : public UObject {
+class UWorld : public UObject, public ILoopWorld {
  public:
   ~UWorld() override;
+
+  FTimerManager& GetTimerManager() { return TimerManager; }
+  // The engine loop's world steps: timers (and the world's clock), then ticking actors.
+  void TickTimers(double DeltaSeconds) override;
+  void TickActors(float DeltaSeconds) override;
 
   // Makes an actor, places its root, and begins its play when the world is playing. Answers null
   // when the world refuses (it is tearing down, or refusal was asked for): callers check.
@@ -28,8 +35,7 @@ class UWorld : public UObject {
   // Ends play for every actor (with the reason), then releases them.
   void EndPlay(EEndPlayReason Reason);
 
-  // Ticks every ticking actor, then removes the actors destroyed during the frame.
-  void TickActors(float DeltaSeconds);
+  // TickActors ticks every ticking actor, then removes the actors destroyed during the frame.
   void RemovePendingActors();
 
   const std::vector<std::shared_ptr<AActor>>& GetActors() const { return Actors; }
@@ -56,4 +62,5 @@ class UWorld : public UObject {
   bool bBegunPlay = false;
   bool bTearingDown = false;
   double TimeSeconds = 0;
+  FTimerManager TimerManager;
 };

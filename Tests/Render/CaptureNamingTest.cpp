@@ -40,7 +40,7 @@ TEST(CaptureNamingTest, CleansTitles) {
       {"  House  ", "House"},
       {"?*<>|", "Lumivale"},                      // nothing left: never a name starting with a space
       {"a&b\\c\"d%e#f@g^h", "a b c d e f g h"},
-      {std::string("Tab\there\nnul\0x", 17), "Tabherenulx"},  // control characters and NUL go
+      {std::string("Tab\there\nnul\0x", sizeof("Tab\there\nnul\0x") - 1), "Tabherenulx"},  // control characters and NUL go
       {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
       {"bad\xC3(byte\xFF", "bad(byte"},               // broken UTF-8 goes
       {Long, std::string(80, 'x')},

@@ -1,0 +1,115 @@
+#include "Config/Config.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "Core/FileHelper.h"
+#include "Paths/Paths.h"
+
+namespace {
+FConfigFile ReadOrEmpty(const std::string& Path) {
+  const auto Text = FFileHelper::LoadFileToString(Path);
+  return Text ? FConfigFile::Parse(*Text) : FConfigFile();
+}
+
+std::string Lower(std::string Text) {
+  for (auto& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return Text;
+}
+// The whole text as one number (a leading "+" allowed); nothing for anything else.
+template <class T>
+std::optional<T> ParseNumber(const std::optional<std::string>& Text) {
+  if (!Text || Text->empty()) return std::nullopt;
+  const char* Begin = Text->data() + (Text->front() == '+' ? 1 : 0);
+  const char* End = Text->data() + Text->size();
+  T Value{};
+  const auto [Stop, Error] = std::from_chars(Begin, End, Value);
+  if (Error != std::errc() || Stop != End) return std::nullopt;
+  return Value;
+}
+}  // namespace
+
+FConfigCache& FConfigCache::Get() {
+  static FConfigCache Cache;
+  return Cache;
+}
+
+std::string FConfigCache::FileName(EConfigFile File) {
+  return File == EConfigFile::Game ? "Game.ini" : "GameUserSettings.ini";
+}
+
+FConfigCache::FLayers& FConfigCache::LayersOf(EConfigFile File) { return File == EConfigFile::Game ? Game : UserSettings; }
+
+void FConfigCache::LoadIfNeeded() {
+  if (bLoaded) return;
+  bLoaded = true;
+  for (EConfigFile File : {EConfigFile::Game, EConfigFile::GameUserSettings}) {
+    FLayers& Layers = LayersOf(File);
+    Layers.Shipped = ReadOrEmpty(FPaths::Combine(FPaths::SourceConfigDir(), FileName(File)));
+    Layers.Saved = ReadOrEmpty(FPaths::Combine(FPaths::GeneratedConfigDir(), FileName(File)));
+  }
+}
+
+void FConfigCache::Reload() {
+  std::lock_guard Guard(Lock);
+  bLoaded = false;
+  LoadIfNeeded();
+}
+
+std::optional<std::string> FConfigCache::GetString(EConfigFile File, const std::string& Section, const std::string& Key) {
+  std::lock_guard Guard(Lock);
+  LoadIfNeeded();
+  const FLayers& Layers = LayersOf(File);
+  if (auto Value = Layers.Saved.Get(Section, Key)) return Value;
+  return Layers.Shipped.Get(Section, Key);
+}
+
+std::optional<bool> FConfigCache::GetBool(EConfigFile File, const std::string& Section, const std::string& Key) {
+  const auto Text = GetString(File, Section, Key);
+  if (!Text) return std::nullopt;
+  const std::string Value = Lower(*Text);
+  if (Value == "true" || Value == "yes" || Value == "on" || Value == "1") return true;
+  if (Value == "false" || Value == "no" || Value == "off" || Value == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<int> FConfigCache::GetInt(EConfigFile File, const std::string& Section, const std::string& Key) {
+  return ParseNumber<int>(GetString(File, Section, Key));
+}
+
+std::optional<double> FConfigCache::GetDouble(EConfigFile File, const std::string& Section, const std::string& Key) {
+  return ParseNumber<double>(GetString(File, Section, Key));
+}
+
+void FConfigCache::SetString(EConfigFile File, const std::string& Section, const std::string& Key, const std::string& Value) {
+  std::lock_guard Guard(Lock);
+  LoadIfNeeded();
+  LayersOf(File).Saved.Set(Section, Key, Value);
+}
+
+void FConfigCache::SetBool(EConfigFile File, const std::string& Section, const std::string& Key, bool bValue) {
+  SetString(File, Section, Key, bValue ? "True" : "False");
+}
+
+void FConfigCache::SetInt(EConfigFile File, const std::string& Section, const std::string& Key, int Value) {
+  SetString(File, Section, Key, std::to_string(Value));
+}
+
+void FConfigCache::SetDouble(EConfigFile File, const std::string& Section, const std::string& Key, double Value) {
+  char Buffer[64];
+  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);  // shortest exact form, no locale
+  SetString(File, Section, Key, std::string(Buffer, Result.ptr));
+}
+
+void FConfigCache::RemoveKey(EConfigFile File, const std::string& Section, const std::string& Key) {
+  std::lock_guard Guard(Lock);
+  LoadIfNeeded();
+  LayersOf(File).Saved.Remove(Section, Key);
+}
+
+bool FConfigCache::Flush(EConfigFile File) {
+  std::lock_guard Guard(Lock);
+  LoadIfNeeded();
+  return FFileHelper::SaveStringToFileAtomically(FPaths::Combine(FPaths::GeneratedConfigDir(), FileName(File)),
+                                                 LayersOf(File).Saved.ToString());
+}

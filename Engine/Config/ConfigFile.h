@@ -1,0 +1,28 @@
+#pragma once
+// One INI file in memory: "[Section]" lines, "Key=Value" lines, ";" and "#" comments. Section and
+// key names compare ignoring case; order is kept for writing. Safe for untrusted text: anything
+// that is not a section or a key line is skipped.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FConfigFile {
+ public:
+  static FConfigFile Parse(const std::string& Text);
+  std::string ToString() const;
+
+  std::optional<std::string> Get(const std::string& Section, const std::string& Key) const;
+  void Set(const std::string& Section, const std::string& Key, const std::string& Value);
+  bool Remove(const std::string& Section, const std::string& Key);
+  bool IsEmpty() const { return Sections.empty(); }
+
+ private:
+  struct FSection {
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Values;
+  };
+  FSection* FindSection(const std::string& Name);
+  const FSection* FindSection(const std::string& Name) const;
+  std::vector<FSection> Sections;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8 helpers. Safe for untrusted bytes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The text with every invalid or cut sequence replaced by U+FFFD.
+std::string MakeValidUtf8(std::string_view Bytes);
+// Appends the UTF-8 form of one code point (U+FFFD for surrogates and values past U+10FFFF).
+void AppendUtf8(std::string& Out, uint32_t CodePoint);
+// The length in UTF-16 code units: characters past the basic plane count twice, a stray byte once.
+long long Utf16Length(std::string_view Text);
+// Letters A-Z folded to a-z; other bytes as they are.
+std::string ToLowerAscii(std::string_view Text);
+bool EqualsIgnoreCaseAscii(std::string_view A, std::string_view B);
+bool StartsWithIgnoreCaseAscii(std::string_view Text, std::string_view Prefix);
+// Blanks (space, tab, CR, LF) removed at both ends.
+std::string TrimBlanks(std::string_view Text);
+
+struct FCaseInsensitiveLess {
+  bool operator()(const std::string& A, const std::string& B) const { return ToLowerAscii(A) < ToLowerAscii(B); }
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The engine's background thread pool: tasks run in any order on its workers; results go back
+// to the game thread through FGameThreadTasks. The process-wide pool starts on first use.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Loop/RunnableThread.h"
+
+class FThreadPool {
+ public:
+  FThreadPool(std::size_t NumThreads, const std::string& Name, EThreadPriority Priority = EThreadPriority::BelowNormal);
+  // Runs the tasks still queued, then joins the workers.
+  ~FThreadPool();
+  FThreadPool(const FThreadPool&) = delete;
+  FThreadPool& operator=(const FThreadPool&) = delete;
+
+  static FThreadPool& Get();
+
+  // Safe from any thread.
+  void Post(std::function<void()> Task);
+  std::size_t NumThreads() const { return Workers.size(); }
+
+  // Calls Body(i) for every i in [0, Count) on the pool and the calling thread; returns when all
+  // are done. Safe to call from a worker of the same pool (the caller works through the indices).
+  void ParallelFor(int Count, const std::function<void(int)>& Body);
+
+ private:
+  void WorkerLoop();
+  std::mutex Lock;
+  std::condition_variable Wake;
+  std::deque<std::function<void()>> Tasks;
+  bool bStopping = false;
+  std::vector<std::thread> Workers;
+};
+
+// ParallelFor on the process-wide pool.
+void ParallelFor(int Count, const std::function<void(int)>& Body);

@@ -1,0 +1,76 @@
+#include "Paths/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+#ifndef LUMIVALE_DEFAULT_CONTENT_DIR
+#define LUMIVALE_DEFAULT_CONTENT_DIR "Content"
+#endif
+
+std::string EnvOrEmpty(const char* Name) {
+  const char* Value = std::getenv(Name);
+  return Value ? std::string(Value) : std::string();
+}
+
+// An XDG variable counts only when it holds an absolute path.
+std::string XdgBase(const char* Variable, const char* HomeRelative) {
+  std::string Value = EnvOrEmpty(Variable);
+  if (!Value.empty() && Value.front() == '/') return Value;
+  return FPaths::Combine(FPaths::HomeDir(), HomeRelative);
+}
+
+std::string WithoutTrailingSlash(std::string Path) {
+  while (Path.size() > 1 && Path.back() == '/') Path.pop_back();
+  return Path;
+}
+}  // namespace
+
+std::string FPaths::Combine(const std::string& A, const std::string& B) {
+  if (A.empty()) return B;
+  if (B.empty()) return A;
+  const bool bASlash = A.back() == '/';
+  const bool bBSlash = B.front() == '/';
+  if (bASlash && bBSlash) return A + B.substr(1);
+  if (bASlash || bBSlash) return A + B;
+  return A + "/" + B;
+}
+
+std::string FPaths::HomeDir() {
+  std::string Home = EnvOrEmpty("HOME");
+  if (!Home.empty()) return WithoutTrailingSlash(Home);
+  if (const passwd* Entry = getpwuid(getuid()); Entry && Entry->pw_dir) return WithoutTrailingSlash(Entry->pw_dir);
+  return "/tmp";
+}
+
+std::string FPaths::ProjectSavedDir() { return Combine(WithoutTrailingSlash(XdgBase("XDG_DATA_HOME", ".local/share")), "lumivale"); }
+
+std::string FPaths::ProjectCacheDir() { return Combine(WithoutTrailingSlash(XdgBase("XDG_CACHE_HOME", ".cache")), "lumivale"); }
+
+std::string FPaths::ProjectContentDir() {
+  std::string Override = EnvOrEmpty("LUMIVALE_CONTENT_DIR");
+  if (!Override.empty()) return WithoutTrailingSlash(Override);
+  return WithoutTrailingSlash(LUMIVALE_DEFAULT_CONTENT_DIR);
+}
+
+std::string FPaths::GeneratedConfigDir() { return Combine(ProjectSavedDir(), "Config"); }
+
+std::string FPaths::SourceConfigDir() { return Combine(ProjectContentDir(), "Config"); }
+
+std::string FPaths::RuntimeDir() {
+  std::string Runtime = EnvOrEmpty("XDG_RUNTIME_DIR");
+  if (!Runtime.empty() && Runtime.front() == '/') return WithoutTrailingSlash(Runtime);
+  // No session folder: a private one of our own, refused when someone else owns the name or it
+  // is open to others (another user could otherwise plant our lock or socket).
+  const std::string Private = "/tmp/lumivale-" + std::to_string(getuid());
+  if (mkdir(Private.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat Info {};
+  if (lstat(Private.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode) || Info.st_uid != getuid() ||
+      (Info.st_mode & 0077) != 0)
+    return {};
+  return Private;
+}

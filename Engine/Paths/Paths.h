@@ -1,0 +1,26 @@
+#pragma once
+// Where the program reads and writes, after the XDG base directories. Every answer is read from
+// the environment at the call, so a test that sets HOME or XDG_* (or LUMIVALE_CONTENT_DIR) before
+// a call is obeyed. Folders are returned without a trailing "/"; nothing is created here.
+//   saved   $XDG_DATA_HOME/lumivale     (default ~/.local/share/lumivale): journal, user config
+//   cache   $XDG_CACHE_HOME/lumivale    (default ~/.cache/lumivale): downloads, building cache
+//   content $LUMIVALE_CONTENT_DIR, else the content tree the build was made from
+//   runtime $XDG_RUNTIME_DIR, else a private 0700 folder under /tmp (made on demand)
+#include <string>
+
+class FPaths {
+ public:
+  static std::string ProjectSavedDir();
+  static std::string ProjectCacheDir();
+  static std::string ProjectContentDir();
+  // The saved folder's "Config": user settings and the files that override the shipped ones.
+  static std::string GeneratedConfigDir();
+  // The shipped configuration: the content tree's "Config".
+  static std::string SourceConfigDir();
+  // A folder only this user can reach, for locks and sockets; empty when none can be had.
+  static std::string RuntimeDir();
+  static std::string HomeDir();
+
+  // A + "/" + B without doubling the separator.
+  static std::string Combine(const std::string& A, const std::string& B);
+};

@@ -1,0 +1,104 @@
+#include "Physics/PhysicsScene.h"
+
+#include <map>
+#include <memory>
+
+#include "Scene/StaticMeshComponent.h"
+#include "World/World.h"
+
+struct FPhysicsSceneRegistry {
+  struct FEntry {
+    std::weak_ptr<const UObject> Alive;
+    bool bTracked = false;  // the world is shared-owned, so its end can be seen
+    std::unique_ptr<FPhysicsScene> Scene;
+  };
+  static std::map<const UWorld*, FEntry>& Entries() {
+    static std::map<const UWorld*, FEntry> Map;
+    return Map;
+  }
+};
+
+FPhysicsScene& FPhysicsScene::Get(const UWorld& World) {
+  auto& Entries = FPhysicsSceneRegistry::Entries();
+  std::erase_if(Entries, [](const auto& E) { return E.second.bTracked && E.second.Alive.expired(); });
+  auto& Entry = Entries[&World];
+  if (!Entry.Scene) {
+    Entry.Alive = World.weak_from_this();
+    Entry.bTracked = !Entry.Alive.expired();
+    Entry.Scene.reset(new FPhysicsScene(World));
+  }
+  return *Entry.Scene;
+}
+
+namespace {
+
+template <class F>
+void ForEachCollidingMesh(const UWorld& World, F&& Visit) {
+  for (const auto& Actor : World.GetActors()) {
+    if (Actor->IsPendingDestroy()) continue;
+    for (const auto& Component : Actor->GetComponents()) {
+      const auto* Mesh = dynamic_cast<const UStaticMeshComponent*>(Component.get());
+      if (!Mesh || !Mesh->IsRegistered()) continue;
+      const UStaticMesh* StaticMesh = Mesh->GetStaticMesh();
+      const FStaticMeshData* Data = StaticMesh ? StaticMesh->GetRenderData().get() : nullptr;
+      Visit(*Actor, *Mesh, Data);
+    }
+  }
+}
+
+FCollisionBody MakeBody(const AActor& Owner, const UStaticMeshComponent& Mesh, const FStaticMeshData& Data) {
+  FCollisionBody Body;
+  Body.Owner = &Owner;
+  Body.Component = &Mesh;
+  const FTransform& T = Mesh.GetComponentTransform();
+  Body.Positions.reserve(Data.Positions.size() * 3 + 1);
+  for (const FVector3f& P : Data.Positions) {
+    const FVector W = T.TransformPosition(P.ToVector());
+    Body.Positions.insert(Body.Positions.end(), {float(W.X), float(W.Y), float(W.Z)});
+  }
+  Body.Indices.resize(Data.Indices.Num());
+  for (size_t I = 0; I < Body.Indices.size(); ++I) Body.Indices[I] = Data.Indices.Get(I);
+  return Body;
+}
+
+}  // namespace
+
+void FPhysicsScene::Refresh() {
+  std::vector<FSourceState> Now;
+  Now.reserve(Sources.size());
+  ForEachCollidingMesh(*World, [&](const AActor&, const UStaticMeshComponent& Mesh, const FStaticMeshData* Data) {
+    Now.push_back({&Mesh, Mesh.GetRevision(), Data, Mesh.IsCollisionEnabled()});
+  });
+  if (bBuilt && Now == Sources) return;
+  std::vector<FCollisionBody> Bodies;
+  ForEachCollidingMesh(*World, [&](const AActor& Owner, const UStaticMeshComponent& Mesh, const FStaticMeshData* Data) {
+    if (Data && Mesh.IsCollisionEnabled()) Bodies.push_back(MakeBody(Owner, Mesh, *Data));
+  });
+  Scene.Build(std::move(Bodies));
+  Sources = std::move(Now);
+  bBuilt = true;
+}
+
+const FCollisionScene& FPhysicsScene::GetCollisionScene() {
+  Refresh();
+  return Scene;
+}
+
+bool FPhysicsScene::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                             ECollisionChannel, const FCollisionQueryParams& Params) {
+  return GetCollisionScene().LineTrace(Start, End, Params, OutHit);
+}
+
+bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel,
+                                         const FCollisionShape& Shape, const FCollisionQueryParams& Params) {
+  return GetCollisionScene().SweepCapsule(Start, End, Shape, Params, OutHit);
+}
+
+bool FPhysicsScene::OverlapBlockingTestByChannel(const FVector& Center, ECollisionChannel, const FCollisionShape& Shape,
+                                                 const FCollisionQueryParams& Params) {
+  return GetCollisionScene().OverlapCapsule(Center, Shape, Params);
+}
+
+bool FPhysicsScene::FindTeleportSpot(const AActor* Actor, FVector& Location, const FCollisionShape& Shape) {
+  return GetCollisionScene().FindTeleportSpot(Location, Shape, FCollisionQueryParams("TeleportSpot", true, Actor));
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Starting other programs. Arguments travel as a list straight to the program (posix_spawn of
+// the program found on PATH): nothing is ever handed to a shell, so no text in an argument can
+// change what runs.
+#include <string>
+#include <vector>
+
+class FProcessLauncher {
+ public:
+  // Starts the program detached from us (we never wait for it; it is reaped when it ends).
+  // False when it could not be started.
+  static bool LaunchDetached(const std::string& Program, const std::vector<std::string>& Arguments);
+};

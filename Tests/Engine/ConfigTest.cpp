@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "../Support/TestHome.h"
+#include "Config/Config.h"
+#include "Core/FileHelper.h"
+#include "Paths/Paths.h"
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LUMIVALE_CONTENT_DIR", (Home.Path() + "/content").c_str(), 1);
+    Home.Write("content/Config/Game.ini",
+               "; shipped\n[Lumivale]\nServer = https://shipped.example/ \nTestServer=https://test.example\n"
+               "[/Script/EngineSettings.GeneralProjectSettings]\nProjectVersion=2.1.0\n");
+    FConfigCache::Get().Reload();
+  }
+  void TearDown() override { unsetenv("LUMIVALE_CONTENT_DIR"); }
+  FTestHome Home;
+  FConfigCache& Config = FConfigCache::Get();
+};
+
+TEST_F(ConfigTest, SavedFileOfTheSameNameOverridesTheShippedOneKeyByKey) {
+  EXPECT_EQ(Config.GetString(EConfigFile::Game, "lumivale", "server"), "https://shipped.example/");
+  Home.Write("data/lumivale/Config/Game.ini", "[Lumivale]\nServer=http://127.0.0.1:9000\n");
+  Config.Reload();
+  EXPECT_EQ(Config.GetString(EConfigFile::Game, "Lumivale", "Server"), "http://127.0.0.1:9000");
+  EXPECT_EQ(Config.GetString(EConfigFile::Game, "Lumivale", "TestServer"), "https://test.example");
+  EXPECT_EQ(Config.GetString(EConfigFile::Game, "/Script/EngineSettings.GeneralProjectSettings", "ProjectVersion"), "2.1.0");
+  EXPECT_FALSE(Config.GetString(EConfigFile::Game, "Lumivale", "Website"));
+}
+
+TEST_F(ConfigTest, UserSettingsWrittenAtomicallyAndReadBackTyped) {
+  Config.SetString(EConfigFile::GameUserSettings, "Lumivale", "Email", "a@b.c");
+  Config.SetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen", true);
+  Config.SetInt(EConfigFile::GameUserSettings, "Lumivale", "WindowPlaceLeft", -12);
+  Config.SetDouble(EConfigFile::GameUserSettings, "Lumivale", "EyeHeightMm", 1650.5);
+  Config.SetString(EConfigFile::GameUserSettings, "Lumivale", "Odd", " padded\nnext=line ");
+  ASSERT_TRUE(Config.Flush(EConfigFile::GameUserSettings));
+  const std::string Path = Home.SavedDir() + "/Config/GameUserSettings.ini";
+  ASSERT_TRUE(FFileHelper::FileExists(Path));
+  // No temporary file is left beside it.
+  int Files = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(Home.SavedDir() + "/Config")) Files += Entry.is_regular_file();
+  EXPECT_EQ(Files, 1);
+
+  Config.Reload();
+  EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Email"), "a@b.c");
+  EXPECT_EQ(Config.GetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen"), true);
+  EXPECT_EQ(Config.GetInt(EConfigFile::GameUserSettings, "Lumivale", "WindowPlaceLeft"), -12);
+  EXPECT_EQ(Config.GetDouble(EConfigFile::GameUserSettings, "Lumivale", "EyeHeightMm"), 1650.5);
+  // A value with a line break cannot plant a key; edge blanks survive through quotes.
+  EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Odd"), " padded next=line ");
+  EXPECT_FALSE(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "next"));
+
+  Config.RemoveKey(EConfigFile::GameUserSettings, "Lumivale", "email");
+  Config.Flush(EConfigFile::GameUserSettings);
+  Config.Reload();
+  EXPECT_FALSE(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Email"));
+}
+
+TEST_F(ConfigTest, TypedReadsRefuseTextsThatAreNotNumbers) {
+  Home.Write("data/lumivale/Config/GameUserSettings.ini",
+             "garbage line\n[Lumivale]\nA=12abc\nB=\nC=yes\nD=maybe\nE=+7\nF=1e3\n=novalue\n[broken\nG=1\n");
+  Config.Reload();
+  struct FCase { const char* Key; std::optional<int> Int; std::optional<bool> Bool; };
+  const FCase Cases[] = {{"A", std::nullopt, std::nullopt}, {"B", std::nullopt, std::nullopt},
+                         {"C", std::nullopt, true},         {"D", std::nullopt, std::nullopt},
+                         {"E", 7, std::nullopt},            {"G", 1, true}};
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Config.GetInt(EConfigFile::GameUserSettings, "Lumivale", Case.Key), Case.Int) << Case.Key;
+    EXPECT_EQ(Config.GetBool(EConfigFile::GameUserSettings, "Lumivale", Case.Key), Case.Bool) << Case.Key;
+  }
+  EXPECT_EQ(Config.GetDouble(EConfigFile::GameUserSettings, "Lumivale", "F"), 1000.0);
+}
+
+TEST(PathsTest, FoldersFollowTheXdgVariablesAtEachCall) {
+  FTestHome Home;
+  EXPECT_EQ(FPaths::ProjectSavedDir(), Home.Path() + "/data/lumivale");
+  EXPECT_EQ(FPaths::ProjectCacheDir(), Home.Path() + "/cache/lumivale");
+  EXPECT_EQ(FPaths::GeneratedConfigDir(), Home.Path() + "/data/lumivale/Config");
+  EXPECT_EQ(FPaths::RuntimeDir(), Home.Path() + "/runtime");
+  // Unset or relative XDG values fall back to the home folder.
+  setenv("XDG_DATA_HOME", "relative/path", 1);
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(FPaths::ProjectSavedDir(), Home.Path() + "/.local/share/lumivale");
+  EXPECT_EQ(FPaths::ProjectCacheDir(), Home.Path() + "/.cache/lumivale");
+  // Without a session runtime folder: a private one, only the user's.
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string Private = FPaths::RuntimeDir();
+  ASSERT_FALSE(Private.empty());
+  struct stat Info {};
+  ASSERT_EQ(stat(Private.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 0777, 0700u);
+  EXPECT_EQ(FPaths::Combine("a/", "/b"), "a/b");
+}
+
+}  // namespace

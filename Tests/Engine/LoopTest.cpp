@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Loop/EngineLoop.h"
+#include "Loop/GameThreadTasks.h"
+#include "Loop/PlatformTime.h"
+#include "Loop/RunnableThread.h"
+#include "Loop/ThreadPool.h"
+#include "Loop/Ticker.h"
+#include "Loop/TickableObject.h"
+#include "Loop/TimerManager.h"
+#include "World/World.h"
+
+namespace {
+
+TEST(GameThreadTasksTest, TasksFromOtherThreadsRunOnTheGameThreadInOrderUntilIdle) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  constexpr int PerThread = 500;
+  std::vector<int> Seen;  // touched only by tasks, which run on this thread
+  std::atomic<int> WrongThread{0};
+  auto Producer = [&](int Base) {
+    for (int I = 0; I < PerThread; ++I)
+      FGameThreadTasks::Post([&, Value = Base + I] {
+        if (!FGameThreadTasks::IsInGameThread()) ++WrongThread;
+        Seen.push_back(Value);
+      });
+  };
+  std::thread A(Producer, 0), B(Producer, 10000);
+  A.join();
+  B.join();
+  // A task that posts another: "until idle" runs that one too.
+  FGameThreadTasks::Post([&] { FGameThreadTasks::Post([&] { Seen.push_back(-1); }); });
+  EXPECT_EQ(FGameThreadTasks::ProcessUntilIdle(), 2u * PerThread + 2);
+  EXPECT_EQ(WrongThread.load(), 0);
+  ASSERT_EQ(Seen.size(), 2u * PerThread + 1);
+  EXPECT_EQ(Seen.back(), -1);
+  // Each producer's tasks keep their order.
+  int LastA = -1, LastB = 9999;
+  for (int V : Seen) {
+    if (V >= 10000) { EXPECT_GT(V, LastB); LastB = V; }
+    else if (V >= 0) { EXPECT_GT(V, LastA); LastA = V; }
+  }
+}
+
+TEST(GameThreadTasksTest, RunOrPostRunsAtOnceOnlyOnTheGameThread) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  bool bRan = false;
+  RunOrPostOnGameThread([&] { bRan = true; });
+  EXPECT_TRUE(bRan);
+  std::atomic<bool> bRanOnWorker{false};
+  std::thread([&] { RunOrPostOnGameThread([&] { bRanOnWorker = true; }); }).join();
+  EXPECT_FALSE(bRanOnWorker);
+  FGameThreadTasks::ProcessUntilIdle();
+  EXPECT_TRUE(bRanOnWorker);
+}
+
+class UOwner : public UObject {};
+
+TEST(TimerManagerTest, LoopingOneShotAndFirstDelayFireOnTheirFrames) {
+  FTimerManager Timers;
+  auto Owner = NewObject<UOwner>(nullptr);
+  std::vector<std::string> Log;
+  FTimerHandle Loop, Once, Delayed;
+  Timers.SetTimer(Loop, Owner.get(), [&] { Log.push_back("loop@" + std::to_string(Timers.GetTime())); }, 0.25, true);
+  Timers.SetTimer(Once, Owner.get(), [&] { Log.push_back("once"); }, 0.5, false);
+  Timers.SetTimer(Delayed, Owner.get(), [&] { Log.push_back("delayed"); }, 10.0, true, 0.1);
+  for (int Frame = 0; Frame < 4; ++Frame) Timers.Tick(0.125);  // 0.5 s
+  EXPECT_EQ(Log, (std::vector<std::string>{"delayed", "loop@0.250000", "loop@0.500000", "once"}));
+  EXPECT_FALSE(Timers.IsTimerActive(Once));
+  EXPECT_TRUE(Timers.IsTimerActive(Loop));
+  EXPECT_NEAR(Timers.GetTimerRemaining(Delayed), 9.6, 1e-9);
+  // A big step catches a looping timer up once per missed period.
+  Log.clear();
+  Timers.Tick(1.0);
+  EXPECT_EQ(std::count_if(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("loop", 0) == 0; }), 4);
+  Timers.ClearTimer(Loop);
+  EXPECT_FALSE(Loop.IsValid());
+  Log.clear();
+  Timers.Tick(1.0);
+  EXPECT_TRUE(Log.empty());
+}
+
+TEST(TimerManagerTest, TimerBoundToAGoneObjectNeverFiresAndCallbacksMayResetThemselves) {
+  FTimerManager Timers;
+  auto Owner = NewObject<UOwner>(nullptr);
+  int Fired = 0;
+  FTimerHandle Handle;
+  Timers.SetTimer(Handle, Owner.get(), [&] { ++Fired; }, 1.0, true);
+  Owner.reset();
+  Timers.Tick(5.0);
+  EXPECT_EQ(Fired, 0);
+  EXPECT_EQ(Timers.NumTimers(), 0u);
+
+  // A one-shot that starts itself again from its own callback (the restartable-delay pattern).
+  FTimerHandle Again;
+  int Runs = 0;
+  std::function<void()> Restart = [&] {
+    if (++Runs < 3) Timers.SetTimer(Again, nullptr, Restart, 0.3, false);
+  };
+  Timers.SetTimer(Again, nullptr, Restart, 0.3, false);
+  Timers.Tick(0.3);
+  Timers.Tick(0.3);
+  Timers.Tick(0.3);
+  Timers.Tick(0.3);
+  EXPECT_EQ(Runs, 3);
+  // A rate of zero only clears.
+  Timers.SetTimer(Again, nullptr, [] {}, 0.0, true);
+  EXPECT_FALSE(Again.IsValid());
+}
+
+TEST(TickerTest, TickersRunEveryFrameOrAfterTheirDelayAndStopWhenTheyAnswerFalse) {
+  FTSTicker Ticker;
+  int EveryFrame = 0, Delayed = 0, Stopper = 0;
+  float DelayedSince = 0;
+  const auto Every = Ticker.AddTicker([&](float) { ++EveryFrame; return true; });
+  Ticker.AddTicker([&](float Since) { ++Delayed; DelayedSince = Since; return true; }, 0.5f);
+  const auto Stop = Ticker.AddTicker([&](float) { return ++Stopper < 2; });
+  for (int Frame = 0; Frame < 5; ++Frame) Ticker.Tick(0.2f);
+  EXPECT_EQ(EveryFrame, 5);
+  EXPECT_EQ(Delayed, 1);
+  EXPECT_NEAR(DelayedSince, 0.6f, 1e-5);
+  EXPECT_EQ(Stopper, 2);
+  EXPECT_FALSE(Ticker.HasTicker(Stop));
+  Ticker.RemoveTicker(Every);
+  Ticker.Tick(0.2f);
+  EXPECT_EQ(EveryFrame, 5);
+  // Added during a tick: first runs on the next one.
+  int Late = 0;
+  Ticker.AddTicker([&](float) { Ticker.AddTicker([&](float) { ++Late; return true; }); return false; });
+  Ticker.Tick(0.1f);
+  EXPECT_EQ(Late, 0);
+  Ticker.Tick(0.1f);
+  EXPECT_EQ(Late, 1);
+}
+
+TEST(ThreadPoolTest, ParallelForVisitsEveryIndexOnceEvenFromAWorker) {
+  FThreadPool Pool(3, "TestPool");
+  std::vector<std::atomic<int>> Visits(1000);
+  Pool.ParallelFor(1000, [&](int I) { ++Visits[I]; });
+  for (const auto& V : Visits) ASSERT_EQ(V.load(), 1);
+  // Nested use from inside the pool does not deadlock: the caller works through the indices.
+  std::atomic<int> Inner{0};
+  std::atomic<bool> Done{false};
+  Pool.Post([&] {
+    Pool.ParallelFor(50, [&](int) { ++Inner; });
+    Done = true;
+  });
+  while (!Done) std::this_thread::yield();
+  EXPECT_EQ(Inner.load(), 50);
+}
+
+TEST(RunnableThreadTest, NamedThreadRunsItsBodyWithItsNameAndLowerPriority) {
+  std::string Name;
+  int Nice = 0;
+  auto Thread = FRunnableThread::Create("LumivaleLinks", [&] {
+    char Buffer[16] = {};
+    pthread_getname_np(pthread_self(), Buffer, sizeof Buffer);
+    Name = Buffer;
+    errno = 0;
+    Nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  }, EThreadPriority::BelowNormal);
+  Thread->WaitForCompletion();
+  EXPECT_EQ(Name, "LumivaleLinks");
+  EXPECT_EQ(Nice, std::min(getpriority(PRIO_PROCESS, 0) + 5, 19));
+}
+
+TEST(PlatformTimeTest, ClockIsMonotonicAndCanBeAdvancedForTests) {
+  const double Before = FPlatformTime::Seconds();
+  FPlatformTime::AdvanceForTests(3600);
+  EXPECT_GE(FPlatformTime::Seconds() - Before, 3600);
+}
+
+class ATickingActor : public AActor {
+ public:
+  ATickingActor() { bCanEverTick = true; }
+  std::vector<std::string>* Log = nullptr;
+  void Tick(float) override { Log->push_back("actor"); }
+};
+
+class FRecordingTickable : public FTickableObject {
+ public:
+  std::vector<std::string>* Log = nullptr;
+  void Tick(float) override { Log->push_back("tickable"); }
+};
+
+TEST(EngineLoopTest, OneSteppedFrameRunsInputTimersTickersActorsTasksThenDrawInOrder) {
+  FEngineLoop Loop;
+  auto World = NewObject<UWorld>(nullptr);
+  Loop.SetWorld(World.get());
+  std::vector<std::string> Log;
+  auto* Actor = World->SpawnActor<ATickingActor>();
+  Actor->Log = &Log;
+  World->BeginPlay();
+  FRecordingTickable Tickable;
+  Tickable.Log = &Log;
+  FTimerHandle Timer;
+  World->GetTimerManager().SetTimer(Timer, World.get(), [&] {
+    Log.push_back("timer");
+    FGameThreadTasks::Post([&] { Log.push_back("task"); });
+  }, 0.5, false);
+  const auto Ticker = FTSTicker::GetCoreTicker().AddTicker([&](float) { Log.push_back("ticker"); return true; });
+  // Listeners in order; the first that takes an event keeps it from the rest.
+  Loop.AddInputListener(100, [&](const FInputEvent&) { Log.push_back("game input"); return true; });
+  Loop.AddInputListener(0, [&](const FInputEvent& E) { Log.push_back("toolkit"); return E.KeyCode == 27; });
+  Loop.SetDrawHook([&](float) { Log.push_back("draw"); });
+  FInputEvent Key;
+  Key.Kind = EInputEventKind::KeyDown;
+  Key.KeyCode = 'w';
+  Loop.InjectEvent(Key);
+  Loop.Tick(0.5f);
+  FTSTicker::GetCoreTicker().RemoveTicker(Ticker);
+  EXPECT_EQ(Log, (std::vector<std::string>{"toolkit", "game input", "timer", "ticker", "tickable", "actor", "task",
+                                           "draw"}));
+  EXPECT_DOUBLE_EQ(Loop.GetCurrentTime(), 0.5);
+  EXPECT_DOUBLE_EQ(Loop.GetLastUserInteractionTime(), 0.5);
+  EXPECT_DOUBLE_EQ(World->GetTimeSeconds(), 0.5);
+}
+
+TEST(EngineLoopTest, WindowCloseEndsTheRunAndFocusChangesAreAnnounced) {
+  FEngineLoop Loop;
+  std::vector<bool> Activations;
+  Loop.OnApplicationActivated.Add([&](bool bActive) { Activations.push_back(bActive); });
+  for (auto Kind : {EInputEventKind::FocusLost, EInputEventKind::FocusLost, EInputEventKind::FocusGained,
+                    EInputEventKind::QuitRequested}) {
+    FInputEvent E;
+    E.Kind = Kind;
+    Loop.InjectEvent(E);
+  }
+  Loop.SetMaxFPS(1000);
+  Loop.Run();  // returns once the close event is pumped
+  EXPECT_EQ(Activations, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(Loop.IsExitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Physics/CollisionScene.h"
+#include "World/Actor.h"
+
+namespace {
+
+// A vertical wall in the plane x = X, from y -500..500 and z 0..300, as two triangles.
+FCollisionBody Wall(double X, const AActor* Owner = nullptr) {
+  FCollisionBody B;
+  B.Owner = Owner;
+  const float Xf = float(X);
+  B.Positions = {Xf, -500, 0, Xf, 500, 0, Xf, 500, 300, Xf, -500, 300};
+  B.Indices = {0, 1, 2, 0, 2, 3};
+  return B;
+}
+
+// A floor at height Z over x, y in -500..500.
+FCollisionBody Floor(double Z) {
+  FCollisionBody B;
+  const float Zf = float(Z);
+  B.Positions = {-500, -500, Zf, 500, -500, Zf, 500, 500, Zf, -500, 500, Zf};
+  B.Indices = {0, 1, 2, 0, 2, 3};
+  return B;
+}
+
+const FCollisionShape Person = FCollisionShape::MakeCapsule(34, 88);
+
+TEST(CollisionSceneTest, LineTracesHitTheNearestTriangleFromEitherSideAndPassIgnoredActors) {
+  auto Owner = NewObject<AActor>(nullptr);
+  FCollisionScene Scene;
+  std::vector<FCollisionBody> Bodies;
+  Bodies.push_back(Wall(100, Owner.get()));
+  Bodies.push_back(Wall(200));
+  Scene.Build(std::move(Bodies));
+  EXPECT_EQ(Scene.GetTriangleCount(), 4u);
+
+  struct Case {
+    const char* Name;
+    FVector Start, End;
+    bool bIgnoreOwner;
+    bool bHit;
+    double HitX;
+    double NormalX;
+  } Cases[] = {
+      {"front", {0, 0, 50}, {300, 0, 50}, false, true, 100, -1},
+      {"back", {300, 0, 50}, {0, 0, 50}, false, true, 200, 1},
+      {"ignored wall", {0, 0, 50}, {300, 0, 50}, true, true, 200, -1},
+      {"short of the wall", {0, 0, 50}, {90, 0, 50}, false, false, 0, 0},
+      {"above the walls", {0, 0, 350}, {300, 0, 350}, false, false, 0, 0},
+  };
+  for (const Case& C : Cases) {
+    FCollisionQueryParams Params("Test", true, C.bIgnoreOwner ? Owner.get() : nullptr);
+    FHitResult Hit;
+    EXPECT_EQ(Scene.LineTrace(C.Start, C.End, Params, Hit), C.bHit) << C.Name;
+    if (!C.bHit) continue;
+    EXPECT_NEAR(Hit.ImpactPoint.X, C.HitX, 1e-3) << C.Name;
+    EXPECT_NEAR(Hit.ImpactNormal.X, C.NormalX, 1e-6) << C.Name;
+    EXPECT_NEAR(Hit.Distance, std::abs(C.HitX - C.Start.X), 1e-3) << C.Name;
+    EXPECT_EQ(Hit.HitActor, C.bIgnoreOwner || C.HitX == 200 ? nullptr : Owner.get()) << C.Name;
+  }
+  EXPECT_EQ(Scene.GetTraceCount("Test"), std::size(Cases));
+}
+
+TEST(CollisionSceneTest, BrokenMeshDataIsDroppedTriangleByTriangle) {
+  FCollisionBody B = Floor(0);
+  B.Indices.insert(B.Indices.end(), {0, 1, 99});                       // index past the positions
+  B.Positions.insert(B.Positions.end(), {NAN, 0, 0});                  // a fifth vertex, not finite
+  B.Indices.insert(B.Indices.end(), {0, 1, 4});
+  B.Indices.push_back(2);                                              // a dangling index
+  std::vector<FCollisionBody> Bodies;
+  Bodies.push_back(std::move(B));
+  FCollisionScene Scene;
+  Scene.Build(std::move(Bodies));
+  EXPECT_EQ(Scene.GetTriangleCount(), 2u);
+  FHitResult Hit;
+  EXPECT_TRUE(Scene.LineTrace({0, 0, 10}, {0, 0, -10}, {}, Hit));
+  EXPECT_FALSE(Scene.LineTrace({0, 0, NAN}, {0, 0, -10}, {}, Hit));
+}
+
+TEST(CollisionSceneTest, CapsuleSweepStopsAtTheWallForAnyMoveLength) {
+  FCollisionScene Scene;
+  std::vector<FCollisionBody> Bodies;
+  Bodies.push_back(Wall(100));
+  Scene.Build(std::move(Bodies));
+  // Straight on, at an angle and along the wall's top edge: the capsule's side stops at x = 100.
+  for (const double Length : {5.0, 50.0, 500.0, 50000.0})
+    for (const double AngleDeg : {0.0, 30.0, 80.0}) {
+      const FVector Dir(std::cos(DegreesToRadians(AngleDeg)), std::sin(DegreesToRadians(AngleDeg)), 0);
+      const FVector Start(100 - 34 - 2, 0, 120);
+      FHitResult Hit;
+      const bool bHit = Scene.SweepCapsule(Start, Start + Dir * Length, Person, {}, Hit);
+      const double Reach = 2.0 / Dir.X;  // the move along Dir that closes the 2 cm gap
+      if (Length < Reach) {
+        EXPECT_FALSE(bHit) << Length << " " << AngleDeg;
+        continue;
+      }
+      ASSERT_TRUE(bHit) << Length << " " << AngleDeg;
+      EXPECT_NEAR(Hit.Location.X, 100 - 34, 0.02) << Length << " " << AngleDeg;
+      EXPECT_LE(Hit.Location.X, 100 - 34);
+      EXPECT_NEAR(Hit.Normal.X, -1, 1e-6);
+      EXPECT_FALSE(Hit.bStartPenetrating);
+    }
+  // Over the wall's top edge: the rounded bottom touches the edge, not the face.
+  FHitResult Edge;
+  ASSERT_TRUE(Scene.SweepCapsule({0, 0, 300 + 88 - 10}, {200, 0, 300 + 88 - 10}, Person, {}, Edge));
+  EXPECT_NEAR((Edge.ImpactPoint - FVector(100, 0, 300)).Size2D(), 0, 0.5);
+  EXPECT_LT(Edge.Normal.X, 0);
+  EXPECT_GT(Edge.Normal.Z, 0);
+}
+
+TEST(CollisionSceneTest, AnOverlapBlocksOnlyAMoveFurtherIn) {
+  FCollisionScene Scene;
+  std::vector<FCollisionBody> Bodies;
+  Bodies.push_back(Wall(100));
+  Scene.Build(std::move(Bodies));
+  const FVector Inside(80, 0, 120);  // 20 cm into the wall
+  FHitResult Hit;
+  EXPECT_TRUE(Scene.OverlapCapsule(Inside, Person, {}));
+  ASSERT_TRUE(Scene.SweepCapsule(Inside, Inside + FVector(10, 0, 0), Person, {}, Hit));
+  EXPECT_TRUE(Hit.bStartPenetrating);
+  EXPECT_NEAR(Hit.PenetrationDepth, 14, 1e-6);
+  EXPECT_EQ(Hit.Time, 0);
+  EXPECT_FALSE(Scene.SweepCapsule(Inside, Inside - FVector(50, 0, 0), Person, {}, Hit));
+}
+
+TEST(CollisionSceneTest, TeleportSpotSearchLeavesAFreePlaceNearby) {
+  FCollisionScene Scene;
+  std::vector<FCollisionBody> Bodies;
+  Bodies.push_back(Wall(100));
+  Bodies.push_back(Floor(0));
+  Scene.Build(std::move(Bodies));
+  struct Case {
+    const char* Name;
+    FVector Start;
+    double MaxMove;
+  } Cases[] = {
+      {"free already", {0, 0, 100}, 0},
+      {"in the floor", {0, 0, 80}, 8.2},
+      {"in the wall and the floor", {90, 0, 80}, 30},
+      {"across the wall", {100, 0, 100}, 40},
+  };
+  for (const Case& C : Cases) {
+    FVector Place = C.Start;
+    ASSERT_TRUE(Scene.FindTeleportSpot(Place, Person, {})) << C.Name;
+    EXPECT_FALSE(Scene.OverlapCapsule(Place, Person, {})) << C.Name;
+    EXPECT_LE((Place - C.Start).Size(), C.MaxMove) << C.Name;
+  }
+  // Walls every 20 cm, closer than the capsule is wide: no free place nearby, and none is made up.
+  FCollisionScene Slots;
+  Bodies.clear();
+  for (int X = -400; X <= 400; X += 20) Bodies.push_back(Wall(X));
+  Slots.Build(std::move(Bodies));
+  FVector Place(10, 0, 150);
+  EXPECT_FALSE(Slots.FindTeleportSpot(Place, Person, {}));
+  EXPECT_EQ(Place, FVector(10, 0, 150));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#pragma once
+// A real HTTP server on loopback that plays the web platform for the platform client: sign-in
+// by password and by browser with PKCE (checked for real), token expiry and refresh with
+// rotation, profile, organisations, device sign-out, the drive listing, previews, demo
+// pictures, organisation logos, exports of drive models and demos as binary glTF, export files
+// by link with entity tags, plain files with ranges, and the application status.
+//
+// Tests steer it from their own thread: faults (a status, a connection dropped after some
+// bytes, a body that stalls, a delay), answers held back until released, and every request it
+// received with its headers and body. All of it is safe to call while requests are served.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SampleOrganization.h"
+
+enum class ETestFaultKind : uint8_t {
+  Status,           // answer Status with Body (JSON text) and nothing else
+  DropAfterBytes,   // declare the whole body, send Bytes of it, then close the connection
+  StallAfterBytes,  // send Bytes of the body, then send nothing for Seconds, then close
+  Delay,            // wait Seconds before answering normally
+};
+
+struct FTestFault {
+  std::string Method;      // empty = any verb
+  std::string PathPrefix;  // matched against the decoded path
+  ETestFaultKind Kind = ETestFaultKind::Status;
+  int Status = 500;
+  std::string Body;
+  size_t Bytes = 0;
+  double Seconds = 0;
+  int Times = 1;  // how many requests it hits; -1 = all
+};
+
+struct FRecordedRequest {
+  std::string Method;
+  std::string Path;    // decoded, without the query
+  std::string Target;  // as sent: path and query, still percent-encoded
+  std::map<std::string, std::string> Headers;  // names in lower case
+  std::string Body;
+
+  std::string Header(const std::string& LowerName) const {
+    const auto It = Headers.find(LowerName);
+    return It == Headers.end() ? std::string() : It->second;
+  }
+  bool HasHeader(const std::string& LowerName) const { return Headers.count(LowerName) > 0; }
+};
+
+class FTestPlatform {
+ public:
+  FTestPlatform();
+  ~FTestPlatform();
+  FTestPlatform(const FTestPlatform&) = delete;
+  FTestPlatform& operator=(const FTestPlatform&) = delete;
+
+  // Serves on 127.0.0.1; port 0 picks a free one. False when the port cannot be bound.
+  bool Start(int Port = 0);
+  void Stop();
+  int GetPort() const { return Port; }
+  std::string GetBaseUrl() const;
+
+  const FSampleData& GetData() const { return Data; }
+
+  // Seconds an access token is valid from its issue (default one hour).
+  void SetAccessTokenLifetime(double Seconds);
+  // Every access token issued so far stops working (the next use answers 401).
+  void ExpireAccessTokens();
+  // Every refresh token issued so far stops working.
+  void RevokeRefreshTokens();
+  int CountActiveDevices() const;
+
+  // The version an export reports for a model (drive id) or a demo (plugin id); starts at "1".
+  void SetModelVersion(const std::string& Key, const std::string& Version);
+  // A link under "/api/3d/export/files/" that serves the drive model of that id.
+  void AddExportLink(const std::string& Link, int64_t ModelId);
+  // A plain file served at the path, with ranges ("bytes=N-").
+  void AddFile(const std::string& Path, std::vector<uint8_t> Bytes);
+  // A large file served at the path whose byte i is GeneratedFileByte(i); nothing is kept.
+  void AddGeneratedFile(const std::string& Path, uint64_t Size);
+  static uint8_t GeneratedFileByte(uint64_t Index);
+
+  void AddFault(FTestFault Fault);
+  void ClearFaults();
+
+  // Requests whose path starts with the prefix wait, once recorded, until released.
+  void HoldRequests(const std::string& PathPrefix);
+  // Lets the oldest held requests go (all of them when Count is -1); holding stays on.
+  void ReleaseHeld(int Count = -1);
+  void StopHolding();
+  // Waits until at least Count requests are held; false after the time-out.
+  bool WaitForHeld(int Count, double TimeoutSeconds = 5.0);
+  int CountHeld() const;
+
+  std::vector<FRecordedRequest> GetRequests() const;
+  // Requests of that verb (empty = any) whose path starts with the prefix.
+  std::vector<FRecordedRequest> RequestsTo(const std::string& Method, const std::string& PathPrefix) const;
+  // Waits until the predicate holds over the requests so far; false after the time-out.
+  bool WaitForRequests(const std::function<bool(const std::vector<FRecordedRequest>&)>& Predicate,
+                       double TimeoutSeconds = 5.0) const;
+  void ClearRequests();
+
+  // Plays the person's browser on a sign-in address the client opened: loads the page and
+  // answers its form with the e-mail and password (or declines it). Gives the "signed-in" link
+  // the browser would be sent to, or empty text when the page refused.
+  std::string ActAsBrowser(const std::string& ConnectUrl, const std::string& Email, const std::string& Password,
+                           bool bApprove = true);
+
+ private:
+  struct FImpl;
+  std::unique_ptr<FImpl> Impl;
+  FSampleData Data;
+  int Port = 0;
+};
