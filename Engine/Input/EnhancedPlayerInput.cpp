@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Loop/InputEvent.h"
+
 namespace {
 
 constexpr unsigned EventBit(ETriggerEvent Event) { return 1u << unsigned(Event); }
@@ -56,10 +58,47 @@ void UEnhancedPlayerInput::Rebuild(const FModifyContextOptions& Options) {
   if (Options.bIgnoreAllPressedKeysUntilRelease) IgnoredUntilRelease.insert(Down.begin(), Down.end());
 }
 
+bool UEnhancedPlayerInput::InputEvent(const FInputEvent& Event) {
+  switch (Event.Kind) {
+    case EInputEventKind::KeyDown:
+    case EInputEventKind::KeyUp: {
+      const FKey Key = KeyFromSdlKeyCode(Event.KeyCode);
+      if (!Key.IsValid()) return false;
+      if (!Event.bRepeat) InputKey(Key, Event.Kind == EInputEventKind::KeyDown);
+      return true;
+    }
+    case EInputEventKind::MouseButtonDown:
+    case EInputEventKind::MouseButtonUp: {
+      const FKey Key = KeyFromSdlMouseButton(Event.MouseButton);
+      InputKey(Key, Event.Kind == EInputEventKind::MouseButtonDown);
+      return Key.IsValid();
+    }
+    case EInputEventKind::MouseMove: InputMouseMotion(Event.DeltaX, Event.DeltaY); return true;
+    case EInputEventKind::MouseWheel: InputMouseWheel(Event.DeltaY); return true;
+    case EInputEventKind::GamepadButtonDown:
+    case EInputEventKind::GamepadButtonUp: {
+      const FKey Key = KeyFromSdlGamepadButton(Event.GamepadButton);
+      InputKey(Key, Event.Kind == EInputEventKind::GamepadButtonDown);
+      return Key.IsValid();
+    }
+    case EInputEventKind::GamepadAxis: {
+      int Component = 0;
+      const FKey Key = KeyFromSdlGamepadAxis(Event.GamepadAxis, Component);
+      if (!Key.IsValid()) return false;
+      // The sticks' y grows downwards in the controller's numbers and upwards in the game's.
+      InputAxis(Key, Component, Component == 1 ? -double(Event.AxisValue) : double(Event.AxisValue));
+      return true;
+    }
+    case EInputEventKind::FocusLost: FlushPressedKeys(); return false;
+    default: return false;
+  }
+}
+
 void UEnhancedPlayerInput::InputKey(const FKey& Key, bool bPressed) {
   if (!Key.IsValid()) return;
   if (bPressed) {
     Down.insert(Key);
+    PressedThisFrame.insert(Key);
   } else {
     Down.erase(Key);
     IgnoredUntilRelease.erase(Key);
@@ -97,6 +136,7 @@ bool UEnhancedPlayerInput::IsMouseLookActive() const {
 
 void UEnhancedPlayerInput::FlushPressedKeys() {
   Down.clear();
+  PressedThisFrame.clear();
   IgnoredUntilRelease.clear();
   Axes.clear();
   RawSticks.clear();
@@ -108,7 +148,7 @@ FVector UEnhancedPlayerInput::RawValue(const FKey& Key) const {
   if (Key == EKeys::Mouse2D) return {MouseDelta.X, MouseDelta.Y, 0};
   if (Key == EKeys::MouseWheelAxis) return {WheelSteps, 0, 0};
   if (const auto It = Axes.find(Key); It != Axes.end()) return It->second;
-  if (Down.count(Key) && !IgnoredUntilRelease.count(Key)) return {1, 0, 0};
+  if ((Down.count(Key) || PressedThisFrame.count(Key)) && !IgnoredUntilRelease.count(Key)) return {1, 0, 0};
   return FVector::Zero();
 }
 
@@ -158,6 +198,7 @@ void UEnhancedPlayerInput::ProcessInputStack(const std::vector<UEnhancedInputCom
   }
   MouseDelta = {};
   WheelSteps = 0;
+  PressedThisFrame.clear();
 }
 
 FInputActionValue UEnhancedPlayerInput::GetActionValue(const UInputAction* Action) const {

@@ -13,6 +13,8 @@
 #include "Input/InputMappingContext.h"
 #include "Input/Key.h"
 
+struct FInputEvent;
+
 struct FModifyContextOptions {
   // Keys held when the mappings are rebuilt count as released until they are let go.
   bool bIgnoreAllPressedKeysUntilRelease = true;
@@ -37,6 +39,10 @@ class UEnhancedPlayerInput : public UObject {
   void RequestRebuildControlMappings(const FModifyContextOptions& Options = {});
   // The mappings in force, highest priority context first, each context in its own order.
   const std::vector<FEnhancedActionKeyMapping>& GetAppliedKeyMappings() const { return Applied; }
+
+  // One event of the engine loop (keyboard, mouse, wheel, game controller, focus lost);
+  // answers whether it was input for the game. Safe for any event values.
+  bool InputEvent(const FInputEvent& Event);
 
   // Raw input.
   void InputKey(const FKey& Key, bool bPressed);
@@ -76,6 +82,8 @@ class UEnhancedPlayerInput : public UObject {
   std::vector<FContextEntry> Contexts;
   std::vector<FEnhancedActionKeyMapping> Applied;
   std::set<FKey> Down;
+  // A key pressed and let go within one frame still counts as down in that frame.
+  std::set<FKey> PressedThisFrame;
   std::set<FKey> IgnoredUntilRelease;
   std::map<FKey, FVector> Axes;  // sticks and one-dimensional axes, after the dead zone
   std::map<FKey, FVector> RawSticks;
