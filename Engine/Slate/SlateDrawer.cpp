@@ -1,0 +1,256 @@
+#include "Slate/SlateDrawer.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "Slate/SlateImage.h"
+#include "Slate/TextLayout.h"
+
+static_assert(std::endian::native == std::endian::little, "the interface image is BGRA in memory only on little-endian machines");
+
+namespace {
+cairo_t* Cr(void* P) { return static_cast<cairo_t*>(P); }
+
+// Three passes of a running-sum box blur along one axis of premultiplied pixels.
+void BoxBlurAxis(std::vector<uint8_t>& Pixels, int W, int H, int Radius, bool bHorizontal) {
+  const int Length = bHorizontal ? W : H, Lines = bHorizontal ? H : W;
+  std::vector<uint8_t> Line(static_cast<size_t>(Length) * 4);
+  for (int L = 0; L < Lines; ++L) {
+    auto At = [&](int I) -> uint8_t* {
+      const int X = bHorizontal ? I : L, Y = bHorizontal ? L : I;
+      return &Pixels[(static_cast<size_t>(Y) * W + X) * 4];
+    };
+    for (int Pass = 0; Pass < 3; ++Pass) {
+      for (int I = 0; I < Length; ++I) std::memcpy(&Line[static_cast<size_t>(I) * 4], At(I), 4);
+      int Sum[4] = {0, 0, 0, 0};
+      const int Window = Radius * 2 + 1;
+      for (int I = -Radius; I <= Radius; ++I) {
+        const uint8_t* P = &Line[static_cast<size_t>(std::clamp(I, 0, Length - 1)) * 4];
+        for (int C = 0; C < 4; ++C) Sum[C] += P[C];
+      }
+      for (int I = 0; I < Length; ++I) {
+        uint8_t* Out = At(I);
+        for (int C = 0; C < 4; ++C) Out[C] = static_cast<uint8_t>(Sum[C] / Window);
+        const uint8_t* Add = &Line[static_cast<size_t>(std::clamp(I + Radius + 1, 0, Length - 1)) * 4];
+        const uint8_t* Sub = &Line[static_cast<size_t>(std::clamp(I - Radius, 0, Length - 1)) * 4];
+        for (int C = 0; C < 4; ++C) Sum[C] += Add[C] - Sub[C];
+      }
+    }
+  }
+}
+}  // namespace
+
+FSlateDrawer::FSlateDrawer(FSlateImage& InTarget) : Target(InTarget) {
+  Cairo = cairo_create(static_cast<cairo_surface_t*>(Target.GetSurface()));
+}
+
+FSlateDrawer::~FSlateDrawer() {
+  while (GroupDepth > 0) PopOpacity();
+  cairo_destroy(Cr(Cairo));
+}
+
+void FSlateDrawer::SetSource(const FLinearColor& Color) {
+  const FColor S = SrgbFromLinear(Color);
+  cairo_set_source_rgba(Cr(Cairo), S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
+}
+
+void FSlateDrawer::RoundedPath(const FSlateRect& R, const FVector4& Radii) {
+  cairo_t* C = Cr(Cairo);
+  const double Limit = std::min(R.Width(), R.Height()) * 0.5;
+  const double TL = std::clamp(Radii.X, 0.0, Limit), TR = std::clamp(Radii.Y, 0.0, Limit);
+  const double BR = std::clamp(Radii.Z, 0.0, Limit), BL = std::clamp(Radii.W, 0.0, Limit);
+  cairo_new_path(C);
+  if (TL + TR + BR + BL <= 0) {
+    cairo_rectangle(C, R.Left, R.Top, R.Width(), R.Height());
+    return;
+  }
+  cairo_new_sub_path(C);
+  cairo_arc(C, R.Right - TR, R.Top + TR, TR, -PiValue / 2, 0);
+  cairo_arc(C, R.Right - BR, R.Bottom - BR, BR, 0, PiValue / 2);
+  cairo_arc(C, R.Left + BL, R.Bottom - BL, BL, PiValue / 2, PiValue);
+  cairo_arc(C, R.Left + TL, R.Top + TL, TL, PiValue, PiValue * 1.5);
+  cairo_close_path(C);
+}
+
+void FSlateDrawer::DrawBrush(const FSlateBrush& Brush, const FGeometry& Geometry, const FLinearColor& Tint, const FLinearColor& Foreground) {
+  DrawBrushRect(Brush, Geometry.GetAbsoluteRect(), Geometry.Scale, Tint, Foreground);
+}
+
+void FSlateDrawer::DrawBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect, double Scale, const FLinearColor& Tint,
+                                 const FLinearColor& Foreground) {
+  if (Brush.DrawsNothing() || Rect.IsEmpty()) return;
+  const FLinearColor Fill = Brush.TintColor.GetColor(Foreground) * Tint;
+  cairo_t* C = Cr(Cairo);
+  const bool bRounded = Brush.DrawAs == ESlateBrushDrawType::RoundedBox;
+  FVector4 Radii;
+  if (bRounded) {
+    const auto& O = Brush.OutlineSettings;
+    if (O.RoundingType == ESlateBrushRoundingType::HalfHeightRadius) {
+      const double Half = Rect.Height() * 0.5;
+      Radii = {Half, Half, Half, Half};
+    } else {
+      Radii = {O.CornerRadii.X * Scale, O.CornerRadii.Y * Scale, O.CornerRadii.Z * Scale, O.CornerRadii.W * Scale};
+    }
+  }
+  if (Brush.Texture || Brush.Vector) {
+    if (bRounded) {
+      cairo_save(C);
+      RoundedPath(Rect, Radii);
+      cairo_clip(C);
+    }
+    if (Brush.Texture && Brush.Texture->IsValid()) DrawTexture(*Brush.Texture, Rect, Fill);
+    else if (Brush.Vector) DrawVector(*Brush.Vector, Rect, Fill);
+    if (bRounded) cairo_restore(C);
+  } else if (Fill.A > 0) {
+    if (bRounded) RoundedPath(Rect, Radii);
+    else { cairo_new_path(C); cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height()); }
+    SetSource(Fill);
+    cairo_fill(C);
+  }
+  if (bRounded && Brush.OutlineSettings.Width > 0) {
+    const FLinearColor Line = Brush.OutlineSettings.Color.GetColor(Foreground) * Tint;
+    if (Line.A > 0) {
+      // The outline lies inside the area, like the fill's edge.
+      const double W = Brush.OutlineSettings.Width * Scale, Half = W * 0.5;
+      const FSlateRect Inner{Rect.Left + Half, Rect.Top + Half, Rect.Right - Half, Rect.Bottom - Half};
+      FVector4 InnerRadii{std::max(0.0, Radii.X - Half), std::max(0.0, Radii.Y - Half), std::max(0.0, Radii.Z - Half),
+                          std::max(0.0, Radii.W - Half)};
+      if (Brush.OutlineSettings.RoundingType == ESlateBrushRoundingType::HalfHeightRadius) {
+        const double H = Inner.Height() * 0.5;
+        InnerRadii = {H, H, H, H};
+      }
+      RoundedPath(Inner, InnerRadii);
+      SetSource(Line);
+      cairo_set_line_width(C, W);
+      cairo_stroke(C);
+    }
+  }
+}
+
+void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint) {
+  cairo_t* C = Cr(Cairo);
+  cairo_surface_t* Source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Texture.Pixels.data()), CAIRO_FORMAT_ARGB32,
+                                                                Texture.Width, Texture.Height, Texture.Width * 4);
+  cairo_save(C);
+  cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  cairo_clip(C);
+  cairo_translate(C, Rect.Left, Rect.Top);
+  cairo_scale(C, Rect.Width() / Texture.Width, Rect.Height() / Texture.Height);
+  cairo_set_source_surface(C, Source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
+  cairo_paint_with_alpha(C, std::clamp(Tint.A, 0.0f, 1.0f));
+  cairo_restore(C);
+  cairo_surface_destroy(Source);
+}
+
+void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint) {
+  auto* Handle = static_cast<RsvgHandle*>(Vector.GetHandle());
+  if (!Handle || Tint.A <= 0) return;
+  cairo_t* C = Cr(Cairo);
+  const RsvgRectangle Viewport{Rect.Left, Rect.Top, Rect.Width(), Rect.Height()};
+  const bool bWhite = Tint.R >= 0.999f && Tint.G >= 0.999f && Tint.B >= 0.999f;
+  cairo_push_group(C);
+  rsvg_handle_render_document(Handle, C, &Viewport, nullptr);
+  cairo_pattern_t* Drawn = cairo_pop_group(C);
+  if (bWhite) {
+    // A white tint keeps the picture's own colours (brand marks).
+    cairo_set_source(C, Drawn);
+    cairo_paint_with_alpha(C, Tint.A);
+  } else {
+    // Icons are drawn white; a tint colours their shape.
+    SetSource(Tint);
+    cairo_mask(C, Drawn);
+  }
+  cairo_pattern_destroy(Drawn);
+}
+
+void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geometry, const FVector2D& LocalOffset, const FLinearColor& Color) {
+  if (Color.A <= 0 || !Layout.GetPangoLayout()) return;
+  cairo_t* C = Cr(Cairo);
+  cairo_save(C);
+  const FVector2D At = Geometry.AbsolutePosition + LocalOffset * Geometry.Scale;
+  cairo_translate(C, At.X, At.Y);
+  if (Geometry.Scale != 1.0) cairo_scale(C, Geometry.Scale, Geometry.Scale);
+  cairo_move_to(C, 0, 0);
+  SetSource(Color);
+  pango_cairo_show_layout(C, static_cast<PangoLayout*>(Layout.GetPangoLayout()));
+  cairo_restore(C);
+}
+
+void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
+  if (Rect.IsEmpty() || Color.A <= 0) return;
+  cairo_t* C = Cr(Cairo);
+  cairo_new_path(C);
+  cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  SetSource(Color);
+  cairo_fill(C);
+}
+
+void FSlateDrawer::FillCircle(const FVector2D& Centre, double Radius, const FLinearColor& Color) {
+  if (Radius <= 0 || Color.A <= 0) return;
+  cairo_t* C = Cr(Cairo);
+  cairo_new_path(C);
+  cairo_arc(C, Centre.X, Centre.Y, Radius, 0, 2 * PiValue);
+  SetSource(Color);
+  cairo_fill(C);
+}
+
+void FSlateDrawer::PushClip(const FSlateRect& Rect) {
+  cairo_t* C = Cr(Cairo);
+  cairo_save(C);
+  cairo_new_path(C);
+  cairo_rectangle(C, Rect.Left, Rect.Top, std::max(0.0, Rect.Width()), std::max(0.0, Rect.Height()));
+  cairo_clip(C);
+}
+
+void FSlateDrawer::PopClip() { cairo_restore(Cr(Cairo)); }
+
+void FSlateDrawer::PushOpacity(float Opacity) {
+  cairo_push_group(Cr(Cairo));
+  Opacities.push_back(std::clamp(Opacity, 0.0f, 1.0f));
+  ++GroupDepth;
+}
+
+void FSlateDrawer::PopOpacity() {
+  if (Opacities.empty()) return;
+  cairo_pop_group_to_source(Cr(Cairo));
+  cairo_paint_with_alpha(Cr(Cairo), Opacities.back());
+  Opacities.pop_back();
+  --GroupDepth;
+}
+
+bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii) {
+  if (Strength <= 0) return true;
+  if (GroupDepth > 0) return false;
+  const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5)));
+  const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
+  const int Y0 = std::clamp(static_cast<int>(std::floor(Rect.Top)), 0, Target.GetHeight());
+  const int X1 = std::clamp(static_cast<int>(std::ceil(Rect.Right)), 0, Target.GetWidth());
+  const int Y1 = std::clamp(static_cast<int>(std::ceil(Rect.Bottom)), 0, Target.GetHeight());
+  const int W = X1 - X0, H = Y1 - Y0;
+  if (W <= 0 || H <= 0) return true;
+  uint8_t* Pixels = Target.GetMutablePixels();
+  std::vector<uint8_t> Region(static_cast<size_t>(W) * H * 4);
+  for (int Y = 0; Y < H; ++Y)
+    std::memcpy(&Region[static_cast<size_t>(Y) * W * 4], Pixels + static_cast<size_t>(Y0 + Y) * Target.GetStride() + X0 * 4,
+                static_cast<size_t>(W) * 4);
+  BoxBlurAxis(Region, W, H, Radius, true);
+  BoxBlurAxis(Region, W, H, Radius, false);
+  cairo_t* C = Cr(Cairo);
+  cairo_surface_t* Blurred = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+  cairo_save(C);
+  RoundedPath(Rect, CornerRadii);
+  cairo_clip(C);
+  cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(C, Blurred, X0, Y0);
+  cairo_paint(C);
+  cairo_restore(C);
+  cairo_surface_destroy(Blurred);
+  return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Draws brushes, text and shapes into an FSlateImage with cairo, in absolute window units.
+// Colours arrive in linear light and are written as sRGB. Game thread only.
+#include <vector>
+
+#include "Slate/Geometry.h"
+#include "Slate/SlateBrush.h"
+#include "Slate/SlateColor.h"
+
+class FSlateImage;
+class FSlateTextLayout;
+
+class FSlateDrawer {
+ public:
+  explicit FSlateDrawer(FSlateImage& Target);
+  ~FSlateDrawer();
+  FSlateDrawer(const FSlateDrawer&) = delete;
+  FSlateDrawer& operator=(const FSlateDrawer&) = delete;
+
+  // A brush over a geometry's area, its tint multiplied by Tint. Foreground resolves a brush
+  // tinted "use foreground".
+  void DrawBrush(const FSlateBrush& Brush, const FGeometry& Geometry, const FLinearColor& Tint, const FLinearColor& Foreground);
+  void DrawBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect, double Scale, const FLinearColor& Tint, const FLinearColor& Foreground);
+  // A laid-out text with its top-left at a local offset of the geometry.
+  void DrawText(const FSlateTextLayout& Layout, const FGeometry& Geometry, const FVector2D& LocalOffset, const FLinearColor& Color);
+  void FillRect(const FSlateRect& Rect, const FLinearColor& Color);
+  void FillCircle(const FVector2D& Centre, double Radius, const FLinearColor& Color);
+
+  void PushClip(const FSlateRect& Rect);
+  void PopClip();
+  // Everything drawn until PopOpacity is composited at that opacity.
+  void PushOpacity(float Opacity);
+  void PopOpacity();
+  // Blurs what is already drawn inside the rectangle (rounded by the corner radii), a box blur
+  // of three passes approximating a gaussian of that strength. Skipped inside opacity groups.
+  // False when it could not blur (the caller draws its fallback).
+  bool BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii);
+
+ private:
+  void SetSource(const FLinearColor& Color);
+  void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
+  void DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint);
+  void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
+  FSlateImage& Target;
+  void* Cairo = nullptr;  // cairo_t*
+  int GroupDepth = 0;
+  std::vector<float> Opacities;
+};

@@ -1,0 +1,132 @@
+#include "Slate/TextLayout.h"
+
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace {
+// One Pango context for the game thread, made on first use. Metrics are not hinted so text
+// measures the same whatever surface it is later drawn on.
+PangoContext* SharedContext() {
+  static PangoContext* Context = [] {
+    PangoFontMap* Map = pango_cairo_font_map_get_default();
+    PangoContext* C = pango_font_map_create_context(Map);
+    cairo_font_options_t* Options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(Options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(C, Options);
+    cairo_font_options_destroy(Options);
+    return C;
+  }();
+  return Context;
+}
+
+PangoWeight WeightOf(const std::string& Typeface) {
+  if (Typeface == "Bold") return PANGO_WEIGHT_BOLD;
+  if (Typeface == "Medium") return PANGO_WEIGHT_MEDIUM;
+  if (Typeface == "Light") return PANGO_WEIGHT_LIGHT;
+  return PANGO_WEIGHT_NORMAL;
+}
+
+std::string Transformed(const std::string& Text, ETextTransformPolicy Policy) {
+  if (Policy == ETextTransformPolicy::None) return Text;
+  gchar* Out = Policy == ETextTransformPolicy::ToUpper ? g_utf8_strup(Text.c_str(), static_cast<gssize>(Text.size()))
+                                                        : g_utf8_strdown(Text.c_str(), static_cast<gssize>(Text.size()));
+  std::string Result(Out);
+  g_free(Out);
+  return Result;
+}
+}  // namespace
+
+std::string MakeValidUtf8(const std::string& Text) {
+  if (g_utf8_validate(Text.data(), static_cast<gssize>(Text.size()), nullptr) && Text.find('\0') == std::string::npos) return Text;
+  gchar* Valid = g_utf8_make_valid(Text.data(), static_cast<gssize>(Text.size()));
+  std::string Result(Valid);
+  g_free(Valid);
+  return Result;
+}
+
+size_t CountUtf8Characters(const std::string& Text) {
+  size_t Count = 0;
+  for (unsigned char C : Text)
+    if ((C & 0xC0) != 0x80) ++Count;
+  return Count;
+}
+
+std::string TruncateUtf8Characters(const std::string& Text, size_t Count) {
+  size_t Seen = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) {
+      if (Seen == Count) return Text.substr(0, I);
+      ++Seen;
+    }
+  }
+  return Text;
+}
+
+const char* FSlateTextLayout::FamilyName() { return "Inter"; }
+
+FSlateTextLayout::FSlateTextLayout() = default;
+
+FSlateTextLayout::~FSlateTextLayout() {
+  if (Layout) g_object_unref(static_cast<PangoLayout*>(Layout));
+}
+
+void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
+  if (bValid && Key == Current) return;
+  Current = Key;
+  bValid = true;
+  if (!Layout) Layout = pango_layout_new(SharedContext());
+  PangoLayout* L = static_cast<PangoLayout*>(Layout);
+
+  PangoFontDescription* Description = pango_font_description_new();
+  pango_font_description_set_family(Description, FamilyName());
+  pango_font_description_set_weight(Description, WeightOf(Key.Font.TypefaceFontName));
+  const double Pixels = PointsToUnits(Key.Font.Size);
+  pango_font_description_set_absolute_size(Description, Pixels * PANGO_SCALE);
+  pango_layout_set_font_description(L, Description);
+  pango_font_description_free(Description);
+
+  PangoAttrList* Attributes = pango_attr_list_new();
+  if (Key.Font.LetterSpacing != 0)
+    pango_attr_list_insert(Attributes, pango_attr_letter_spacing_new(static_cast<int>(Pixels * Key.Font.LetterSpacing / 1000.0 * PANGO_SCALE)));
+  pango_layout_set_attributes(L, Attributes);
+  pango_attr_list_unref(Attributes);
+
+  Shown = Transformed(MakeValidUtf8(Key.Text), Key.Transform);
+  pango_layout_set_text(L, Shown.c_str(), static_cast<int>(Shown.size()));
+  if (Key.WrapWidth >= 0) {
+    pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.WrapWidth) * PANGO_SCALE));
+    pango_layout_set_wrap(L, PANGO_WRAP_WORD_CHAR);
+  } else {
+    pango_layout_set_width(L, -1);
+  }
+  pango_layout_set_alignment(L, Key.Justify == ETextJustify::Center  ? PANGO_ALIGN_CENTER
+                                : Key.Justify == ETextJustify::Right ? PANGO_ALIGN_RIGHT
+                                                                     : PANGO_ALIGN_LEFT);
+  PangoRectangle Logical;
+  pango_layout_get_extents(L, nullptr, &Logical);
+  Size = {std::ceil(static_cast<double>(Logical.width) / PANGO_SCALE), std::ceil(static_cast<double>(Logical.height) / PANGO_SCALE)};
+}
+
+double FSlateTextLayout::CaretX(int ByteIndex, double* OutY, double* OutHeight) const {
+  if (!Layout) return 0;
+  PangoRectangle Strong;
+  pango_layout_get_cursor_pos(static_cast<PangoLayout*>(Layout), ByteIndex, &Strong, nullptr);
+  if (OutY) *OutY = static_cast<double>(Strong.y) / PANGO_SCALE;
+  if (OutHeight) *OutHeight = static_cast<double>(Strong.height) / PANGO_SCALE;
+  return static_cast<double>(Strong.x) / PANGO_SCALE;
+}
+
+int FSlateTextLayout::IndexAt(const FVector2D& Local) const {
+  if (!Layout) return 0;
+  int Index = 0, Trailing = 0;
+  pango_layout_xy_to_index(static_cast<PangoLayout*>(Layout), static_cast<int>(Local.X * PANGO_SCALE),
+                           static_cast<int>(Local.Y * PANGO_SCALE), &Index, &Trailing);
+  const char* Start = Shown.c_str();
+  const char* At = Start + Index;
+  for (int T = 0; T < Trailing && *At; ++T) At = g_utf8_next_char(At);
+  return static_cast<int>(At - Start);
+}
