@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t ShadowMapSize = 2048;
+constexpr int32_t ShadowMapSize = 1024;
 constexpr int32_t MeterWidth = 64, MeterHeight = 36;
 constexpr int32_t MaxLocalLights = 16;
 // Shadows cover the casters within this distance of the camera, so one far-off object does not

@@ -44,6 +44,15 @@ class FSceneViewState {
   float GetExposureEv100() const { return ExposureEv100; }
   bool HasHistory() const { return bHasHistory; }
   void Reset() { *this = FSceneViewState(); }
+  // A state that shows a one-off picture of the same view with this state's exposure, without
+  // disturbing this state's own measurements.
+  FSceneViewState WithSameExposure() const {
+    FSceneViewState Copy;
+    Copy.AverageLuminance = AverageLuminance;
+    Copy.ExposureEv100 = ExposureEv100;
+    Copy.bHasHistory = bHasHistory;
+    return Copy;
+  }
 
  private:
   friend class FSceneRenderer;
@@ -53,3 +62,7 @@ class FSceneViewState {
   // The renderer's pending measurement of this view (a fence and a buffer), owned by it.
   uint64_t PendingMeasurement = 0;
 };
+
+// Where a world point appears in a picture of the view of the given size, in pixels from the
+// top-left corner; false when it lies behind the camera. Uses the same camera as the renderer.
+bool ProjectWorldToPixel(const FSceneView& View, int32_t Width, int32_t Height, const FVector& WorldPoint, FVector2D& OutPixel);
