@@ -5,7 +5,7 @@
 
 #include "Loop/GameThreadTasks.h"
 #include "Loop/Ticker.h"
-#include "Render/GameViewport.h"
+#include "Render/SceneViewport.h"
 #include "RenderScene.h"
 #include "RenderTestSupport.h"
 #include "Scene/Texture2D.h"
@@ -22,14 +22,14 @@ double TestClock() { return TestClockSeconds; }
 // A headless game viewport over a small sunlit world, as the application has it.
 struct FHeadlessGame {
   std::shared_ptr<UWorld> World = NewObject<UWorld>(nullptr);
-  std::unique_ptr<FGameViewport> Viewport;
+  std::unique_ptr<FSceneViewport> Viewport;
   FHeadlessGame() {
     FGameThreadTasks::MarkCurrentThreadAsGameThread();
     SpawnMesh(*World, MakeBoxData({-2000, -2000, -10}, {2000, 2000, 0}), MakeColourMaterial({0.35f, 0.35f, 0.35f, 1}));
     SpawnMesh(*World, MakeBoxData({-100, -100, 0}, {100, 100, 200}), MakeColourMaterial({0.7f, 0.12f, 0.1f, 1}));
     SpawnSun(*World, FRotator(-40, 0, 0));
     ERenderContextError Error = ERenderContextError::None;
-    Viewport = FGameViewport::Create(FRenderContext::CreateHeadless(Error), {320, 180});
+    Viewport = FSceneViewport::Create(FRenderContext::CreateHeadless(Error), {320, 180});
     if (!Viewport) return;
     Viewport->SetWorld(World.get());
     Viewport->SetViewSource([](FSceneView& View) {

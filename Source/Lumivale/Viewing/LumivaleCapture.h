@@ -14,7 +14,7 @@
 #include "Viewing/LumivaleLogoStamp.h"
 
 class UTexture2D;
-class FGameViewport;
+class FSceneViewport;
 class FLumivaleVideoWriter;
 class FLumivaleVideoFrames;
 
@@ -54,7 +54,7 @@ class FLumivaleCapture {
   void SetLogoStamp(std::shared_ptr<const FLumivaleLogoStamp> Stamp) { LogoStamp = std::move(Stamp); }
 
   // Bound to the viewport while recording; public for the viewport's event.
-  void OnViewportRendered(FGameViewport& Viewport);
+  void OnViewportRendered(FSceneViewport& Viewport);
 
  private:
   void OnScreenshotCaptured(int32_t Width, int32_t Height, const std::vector<FColor>& Colours);
@@ -64,13 +64,13 @@ class FLumivaleCapture {
   FClock Clock;
   FLumivalePictureRequest PendingPicture;
   FDelegateHandle ScreenshotBinding;
-  FGameViewport* ScreenshotViewport = nullptr;
+  FSceneViewport* ScreenshotViewport = nullptr;
   FTSTickerHandle PictureTimeout;
   bool bRecording = false;
   double StartTime = 0;
   FLumivaleFramePacer Pacer;
   FDelegateHandle ViewportBinding;
-  FGameViewport* RecordingViewport = nullptr;
+  FSceneViewport* RecordingViewport = nullptr;
   std::shared_ptr<FLumivaleVideoWriter> Writer;
   std::shared_ptr<FLumivaleVideoFrames> Frames;
   std::shared_ptr<const FLumivaleLogoStamp> LogoStamp;
