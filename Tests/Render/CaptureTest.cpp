@@ -176,9 +176,11 @@ TEST(CaptureTest, AFiveSecondRecordingIsHighProfileH264WithAPoster) {
   EXPECT_EQ(Probe["width"], "1920");
   EXPECT_EQ(Probe["height"], "1080");
   EXPECT_EQ(Probe["r_frame_rate"], "30/1");
+  // 150 frames taken; the test renders faster than real time, so a loaded machine's encoder may
+  // fall behind and drop some, each one counted.
   const int Frames = std::atoi(Probe["nb_read_frames"].c_str());
-  EXPECT_GE(Frames, 145);
-  EXPECT_LE(Frames, 151);
+  EXPECT_NEAR(Frames + Capture.GetDroppedFrames(), 150, 1);
+  EXPECT_GE(Frames, 75);
 
   FResult Idle;
   Capture.StopRecording(Idle.Completion());

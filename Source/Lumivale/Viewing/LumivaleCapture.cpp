@@ -161,8 +161,8 @@ void FLumivaleCapture::StopRecording(FLumivaleCaptureCompletion Completion) {
   RecordingViewport = nullptr;
   std::shared_ptr<FLumivaleVideoWriter> Finishing = std::move(Writer);
   std::shared_ptr<FLumivaleVideoFrames> Finished = std::move(Frames);
-  const int32_t Dropped = Finishing->GetDroppedFrames() + (Finished ? Finished->GetDroppedFrames() : 0);
-  if (Dropped > 0) JournalWrite("Video frames dropped: " + std::to_string(Dropped));
+  LastDroppedFrames = Finishing->GetDroppedFrames() + (Finished ? Finished->GetDroppedFrames() : 0);
+  if (LastDroppedFrames > 0) JournalWrite("Video frames dropped: " + std::to_string(LastDroppedFrames));
   Finishing->Finish([Completion = std::move(Completion)](bool bOk, std::vector<FColor> Poster) {
     // A failed recording still shows its poster when the first frame got that far.
     if (Completion) Completion(bOk, MakeThumbnailTexture(Poster));

@@ -48,6 +48,8 @@ class FLumivaleCapture {
   // Completion(ok, poster or null) on the game thread, at once with (false, null) when idle.
   void StopRecording(FLumivaleCaptureCompletion Completion);
   bool IsRecording() const { return bRecording; }
+  // Frames the last stopped recording dropped because the GPU or the encoder fell behind.
+  int32_t GetDroppedFrames() const { return LastDroppedFrames; }
   double GetRecordingSeconds() const;
 
   // The logo stamped on later pictures and videos; null stamps nothing.
@@ -68,6 +70,7 @@ class FLumivaleCapture {
   FTSTickerHandle PictureTimeout;
   bool bRecording = false;
   double StartTime = 0;
+  int32_t LastDroppedFrames = 0;
   FLumivaleFramePacer Pacer;
   FDelegateHandle ViewportBinding;
   FSceneViewport* RecordingViewport = nullptr;
