@@ -316,9 +316,13 @@ bool FHttpManager::Start(FHttpRequest& Request) {
   T->Id = Impl->NextId.fetch_add(1);
   Request.TransferId = T->Id;
   T->Request = Request.shared_from_this();
-  T->OnComplete = Request.OnProcessRequestComplete;
-  T->OnProgress = Request.OnRequestProgress;
-  T->OnStatus = Request.OnStatusCodeReceived;
+  // The transfer takes the handlers, so a handler that holds its own request makes no cycle.
+  T->OnComplete = std::move(Request.OnProcessRequestComplete);
+  T->OnProgress = std::move(Request.OnRequestProgress);
+  T->OnStatus = std::move(Request.OnStatusCodeReceived);
+  Request.OnProcessRequestComplete = nullptr;
+  Request.OnRequestProgress = nullptr;
+  Request.OnStatusCodeReceived = nullptr;
   T->Policy = Request.DelegateThread;
   T->Stream = Request.BodyStream;
   T->Url = Request.Url;

@@ -1,0 +1,169 @@
+#pragma once
+// The client of the web platform's HTTP API: requests with the fixed headers, time-outs, the
+// update-required state and one token refresh for any number of answers 401; sign-in by password
+// or in the browser with PKCE, profile and organisation, the session kept in the credential store
+// and restored silently; the drive listing, pictures four at a time and organisation logos;
+// exports as binary glTF, export files by link, and resumable downloads to disk.
+//
+// Game thread only: every operation is called there and returns at once; every completion and
+// progress callback is called there later, at most once, and not at all when the client is gone,
+// the request was cancelled, its session ended meanwhile (session-bound requests), the
+// update-required state began, or the answer was 426. No token, password, code, verifier or
+// state is ever written to a log.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Object.h"
+#include "Http/HttpManager.h"
+#include "Json/Json.h"
+#include "Platform/LumivaleAnswerBuffer.h"
+#include "Platform/LumivaleJsonText.h"
+#include "Platform/LumivaleModelEntry.h"
+#include "Platform/LumivaleRequestOptions.h"
+#include "Platform/LumivaleResponse.h"
+#include "Platform/LumivaleSignInReply.h"
+#include "Platform/LumivaleUser.h"
+#include "Process/UrlOpener.h"
+
+// Every limit of the client in seconds, so tests of time-outs run in moments.
+struct FLumivalePlatformTimeouts {
+  double RequestSeconds = 20;      // whole request, time-out kind 0
+  double StreamIdleSeconds = 180;  // without data: kind 1 (exports) and the export file download
+  double LongIdleSeconds = 60;     // without data: kind 2 and the resumable file download
+};
+
+using FLumivaleOnResponse = std::function<void(const FLumivaleResponse& Response)>;
+// Bytes received so far and the total, 0 when unknown.
+using FLumivaleOnProgress = std::function<void(uint64_t Received, uint64_t Total)>;
+// Success, and the reason word when it failed (empty on success).
+using FLumivaleOnSignIn = std::function<void(bool bOk, const std::string& Reason)>;
+using FLumivaleOnModels =
+    std::function<void(bool bOk, const std::vector<FLumivaleModelEntry>& Models, const std::string& Error)>;
+using FLumivaleOnDownload = std::function<void(bool bOk, int32_t Status)>;
+
+struct FLumivalePendingSignIn {
+  std::string State;     // not empty exactly while a browser sign-in is pending
+  std::string Verifier;
+  std::string Server;    // the server the sign-in was opened for
+  FLumivaleOnSignIn Completion;
+};
+
+struct FLumivalePictureFetch {
+  std::string Path;
+  FLumivaleOnResponse Completion;
+};
+
+class ULumivalePlatform : public UObject {
+ public:
+  ULumivalePlatform();
+
+  // Seams for tests and for a second client: the HTTP client and the browser opener.
+  void SetHttp(std::shared_ptr<FHttpManager> InHttp) { Http = std::move(InHttp); }
+  void SetUrlOpener(std::shared_ptr<IUrlOpener> InOpener) { UrlOpener = std::move(InOpener); }
+  FLumivalePlatformTimeouts Timeouts;
+
+  // --- Request core ---
+  // Stores the server without trailing "/". Another server than the current one first ends the
+  // session and cancels a pending browser sign-in, so no token travels to another server.
+  void SetServer(const std::string& Address);
+  // "lumivale/linux/<version>" becomes the application header; an empty version sends none.
+  void SetAppVersion(const std::string& Version);
+  // Sends Verb (GET, POST, PUT, DELETE) to ServerBase + Path. The path must start with "/" and
+  // hold no spaces or control characters (callers encode ids); another path is answered at once
+  // with status 0 and the error "bad request path".
+  void SendRequest(const std::string& Verb, const std::string& Path, const FLumivaleRequestBody& Body,
+                   FLumivaleOnResponse OnComplete, FLumivaleOnProgress OnProgress,
+                   const FLumivaleRequestOptions& Options);
+  static FLumivaleResponse MakeResponse(const FHttpResponsePtr& Response, bool bConnected,
+                                        const std::shared_ptr<FLumivaleAnswerBuffer>& AnswerBuffer);
+  void MarkUpdateRequired(const FLumivaleResponse& Response);
+  void RefreshAndRetry(std::function<void(bool bRefreshed)> Callback);
+
+  // --- Sign-in and session ---
+  // Variant 0: the plain page; 1: through Google; 2: account creation.
+  void OpenBrowserSignIn(int32_t Variant, FLumivaleOnSignIn Completion);
+  void CancelBrowserSignIn();
+  // False (and nothing happens) when the reply is not for the pending sign-in.
+  bool CompleteBrowserSignIn(const FLumivaleSignInReply& Reply);
+  void SignInWithPassword(const std::string& UserName, const std::string& Password, FLumivaleOnSignIn Completion);
+  void SignOutDevice(std::function<void()> Completion);
+  void SetKeepSignedIn(bool bKeep);
+  void ReadStoredSession(FLumivaleOnSignIn Completion);
+  void ClearSession();
+  void StoreSessionInKeychain();
+  void ReadDeviceId(const FJsonValue& Answer);
+  bool IsSignInPending() const { return !PendingSignIn.State.empty(); }
+
+  // --- Drive listing, pictures and logos ---
+  void ListModels(FLumivaleOnModels Completion);
+  void RequestPreview(int64_t ModelId, FLumivaleOnResponse Completion);
+  void RequestPicture(const std::string& Path, FLumivaleOnResponse Completion);
+  void QueuePicture(const std::string& Path, FLumivaleOnResponse Completion);
+  void DownloadCompanyLogo(const std::string& Server, const std::string& LogoAddress, FLumivaleOnResponse Completion);
+
+  // --- Model export and file download ---
+  FLumivaleRequestHandlePtr ExportScene(int64_t ModelId, FLumivaleOnResponse OnComplete, FLumivaleOnProgress OnProgress);
+  FLumivaleRequestHandlePtr ExportConfigurator(const std::string& ProductId, const FJsonValue* Presentation,
+                                               FLumivaleOnResponse OnComplete, FLumivaleOnProgress OnProgress);
+  FLumivaleRequestHandlePtr ExportUnlessVersion(const std::string& SourceJson, const std::string& Version,
+                                                FLumivaleOnResponse OnComplete);
+  FLumivaleRequestHandlePtr DownloadExport(const std::string& Server, const std::string& Link,
+                                           FLumivaleOnResponse OnComplete, FLumivaleOnProgress OnProgress,
+                                           const std::string& Version);
+  // Downloads the address into the file, continuing after ResumeOffset bytes. The address must
+  // be https, or http to loopback or to the current server; another completes at once with
+  // (false, 0).
+  FLumivaleRequestHandlePtr DownloadFile(const std::string& Address, const std::string& FilePath, int64_t ResumeOffset,
+                                         FLumivaleOnDownload OnComplete, FLumivaleOnProgress OnProgress);
+
+  // --- Fields, as the flows read them ---
+  std::function<void()> OnSignedOut;
+  std::function<void(const std::string& DownloadUrl)> OnUpdateRequired;
+  std::string ServerBase;
+  std::string NativeAppId;
+  bool bUpdateRequired = false;
+  std::string AccessToken;
+  std::string RefreshToken;
+  int64_t DeviceId = 0;
+  FLumivalePendingSignIn PendingSignIn;
+  bool bRefreshRunning = false;
+  std::vector<std::function<void(bool)>> ParkedRequests;
+  int32_t SessionGeneration = 0;
+  std::vector<FLumivalePictureFetch> PictureQueue;
+  int32_t PicturesInFlight = 0;
+  std::string OrganizationId;
+  std::string OrganizationName;
+  FLumivaleUser User;
+  bool bKeepSignedIn = false;
+  std::string LastError;
+
+ private:
+  struct FSentRequest;
+  void OnRequestCompleted(const std::shared_ptr<FSentRequest>& Sent, const FHttpResponsePtr& Response, bool bConnected);
+  void RetryAfterRefresh(const std::shared_ptr<FSentRequest>& Sent, bool bRefreshed);
+  void OnRefreshAnswered(const FLumivaleResponse& Response, int32_t Generation);
+  void FinishRefreshQueue(bool bRefreshed);
+  void BindProgress(FHttpRequest& Request, FLumivaleOnProgress OnProgress);
+
+  void RequestTokens(const FLumivaleJsonObject& Body, FLumivaleOnSignIn Completion);
+  void OnTokensAnswered(const FLumivaleResponse& Response, FLumivaleOnSignIn Completion);
+  void LoadProfile(FLumivaleOnSignIn Completion);
+  void OnProfileAnswered(const FLumivaleResponse& Response, FLumivaleOnSignIn Completion);
+  void OnOrganizationsAnswered(const FLumivaleResponse& Response, FLumivaleOnSignIn Completion);
+  void FailProfile(const FLumivaleResponse& Response, FLumivaleOnSignIn Completion);
+  void OnStoredSessionRead(std::optional<std::string> Text, int32_t Generation, const std::string& Server,
+                           FLumivaleOnSignIn Completion);
+  void OnRestoreRefreshed(bool bRefreshed, FLumivaleOnSignIn Completion);
+
+  void PumpPictures();
+  FLumivaleRequestHandlePtr SendExport(const FLumivaleJsonObject& Body, FLumivaleOnResponse OnComplete,
+                                       FLumivaleOnProgress OnProgress);
+  bool IsAllowedDownloadAddress(const std::string& Address) const;
+  TWeakObjectPtr<ULumivalePlatform> WeakThis() { return TWeakObjectPtr<ULumivalePlatform>(this); }
+
+  std::shared_ptr<FHttpManager> Http;
+  std::shared_ptr<IUrlOpener> UrlOpener;
+};

@@ -1,0 +1,6 @@
+#include "Platform/LumivaleRequestHandle.h"
+
+void FLumivaleRequestHandle::Cancel() {
+  Cancelled = true;
+  if (Request) Request->CancelRequest();
+}

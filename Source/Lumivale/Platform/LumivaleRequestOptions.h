@@ -1,0 +1,24 @@
+#pragma once
+// The options and the body of one request sent through the platform client's request core.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/LumivaleRequestHandle.h"
+
+struct FLumivaleRequestOptions {
+  // 0: 20 s in all; 1: no total limit, 180 s without data, the body streamed into a buffer;
+  // 2: no total limit, 60 s without data.
+  uint8_t TimeoutKind = 0;
+  bool NoRefreshOn401 = false;              // a 401 goes to the caller; no refresh
+  bool NoBearer = false;                    // no "Authorization" header
+  bool NotSessionBound = false;             // delivered even when the session changed since sending
+  bool AllowedWhileUpdateRequired = false;  // sent and delivered in the update-required state
+  FLumivaleRequestHandlePtr Handle;         // lets the caller cancel
+};
+
+struct FLumivaleRequestBody {
+  std::string JsonText;        // sent as "application/json" when not empty (and not Raw)
+  std::vector<uint8_t> Bytes;  // sent as "application/octet-stream" when Raw
+  bool Raw = false;
+};
