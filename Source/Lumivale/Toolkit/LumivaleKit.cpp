@@ -6,6 +6,7 @@
 #include "Slate/Widgets/Box.h"
 #include "Slate/Widgets/BoxPanel.h"
 #include "Slate/Widgets/CircularThrobber.h"
+#include "Shell/LumivaleStyleNames.h"
 #include "Toolkit/LumivalePalette.h"
 #include "Toolkit/LumivaleStyle.h"
 
@@ -35,24 +36,24 @@ FReply RunClick(const FOnClicked& OnClicked) {
   return FReply::Handled();
 }
 
-const FSlateBrush* SLumivaleButton::GetFocusBrush() const { return FLumivaleStyle::Get().GetBrush("Lumivale.FocusRing"); }
+const FSlateBrush* SLumivaleButton::GetFocusBrush() const { return FLumivaleStyle::Get().GetBrush(LumivaleStyle::FocusRing); }
 
-const char* ButtonStyleOfKind(ELumivaleButtonKind Kind) {
+const std::string& ButtonStyleOfKind(ELumivaleButtonKind Kind) {
   switch (Kind) {
-    case ELumivaleButtonKind::Primary: return "Lumivale.Button.Primary";
-    case ELumivaleButtonKind::Link: return "Lumivale.Button.Link";
-    case ELumivaleButtonKind::Row: return "Lumivale.Button.Row";
-    case ELumivaleButtonKind::Tile: return "Lumivale.Button.Tile";
-    case ELumivaleButtonKind::Google: return "Lumivale.Button.Google";
-    default: return "Lumivale.Button.Ghost";
+    case ELumivaleButtonKind::Primary: return LumivaleStyle::ButtonPrimary;
+    case ELumivaleButtonKind::Link: return LumivaleStyle::ButtonLink;
+    case ELumivaleButtonKind::Row: return LumivaleStyle::ButtonRow;
+    case ELumivaleButtonKind::Tile: return LumivaleStyle::ButtonTile;
+    case ELumivaleButtonKind::Google: return LumivaleStyle::ButtonGoogle;
+    default: return LumivaleStyle::ButtonGhost;
   }
 }
 
-const char* LabelStyleOfKind(ELumivaleButtonKind Kind) {
+const std::string& LabelStyleOfKind(ELumivaleButtonKind Kind) {
   switch (Kind) {
-    case ELumivaleButtonKind::Primary: return "Lumivale.Text.ButtonStrong";
-    case ELumivaleButtonKind::Link: return "Lumivale.Text.Muted";
-    default: return "Lumivale.Text.Button";
+    case ELumivaleButtonKind::Primary: return LumivaleStyle::TextButtonStrong;
+    case ELumivaleButtonKind::Link: return LumivaleStyle::TextMuted;
+    default: return LumivaleStyle::TextButton;
   }
 }
 
@@ -114,7 +115,7 @@ std::shared_ptr<SLumivaleButton> MakeIconButton(TAttribute<std::string> IconName
     return FSlateColor(bOn ? LumivalePalette::Text : LumivalePalette::Muted);
   }));
   auto Box = SNew(SBox).WidthOverride(24.f).HeightOverride(24.f).HAlign(HAlign_Center).VAlign(VAlign_Center)[Image];
-  auto Button = MakeStyledButton("Lumivale.Button.Link", std::move(OnClicked), Box);
+  auto Button = MakeStyledButton(LumivaleStyle::ButtonLink, std::move(OnClicked), Box);
   *Holder = Button;
   Button->SetAccessibleText(AccessibleText);
   return Button;
@@ -122,7 +123,7 @@ std::shared_ptr<SLumivaleButton> MakeIconButton(TAttribute<std::string> IconName
 
 std::shared_ptr<SLumivaleButton> MakeStepButton(FOnStep OnStep, int32_t StepValue, const std::string& IconName) {
   return MakeStyledButton(
-      "Lumivale.Button.Row",
+      LumivaleStyle::ButtonRow,
       [OnStep, StepValue] {
         if (OnStep) OnStep(StepValue);
         return FReply::Handled();
@@ -136,11 +137,11 @@ std::shared_ptr<SLumivaleButton> MakeBarButton(TAttribute<std::string> IconName,
   if (IconName.IsBound() || !IconName.Get().empty())
     Row->AddSlot().AutoWidth().VAlign(VAlign_Center).Padding(0, 0, 8, 0)
         [SNew(SImage).Image(IconBrushOf(IconName)).ColorAndOpacity(FSlateColor::UseForeground())];
-  Row->AddSlot().AutoWidth().VAlign(VAlign_Center)[MakeText("Lumivale.Text.Button", std::move(Label))];
+  Row->AddSlot().AutoWidth().VAlign(VAlign_Center)[MakeText(LumivaleStyle::TextButton, std::move(Label))];
   auto Border = SNew(SBorder).Padding(FMargin(8, 4, 8, 4)).BorderImage(TAttribute<const FSlateBrush*>::Create([Checked] {
-    return BrushNamed(Checked.Get(false) ? "Lumivale.SegmentChosen" : "Lumivale.Clear");
+    return BrushNamed(Checked.Get(false) ? LumivaleStyle::SegmentChosen : LumivaleStyle::Clear);
   }))[Row];
-  return MakeStyledButton("Lumivale.Button.Row", std::move(OnClicked), Border);
+  return MakeStyledButton(LumivaleStyle::ButtonRow, std::move(OnClicked), Border);
 }
 
 std::shared_ptr<SLumivaleButton> MakeValueRow(const std::string& IconName, TAttribute<std::string> Label, const std::string& Value, bool bDanger,
@@ -149,33 +150,33 @@ std::shared_ptr<SLumivaleButton> MakeValueRow(const std::string& IconName, TAttr
              SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(0, 0, 10, 0)
                  [SNew(SBox).WidthOverride(16.f).HeightOverride(16.f)[IconName.empty() ? SNullWidget::NullWidget : MakeIcon(IconName)]] +
              SHorizontalBox::Slot().FillWidth(1.0f).VAlign(VAlign_Center)
-                 [MakeText(bDanger ? "Lumivale.Text.Danger" : "Lumivale.Text.Body", std::move(Label))] +
-             SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(16, 0, 0, 0)[MakeText("Lumivale.Text.Muted", Value)];
-  auto Button = MakeStyledButton("Lumivale.Button.Row", std::move(OnClicked), Row);
+                 [MakeText(bDanger ? LumivaleStyle::TextDanger : LumivaleStyle::TextBody, std::move(Label))] +
+             SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(16, 0, 0, 0)[MakeText(LumivaleStyle::TextMuted, Value)];
+  auto Button = MakeStyledButton(LumivaleStyle::ButtonRow, std::move(OnClicked), Row);
   if (bDanger) Button->SetForegroundColor(FSlateColor(LumivalePalette::Danger));
   return Button;
 }
 
-std::shared_ptr<SWidget> MakeDivider() { return SNew(SBox).HeightOverride(1.f)[SNew(SImage).Image(BrushNamed("Lumivale.Line"))]; }
+std::shared_ptr<SWidget> MakeDivider() { return SNew(SBox).HeightOverride(1.f)[SNew(SImage).Image(BrushNamed(LumivaleStyle::Line))]; }
 
 std::shared_ptr<SWidget> MakeBarDivider() {
-  return SNew(SBox).WidthOverride(1.f).HeightOverride(20.f)[SNew(SImage).Image(BrushNamed("Lumivale.Line"))];
+  return SNew(SBox).WidthOverride(1.f).HeightOverride(20.f)[SNew(SImage).Image(BrushNamed(LumivaleStyle::Line))];
 }
 
 std::shared_ptr<SWidget> MakeRow(TAttribute<std::string> Label, std::shared_ptr<SWidget> Control) {
   return SNew(SHorizontalBox) +
-         SHorizontalBox::Slot().FillWidth(1.0f).VAlign(VAlign_Center).Padding(0, 0, 16, 0)[MakeText("Lumivale.Text.Body", std::move(Label))] +
+         SHorizontalBox::Slot().FillWidth(1.0f).VAlign(VAlign_Center).Padding(0, 0, 16, 0)[MakeText(LumivaleStyle::TextBody, std::move(Label))] +
          SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[std::move(Control)];
 }
 
 std::shared_ptr<SWidget> MakeSection(TAttribute<std::string> Title, std::shared_ptr<SWidget> Content) {
   return SNew(SVerticalBox) +
-         SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(0, 0, 0, 8)[MakeText("Lumivale.Text.Caps", std::move(Title))] +
+         SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(0, 0, 0, 8)[MakeText(LumivaleStyle::TextCaps, std::move(Title))] +
          SVerticalBox::Slot().AutoHeight()[std::move(Content)];
 }
 
 std::shared_ptr<SWidget> MakeLabelledColumn(const std::string& Label, std::shared_ptr<SWidget> Content) {
-  return SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 6)[MakeText("Lumivale.Text.Label", Label)] +
+  return SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 6)[MakeText(LumivaleStyle::TextLabel, Label)] +
          SVerticalBox::Slot().AutoHeight()[std::move(Content)];
 }
 
@@ -185,13 +186,13 @@ std::shared_ptr<SWidget> MakeListPanel(TAttribute<std::string> Title, const std:
     if (I > 0) Inner->AddSlot().AutoHeight()[MakeDivider()];
     Inner->AddSlot().AutoHeight().Padding(16, 12, 16, 12)[Items[I]];
   }
-  return SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight().Padding(2, 0, 0, 8)[MakeText("Lumivale.Text.Strong", std::move(Title))] +
-         SVerticalBox::Slot().AutoHeight()[SNew(SBorder).BorderImage(BrushNamed("Lumivale.Panel")).Padding(FMargin(0))[Inner]];
+  return SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight().Padding(2, 0, 0, 8)[MakeText(LumivaleStyle::TextStrong, std::move(Title))] +
+         SVerticalBox::Slot().AutoHeight()[SNew(SBorder).BorderImage(BrushNamed(LumivaleStyle::Panel)).Padding(FMargin(0))[Inner]];
 }
 
 std::shared_ptr<SWidget> MakeCardBody(const FMargin& Padding, std::shared_ptr<SWidget> Content, TAttribute<float> BlurStrength) {
   return SNew(SBackgroundBlur).BlurStrength(std::move(BlurStrength)).CornerRadius({12, 12, 12, 12}).Padding(FMargin(0))
-      [SNew(SBorder).BorderImage(BrushNamed("Lumivale.Card")).Padding(Padding)[std::move(Content)]];
+      [SNew(SBorder).BorderImage(BrushNamed(LumivaleStyle::Card)).Padding(Padding)[std::move(Content)]];
 }
 
 std::shared_ptr<SWidget> MakeCard(float Width, const FMargin& Padding, std::shared_ptr<SWidget> Content, bool bMinimumOnly) {
@@ -200,15 +201,15 @@ std::shared_ptr<SWidget> MakeCard(float Width, const FMargin& Padding, std::shar
 }
 
 std::shared_ptr<SWidget> MakeSidePanel(std::shared_ptr<SWidget> Content, float Width) {
-  return SNew(SBorder).BorderImage(BrushNamed("Lumivale.Clear")).Padding(FMargin(0)).OnMouseButtonDown([](const FGeometry&, const FPointerEvent&) {
+  return SNew(SBorder).BorderImage(BrushNamed(LumivaleStyle::Clear)).Padding(FMargin(0)).OnMouseButtonDown([](const FGeometry&, const FPointerEvent&) {
     // A press anywhere on the panel never reaches the 3D view beneath it.
     return FReply::Handled();
   })[SNew(SBox).WidthOverride(Width)[MakeCardBody(FMargin(18, 14, 18, 14), std::move(Content), 10.0f)]];
 }
 
 std::shared_ptr<SWidget> MakeKeyCap(const std::string& Key) {
-  return SNew(SBorder).BorderImage(BrushNamed("Lumivale.KeyCap")).Padding(FMargin(7, 3, 7, 3)).HAlign(HAlign_Center)
-      [SNew(SBox).MinDesiredWidth(12.f).HAlign(HAlign_Center)[MakeText("Lumivale.Text.Key", Key)]];
+  return SNew(SBorder).BorderImage(BrushNamed(LumivaleStyle::KeyCap)).Padding(FMargin(7, 3, 7, 3)).HAlign(HAlign_Center)
+      [SNew(SBox).MinDesiredWidth(12.f).HAlign(HAlign_Center)[MakeText(LumivaleStyle::TextKey, Key)]];
 }
 
 std::shared_ptr<SWidget> MakeKeyRow(const std::vector<std::string>& Keys, TAttribute<std::string> Description) {
@@ -216,7 +217,7 @@ std::shared_ptr<SWidget> MakeKeyRow(const std::vector<std::string>& Keys, TAttri
   for (size_t I = 0; I < Keys.size(); ++I) Caps->AddSlot().AutoWidth().Padding(I == 0 ? 0.f : 4.f, 0, 0, 0)[MakeKeyCap(Keys[I])];
   return SNew(SHorizontalBox) + SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[SNew(SBox).MinDesiredWidth(118.f)[Caps]] +
          SHorizontalBox::Slot().FillWidth(1.0f).VAlign(VAlign_Center).Padding(10, 0, 0, 0)
-             [SNew(STextBlock).TextStyle(&TextStyleNamed("Lumivale.Text.Body")).Text(std::move(Description)).AutoWrapText(true)];
+             [SNew(STextBlock).TextStyle(&TextStyleNamed(LumivaleStyle::TextBody)).Text(std::move(Description)).AutoWrapText(true)];
 }
 
 std::string AvatarInitials(const std::string& FirstName, const std::string& LastName, const std::string& Email) {
@@ -229,8 +230,8 @@ std::string AvatarInitials(const std::string& FirstName, const std::string& Last
 
 std::shared_ptr<SWidget> MakeAvatar(const std::string& FirstName, const std::string& LastName, const std::string& Email, float Size) {
   return SNew(SBox).WidthOverride(Size).HeightOverride(Size)
-      [SNew(SBorder).BorderImage(BrushNamed("Lumivale.Avatar")).Padding(FMargin(0)).HAlign(HAlign_Center).VAlign(VAlign_Center)
-           [MakeText("Lumivale.Text.Strong", AvatarInitials(FirstName, LastName, Email))]];
+      [SNew(SBorder).BorderImage(BrushNamed(LumivaleStyle::Avatar)).Padding(FMargin(0)).HAlign(HAlign_Center).VAlign(VAlign_Center)
+           [MakeText(LumivaleStyle::TextStrong, AvatarInitials(FirstName, LastName, Email))]];
 }
 
 std::shared_ptr<SWidget> MakeProductMark(std::shared_ptr<const FSlateBrush> MarkBrush) {
@@ -239,8 +240,8 @@ std::shared_ptr<SWidget> MakeProductMark(std::shared_ptr<const FSlateBrush> Mark
          SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(0, 0, 10, 0)
              [SNew(SBox).WidthOverride(22.f).HeightOverride(22.f).Visibility(bHasMark ? EVisibility::HitTestInvisible : EVisibility::Collapsed)
                   [SNew(SImage).OwnedImage(std::move(MarkBrush))]] +
-         SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(0, 0, 6, 0)[MakeText("Lumivale.Text.Heading", "KORVIX")] +
-         SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[MakeText("Lumivale.Text.Muted", "Lumivale")];
+         SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(0, 0, 6, 0)[MakeText(LumivaleStyle::TextHeading, "KORVIX")] +
+         SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[MakeText(LumivaleStyle::TextMuted, "Lumivale")];
 }
 
 std::shared_ptr<SWidget> MakeBackdrop(const std::string& BrushName) {
@@ -248,4 +249,4 @@ std::shared_ptr<SWidget> MakeBackdrop(const std::string& BrushName) {
       [SNew(SImage).Image(BrushNamed(BrushName))];
 }
 
-std::shared_ptr<SWidget> MakeGroundPicture() { return SNew(SImage).Image(BrushNamed("Lumivale.Ground")); }
+std::shared_ptr<SWidget> MakeGroundPicture() { return SNew(SImage).Image(BrushNamed(LumivaleStyle::Ground)); }

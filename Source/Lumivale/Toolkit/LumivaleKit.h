@@ -20,8 +20,8 @@ enum class ELumivaleButtonKind : uint8_t { Primary = 0, Ghost = 1, Link = 2, Row
 using FOnStep = std::function<void(int32_t)>;
 
 // The button style and label text style of a kind; any value outside the table is Ghost.
-const char* ButtonStyleOfKind(ELumivaleButtonKind Kind);
-const char* LabelStyleOfKind(ELumivaleButtonKind Kind);
+const std::string& ButtonStyleOfKind(ELumivaleButtonKind Kind);
+const std::string& LabelStyleOfKind(ELumivaleButtonKind Kind);
 
 std::shared_ptr<STextBlock> MakeText(const std::string& StyleName, TAttribute<std::string> Text);
 std::shared_ptr<SImage> MakeIcon(const std::string& IconName);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Paths/Paths.h"
+#include "Shell/LumivaleStyleNames.h"
 #include "Toolkit/LumivalePalette.h"
 
 std::shared_ptr<FSlateStyleSet> FLumivaleStyle::StyleInstance;
@@ -59,46 +60,46 @@ void FLumivaleStyle::Initialize() {
   StyleInstance = Set;
   const FLinearColor Clear = FLinearColor::Transparent();
 
-  Set->Set("Lumivale.Card", MakeRoundedBrush(WithAlpha(Background, 0.72f), 12, WithAlpha(Strong, 0.70f), 1));
-  Set->Set("Lumivale.Panel", MakeRoundedBrush(Surface, 8, Border, 1));
-  Set->Set("Lumivale.Bar", MakeRoundedBrush(Surface, 0));
-  Set->Set("Lumivale.Backdrop", MakeRoundedBrush(WithAlpha(Background, 0.35f), 0));
-  Set->Set("Lumivale.LoadingScrim", MakeRoundedBrush(WithAlpha(Background, 0.70f), 0));
-  Set->Set("Lumivale.Clear", MakeRoundedBrush(Clear, 0));
-  Set->Set("Lumivale.Ground", MakeRoundedBrush(Background, 0));
-  Set->Set("Lumivale.VideoDim", MakeRoundedBrush(WithAlpha(Background, 0.45f), 0));
-  Set->Set("Lumivale.Pill", MakeRoundedBrush(WithAlpha(Background, 0.88f), 8, Border, 1));
-  Set->Set("Lumivale.Placeholder", MakeRoundedBrush(Raised, 6));
-  Set->Set("Lumivale.Avatar", MakeRoundedBrush(Strong, std::nullopt));
-  Set->Set("Lumivale.Line", MakeRoundedBrush(Border, 0));
-  Set->Set("Lumivale.Switch.On", MakeRoundedBrush(Accent, 10));
-  Set->Set("Lumivale.Switch.Off", MakeRoundedBrush(Strong, 10));
-  Set->Set("Lumivale.Switch.Knob", MakeRoundedBrush(Bright, 8));
-  Set->Set("Lumivale.Segments", MakeRoundedBrush(Raised, 8));
-  Set->Set("Lumivale.SegmentChosen", MakeRoundedBrush(Strong, 6));
-  Set->Set("Lumivale.FocusRing", MakeRoundedBrush(Clear, 8, Accent, 2));
-  Set->Set("Lumivale.RecordingDot", MakeRoundedBrush(Danger, std::nullopt));
-  Set->Set("Lumivale.KeyCap", MakeRoundedBrush(WithAlpha(Bright, 0.06f), 4, WithAlpha(Bright, 0.35f), 1));
+  Set->Set(LumivaleStyle::Card, MakeRoundedBrush(WithAlpha(Background, 0.72f), 12, WithAlpha(Strong, 0.70f), 1));
+  Set->Set(LumivaleStyle::Panel, MakeRoundedBrush(Surface, 8, Border, 1));
+  Set->Set(LumivaleStyle::Bar, MakeRoundedBrush(Surface, 0));
+  Set->Set(LumivaleStyle::Backdrop, MakeRoundedBrush(WithAlpha(Background, 0.35f), 0));
+  Set->Set(LumivaleStyle::LoadingScrim, MakeRoundedBrush(WithAlpha(Background, 0.70f), 0));
+  Set->Set(LumivaleStyle::Clear, MakeRoundedBrush(Clear, 0));
+  Set->Set(LumivaleStyle::Ground, MakeRoundedBrush(Background, 0));
+  Set->Set(LumivaleStyle::VideoDim, MakeRoundedBrush(WithAlpha(Background, 0.45f), 0));
+  Set->Set(LumivaleStyle::Pill, MakeRoundedBrush(WithAlpha(Background, 0.88f), 8, Border, 1));
+  Set->Set(LumivaleStyle::Placeholder, MakeRoundedBrush(Raised, 6));
+  Set->Set(LumivaleStyle::Avatar, MakeRoundedBrush(Strong, std::nullopt));
+  Set->Set(LumivaleStyle::Line, MakeRoundedBrush(Border, 0));
+  Set->Set(LumivaleStyle::SwitchOn, MakeRoundedBrush(Accent, 10));
+  Set->Set(LumivaleStyle::SwitchOff, MakeRoundedBrush(Strong, 10));
+  Set->Set(LumivaleStyle::SwitchKnob, MakeRoundedBrush(Bright, 8));
+  Set->Set(LumivaleStyle::Segments, MakeRoundedBrush(Raised, 8));
+  Set->Set(LumivaleStyle::SegmentChosen, MakeRoundedBrush(Strong, 6));
+  Set->Set(LumivaleStyle::FocusRing, MakeRoundedBrush(Clear, 8, Accent, 2));
+  Set->Set(LumivaleStyle::RecordingDot, MakeRoundedBrush(Danger, std::nullopt));
+  Set->Set(LumivaleStyle::KeyCap, MakeRoundedBrush(WithAlpha(Bright, 0.06f), 4, WithAlpha(Bright, 0.35f), 1));
 
-  Set->Set("Lumivale.Button.Primary", MakeWidgetStyle(MakeRoundedBrush(Bright, 6), MakeRoundedBrush(BrightHover, 6),
+  Set->Set(LumivaleStyle::ButtonPrimary, MakeWidgetStyle(MakeRoundedBrush(Bright, 6), MakeRoundedBrush(BrightHover, 6),
                                                       MakeRoundedBrush(BrightPressed, 6), OnBright, FMargin(16, 10, 16, 10)));
-  Set->Set("Lumivale.Button.Ghost", MakeWidgetStyle(MakeRoundedBrush(Clear, 6, Border, 1), MakeRoundedBrush(Raised, 6, Border, 1),
+  Set->Set(LumivaleStyle::ButtonGhost, MakeWidgetStyle(MakeRoundedBrush(Clear, 6, Border, 1), MakeRoundedBrush(Raised, 6, Border, 1),
                                                     MakeRoundedBrush(Strong, 6, Strong, 1), Text, FMargin(12, 7, 12, 7)));
   const FLinearColor GoogleOutline = LinearFromHex("8E918F");
-  Set->Set("Lumivale.Button.Google",
+  Set->Set(LumivaleStyle::ButtonGoogle,
            MakeWidgetStyle(MakeRoundedBrush(LinearFromHex("131314"), 6, GoogleOutline, 1), MakeRoundedBrush(LinearFromHex("1F1F20"), 6, GoogleOutline, 1),
                            MakeRoundedBrush(LinearFromHex("2A2A2B"), 6, GoogleOutline, 1), LinearFromHex("E3E3E3"), FMargin(16, 10, 16, 10)));
-  Set->Set("Lumivale.Button.Tile", MakeWidgetStyle(MakeRoundedBrush(Surface, 10, Border, 1), MakeRoundedBrush(SurfaceHover, 10, Strong, 1),
+  Set->Set(LumivaleStyle::ButtonTile, MakeWidgetStyle(MakeRoundedBrush(Surface, 10, Border, 1), MakeRoundedBrush(SurfaceHover, 10, Strong, 1),
                                                    MakeRoundedBrush(Raised, 10, Strong, 1), Text, FMargin(0)));
-  Set->Set("Lumivale.Button.Link", MakeWidgetStyle(MakeRoundedBrush(Clear, 6), MakeRoundedBrush(Clear, 6), MakeRoundedBrush(Raised, 6), Muted,
+  Set->Set(LumivaleStyle::ButtonLink, MakeWidgetStyle(MakeRoundedBrush(Clear, 6), MakeRoundedBrush(Clear, 6), MakeRoundedBrush(Raised, 6), Muted,
                                                    FMargin(0)));
-  Set->Set("Lumivale.Button.Row", MakeWidgetStyle(MakeRoundedBrush(Clear, 6), MakeRoundedBrush(Raised, 6), MakeRoundedBrush(Strong, 6), Text,
+  Set->Set(LumivaleStyle::ButtonRow, MakeWidgetStyle(MakeRoundedBrush(Clear, 6), MakeRoundedBrush(Raised, 6), MakeRoundedBrush(Strong, 6), Text,
                                                   FMargin(10, 8, 10, 8)));
 
   FProgressBarStyle Progress = FProgressBarStyle::GetDefault();
   Progress.BackgroundImage = MakeRoundedBrush(Raised, 3);
   Progress.FillImage = Progress.MarqueeImage = MakeRoundedBrush(Accent, 3);
-  Set->Set("Lumivale.ProgressBar", Progress);
+  Set->Set(LumivaleStyle::ProgressBar, Progress);
 
   FEditableTextBoxStyle Box = FEditableTextBoxStyle::GetDefault();
   Box.BackgroundImageNormal = MakeRoundedBrush(Surface, 6, Border, 1);
@@ -111,31 +112,31 @@ void FLumivaleStyle::Initialize() {
   Box.BackgroundColor = FSlateColor(FLinearColor::White());
   Box.ReadOnlyForegroundColor = FSlateColor(Muted);
   Box.FocusedForegroundColor = FSlateColor(Text);
-  Set->Set("Lumivale.TextBox", Box);
+  Set->Set(LumivaleStyle::TextBox, Box);
 
   FCheckBoxStyle Check = FCoreStyle::Get().GetWidgetStyle<FCheckBoxStyle>("Checkbox");
   Check.Padding = FMargin(8, 0, 0, 0);
   Check.ForegroundColor = Check.HoveredForeground = Check.PressedForeground = FSlateColor(Text);
   Check.CheckedForeground = Check.CheckedHoveredForeground = Check.CheckedPressedForeground = FSlateColor(Text);
-  Set->Set("Lumivale.CheckBox", Check);
+  Set->Set(LumivaleStyle::CheckBox, Check);
 
   const FSlateColor Foreground = FSlateColor::UseForeground();
-  Set->Set("Lumivale.Text.Title", TextStyle("Bold", 20, FSlateColor(Text)));
-  Set->Set("Lumivale.Text.Heading", TextStyle("Bold", 16, FSlateColor(Text)));
-  Set->Set("Lumivale.Text.Body", TextStyle("Regular", 13, FSlateColor(Text)));
-  Set->Set("Lumivale.Text.Strong", TextStyle("Bold", 13, FSlateColor(Text)));
-  Set->Set("Lumivale.Text.Button", TextStyle("Regular", 12, Foreground));
-  Set->Set("Lumivale.Text.ButtonStrong", TextStyle("Bold", 13, Foreground));
-  Set->Set("Lumivale.Text.Muted", TextStyle("Regular", 12, FSlateColor(Muted)));
-  Set->Set("Lumivale.Text.Label", TextStyle("Medium", 11, FSlateColor(Muted)));
-  Set->Set("Lumivale.Text.Error", TextStyle("Regular", 12, FSlateColor(Danger)));
-  Set->Set("Lumivale.Text.Danger", TextStyle("Regular", 13, FSlateColor(Danger)));
+  Set->Set(LumivaleStyle::TextTitle, TextStyle("Bold", 20, FSlateColor(Text)));
+  Set->Set(LumivaleStyle::TextHeading, TextStyle("Bold", 16, FSlateColor(Text)));
+  Set->Set(LumivaleStyle::TextBody, TextStyle("Regular", 13, FSlateColor(Text)));
+  Set->Set(LumivaleStyle::TextStrong, TextStyle("Bold", 13, FSlateColor(Text)));
+  Set->Set(LumivaleStyle::TextButton, TextStyle("Regular", 12, Foreground));
+  Set->Set(LumivaleStyle::TextButtonStrong, TextStyle("Bold", 13, Foreground));
+  Set->Set(LumivaleStyle::TextMuted, TextStyle("Regular", 12, FSlateColor(Muted)));
+  Set->Set(LumivaleStyle::TextLabel, TextStyle("Medium", 11, FSlateColor(Muted)));
+  Set->Set(LumivaleStyle::TextError, TextStyle("Regular", 12, FSlateColor(Danger)));
+  Set->Set(LumivaleStyle::TextDanger, TextStyle("Regular", 13, FSlateColor(Danger)));
   FTextBlockStyle Caps = TextStyle("Medium", 10, FSlateColor(Muted));
   Caps.Font.LetterSpacing = 180;
   Caps.SetTransformPolicy(ETextTransformPolicy::ToUpper);
-  Set->Set("Lumivale.Text.Caps", Caps);
-  Set->Set("Lumivale.Text.Value", TextStyle("Light", 20, FSlateColor(Text)));
-  Set->Set("Lumivale.Text.Key", TextStyle("Medium", 11, FSlateColor(Text)));
+  Set->Set(LumivaleStyle::TextCaps, Caps);
+  Set->Set(LumivaleStyle::TextValue, TextStyle("Light", 20, FSlateColor(Text)));
+  Set->Set(LumivaleStyle::TextKey, TextStyle("Medium", 11, FSlateColor(Text)));
 
   FSliderStyle Slider = FSliderStyle::GetDefault();
   Slider.NormalBarImage = MakeRoundedBrush(WithAlpha(Bright, 0.28f), 1);
@@ -145,7 +146,7 @@ void FLumivaleStyle::Initialize() {
   Slider.HoveredThumbImage = Circle(Bright, 14);
   Slider.DisabledThumbImage = Circle(Strong, 12);
   Slider.BarThickness = 2;
-  Set->Set("Lumivale.Slider", Slider);
+  Set->Set(LumivaleStyle::Slider, Slider);
 
   FSlateStyleRegistry::RegisterSlateStyle(*Set);
 }
