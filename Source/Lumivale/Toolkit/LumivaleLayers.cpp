@@ -14,7 +14,7 @@
 #include "World/World.h"
 
 namespace {
-FGameViewport* GameViewport() { return FSlateApplication::IsInitialized() ? &FSlateApplication::Get().GetGameViewport() : nullptr; }
+FGameViewportClient* GameViewport() { return FSlateApplication::IsInitialized() ? &FSlateApplication::Get().GetGameViewport() : nullptr; }
 
 // Mode 0: keys stay in the layer. Mode 1: the base screen over a viewed model. Mode 2: the panel column.
 enum EFrameMode : int { KeepKeys = 0, ViewedBase = 1, PanelColumn = 2 };
@@ -28,7 +28,7 @@ FLumivaleLayers::~FLumivaleLayers() {
 }
 
 void FLumivaleLayers::RemoveFromViewport(const std::shared_ptr<SWidget>& Widget) {
-  if (FGameViewport* V = GameViewport(); V && Widget) V->RemoveViewportWidgetContent(Widget);
+  if (FGameViewportClient* V = GameViewport(); V && Widget) V->RemoveViewportWidgetContent(Widget);
 }
 
 FLumivaleLayer FLumivaleLayers::MakeLayer(std::shared_ptr<SWidget> Content, FSimpleDelegate OnDismiss, uint8_t Keep, int Mode) {
@@ -73,9 +73,9 @@ void FLumivaleLayers::SetBaseScreen(std::shared_ptr<SWidget> Screen, std::shared
     if (!Viewing) Content = SNew(SOverlay) + SOverlay::Slot()[MakeGroundPicture()] + SOverlay::Slot()[Screen];
     Base = MakeLayer(Content, std::move(OnDismiss), 0, Viewing ? ViewedBase : KeepKeys);
     Base.Content = Screen;
-    if (FGameViewport* V = GameViewport()) V->AddViewportWidgetContent(Base.Frame, BaseZOrder);
+    if (FGameViewportClient* V = GameViewport()) V->AddViewportWidgetContent(Base.Frame, BaseZOrder);
   }
-  if (FGameViewport* V = GameViewport()) V->SetDisableWorldRendering(Base.Content != nullptr && !Viewing);
+  if (FGameViewportClient* V = GameViewport()) V->SetDisableWorldRendering(Base.Content != nullptr && !Viewing);
   Rebuild();
   ApplyInputMode();
 }
@@ -135,7 +135,7 @@ void FLumivaleLayers::Rebuild() {
   for (size_t I = Panels.size(); I-- > 0;)
     ColumnBox->AddSlot().AutoHeight().HAlign(HAlign_Right).Padding(0, 0, 0, I == 0 ? 0.f : 12.f)[Panels[I].Content];
   ColumnHolder->SetPadding(FMargin(0, 0, 16, Viewing ? 110.f : 16.f));
-  if (FGameViewport* V = GameViewport()) {
+  if (FGameViewportClient* V = GameViewport()) {
     V->RemoveViewportWidgetContent(Column.Frame);
     if (!Panels.empty()) V->AddViewportWidgetContent(Column.Frame, ColumnZOrder);
   }
@@ -159,7 +159,7 @@ void FLumivaleLayers::PushCard(std::shared_ptr<SWidget> Widget, FSimpleDelegate 
   Card.FocusWidget = std::move(FocusWidget);
   auto Frame = Card.Frame;
   Cards.push_back(std::move(Card));
-  if (FGameViewport* V = GameViewport()) V->AddViewportWidgetContent(Frame, ColumnZOrder + static_cast<int32_t>(Cards.size()));
+  if (FGameViewportClient* V = GameViewport()) V->AddViewportWidgetContent(Frame, ColumnZOrder + static_cast<int32_t>(Cards.size()));
   ApplyInputMode();
   if (bShowFocus && FSlateApplication::IsInitialized())
     if (auto Target = GetFocusTarget()) FSlateApplication::Get().SetKeyboardFocus(Target, EFocusCause::Navigation);
@@ -264,5 +264,5 @@ void FLumivaleLayers::ClearAll() {
   RemoveFromViewport(Base.Frame);
   Base = FLumivaleLayer();
   NoticeSink.reset();
-  if (FGameViewport* V = GameViewport()) V->SetDisableWorldRendering(false);
+  if (FGameViewportClient* V = GameViewport()) V->SetDisableWorldRendering(false);
 }
