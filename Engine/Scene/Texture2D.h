@@ -43,6 +43,8 @@ class UTexture2D : public UObject {
   ETextureGroup LODGroup = ETextureGroup::TEXTUREGROUP_World;
   ETextureAddress AddressX = ETextureAddress::Wrap;
   ETextureAddress AddressY = ETextureAddress::Wrap;
+  // Objects that loaders attach to the texture (for example to remember where it came from).
+  std::vector<std::shared_ptr<UObject>> AssetUserData;
   // Level 0 is the full size; each next level halves both sides (at least 1).
   std::vector<FTexture2DMipMap> Mips;
 

@@ -1,5 +1,9 @@
 #include "World/World.h"
 
+#include "Core/Class.h"
+#include "World/Controller.h"
+#include "World/GameModeBase.h"
+
 UWorld::~UWorld() {
   bTearingDown = true;
   while (!Actors.empty()) Actors.pop_back();
@@ -70,4 +74,23 @@ void UWorld::RemovePendingActors() {
     if (OnActorRemoved) OnActorRemoved(A.get());
     A->World = nullptr;
   }
+}
+
+AActor* UWorld::SpawnActorOfClass(const UClass* Class, const FTransform& Place) {
+  if (!Class || !CanSpawn()) return nullptr;
+  auto Actor = std::dynamic_pointer_cast<AActor>(Class->Construct(this));
+  if (!Actor) return nullptr;
+  AActor* Raw = Actor.get();
+  AddSpawnedActor(std::move(Actor), Place);
+  return Raw;
+}
+
+void UWorld::SetGameMode(AGameModeBase* Mode) { GameMode = Mode; }
+
+AGameModeBase* UWorld::GetAuthGameMode() const { return GameMode.Get(); }
+
+APlayerController* UWorld::GetFirstPlayerController() const {
+  for (const auto& A : Actors)
+    if (auto* Controller = dynamic_cast<APlayerController*>(A.get()); Controller && !A->IsPendingDestroy()) return Controller;
+  return nullptr;
 }

@@ -9,6 +9,11 @@
 #include "Loop/TimerManager.h"
 #include "World/Actor.h"
 
+class UClass;
+class UGameInstance;
+class AGameModeBase;
+class APlayerController;
+
 // The world: its actors, their play, and their end. Game thread only.
 class UWorld : public UObject, public ILoopWorld {
  public:
@@ -29,6 +34,16 @@ class UWorld : public UObject, public ILoopWorld {
     AddSpawnedActor(std::move(Actor), FTransform(Rotation, Location));
     return Raw;
   }
+
+  // Spawns an actor of a class found by name or given by a class object; null when the class is
+  // no actor class or the world refuses.
+  AActor* SpawnActorOfClass(const UClass* Class, const FTransform& Place);
+
+  UGameInstance* GetGameInstance() const { return GameInstance; }
+  void SetGameInstance(UGameInstance* Instance) { GameInstance = Instance; }
+  AGameModeBase* GetAuthGameMode() const;
+  void SetGameMode(AGameModeBase* Mode);
+  APlayerController* GetFirstPlayerController() const;
 
   void BeginPlay();
   bool HasBegunPlay() const { return bBegunPlay; }
@@ -63,4 +78,6 @@ class UWorld : public UObject, public ILoopWorld {
   bool bTearingDown = false;
   double TimeSeconds = 0;
   FTimerManager TimerManager;
+  UGameInstance* GameInstance = nullptr;
+  TWeakObjectPtr<AGameModeBase> GameMode;
 };

@@ -1,0 +1,36 @@
+#include "Core/Class.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+std::vector<const UClass*>& Classes() {
+  static std::vector<const UClass*> All;
+  return All;
+}
+
+bool SameName(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
+           return std::tolower(X) == std::tolower(Y);
+         });
+}
+}  // namespace
+
+bool UClass::IsChildOf(const UClass* Other) const {
+  for (const UClass* C = this; C; C = C->Super)
+    if (C == Other) return true;
+  return false;
+}
+
+void FClassRegistry::Add(const UClass* Class) {
+  auto& All = Classes();
+  if (std::find(All.begin(), All.end(), Class) == All.end()) All.push_back(Class);
+}
+
+const std::vector<const UClass*>& FClassRegistry::AllClasses() { return Classes(); }
+
+const UClass* FClassRegistry::FindClass(const std::string& Name) {
+  for (const UClass* C : Classes())
+    if (SameName(C->GetName(), Name) || SameName(C->GetPathName(), Name)) return C;
+  return nullptr;
+}

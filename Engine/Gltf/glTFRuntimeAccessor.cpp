@@ -1,0 +1,107 @@
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Gltf/glTFRuntimeModel.h"
+
+namespace glTFRuntimeDetail {
+EglTFRuntimeLoadError ViewAccessor(const tinygltf::Model& Model, int Index, FAccessorView& Out) {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Model.accessors.size()) return EglTFRuntimeLoadError::BadReference;
+  const tinygltf::Accessor& A = Model.accessors[Index];
+  if (A.sparse.isSparse || A.bufferView < 0) return EglTFRuntimeLoadError::AccessorOutOfRange;
+  if (static_cast<std::size_t>(A.bufferView) >= Model.bufferViews.size()) return EglTFRuntimeLoadError::BadReference;
+  const tinygltf::BufferView& View = Model.bufferViews[A.bufferView];
+  if (View.buffer < 0 || static_cast<std::size_t>(View.buffer) >= Model.buffers.size()) return EglTFRuntimeLoadError::BadReference;
+  const std::vector<unsigned char>& Data = Model.buffers[View.buffer].data;
+  if (View.byteOffset > Data.size() || View.byteLength > Data.size() - View.byteOffset) return EglTFRuntimeLoadError::BufferViewOutOfRange;
+
+  const int ComponentSize = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(A.componentType));
+  const int NumComponents = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(A.type));
+  if (ComponentSize <= 0 || NumComponents <= 0) return EglTFRuntimeLoadError::AccessorOutOfRange;
+  const std::size_t ElementSize = static_cast<std::size_t>(ComponentSize) * NumComponents;
+  const std::size_t Stride = View.byteStride ? View.byteStride : ElementSize;
+  if (Stride < ElementSize && View.byteStride) return EglTFRuntimeLoadError::AccessorOutOfRange;
+  if (A.count > 0) {
+    // Offset + stride * (count - 1) + element size must stay within the view, without overflow.
+    const std::size_t Room = View.byteLength;
+    if (A.byteOffset > Room || ElementSize > Room - A.byteOffset) return EglTFRuntimeLoadError::AccessorOutOfRange;
+    const std::size_t Left = Room - A.byteOffset - ElementSize;
+    if ((A.count - 1) > Left / Stride) return EglTFRuntimeLoadError::AccessorOutOfRange;
+  }
+  Out.Data = Data.data() + View.byteOffset + A.byteOffset;
+  Out.Count = A.count;
+  Out.Stride = Stride;
+  Out.ComponentType = A.componentType;
+  Out.NumComponents = NumComponents;
+  Out.bNormalized = A.normalized;
+  return EglTFRuntimeLoadError::None;
+}
+
+namespace {
+template <class T>
+T Load(const uint8_t* P) {
+  T V;
+  std::memcpy(&V, P, sizeof V);
+  return V;
+}
+}  // namespace
+
+float ReadFloat(const FAccessorView& View, std::size_t I, int C) {
+  const uint8_t* P = View.Data + I * View.Stride;
+  switch (View.ComponentType) {
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return Load<float>(P + 4 * C);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+      const float V = Load<uint8_t>(P + C);
+      return View.bNormalized ? V / 255.0f : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_BYTE: {
+      const float V = Load<int8_t>(P + C);
+      return View.bNormalized ? std::max(V / 127.0f, -1.0f) : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+      const float V = Load<uint16_t>(P + 2 * C);
+      return View.bNormalized ? V / 65535.0f : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+      const float V = Load<int16_t>(P + 2 * C);
+      return View.bNormalized ? std::max(V / 32767.0f, -1.0f) : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return static_cast<float>(Load<uint32_t>(P + 4 * C));
+    default: return 0.0f;
+  }
+}
+
+uint32_t ReadIndex(const FAccessorView& View, std::size_t I) {
+  const uint8_t* P = View.Data + I * View.Stride;
+  switch (View.ComponentType) {
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return Load<uint8_t>(P);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return Load<uint16_t>(P);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return Load<uint32_t>(P);
+    default: return std::numeric_limits<uint32_t>::max();
+  }
+}
+
+bool IsTrianglePrimitive(const tinygltf::Primitive& Primitive) {
+  return Primitive.mode == TINYGLTF_MODE_TRIANGLES || Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP ||
+         Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN || Primitive.mode == -1;
+}
+
+std::vector<uint32_t> TriangleCorners(const tinygltf::Primitive& Primitive, const FAccessorView* Indices, std::size_t NumVertices) {
+  const std::size_t N = Indices ? Indices->Count : NumVertices;
+  auto At = [&](std::size_t I) { return Indices ? ReadIndex(*Indices, I) : static_cast<uint32_t>(I); };
+  std::vector<uint32_t> Out;
+  if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+    for (std::size_t I = 2; I < N; ++I) {
+      // Every second triangle of a strip turns the other way; swap to keep the winding.
+      if (I % 2 == 0) Out.insert(Out.end(), {At(I - 2), At(I - 1), At(I)});
+      else Out.insert(Out.end(), {At(I - 1), At(I - 2), At(I)});
+    }
+  } else if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+    for (std::size_t I = 2; I < N; ++I) Out.insert(Out.end(), {At(0), At(I - 1), At(I)});
+  } else {
+    Out.reserve(N - N % 3);
+    for (std::size_t I = 0; I + 2 < N; I += 3) Out.insert(Out.end(), {At(I), At(I + 1), At(I + 2)});
+  }
+  return Out;
+}
+}  // namespace glTFRuntimeDetail

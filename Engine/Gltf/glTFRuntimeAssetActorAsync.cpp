@@ -1,0 +1,174 @@
+#include "Gltf/glTFRuntimeAssetActorAsync.h"
+
+#include "Loop/GameThreadTasks.h"
+#include "Loop/ThreadPool.h"
+#include "Scene/LightComponent.h"
+
+namespace {
+// Deeper node chains than this are cut off (a file cannot make the placing recurse without end).
+constexpr int MaxNodeDepth = 256;
+}  // namespace
+
+AglTFRuntimeAssetActorAsync::AglTFRuntimeAssetActorAsync(std::shared_ptr<UglTFRuntimeAsset> InAsset, FglTFRuntimeStaticMeshConfig InConfig)
+    : Asset(std::move(InAsset)), StaticMeshConfig(std::move(InConfig)) {
+  bCanEverTick = true;
+}
+
+void AglTFRuntimeAssetActorAsync::SetActorEnableCollision(bool bEnable) {
+  bCollisionEnabled = bEnable;
+  ::SetActorEnableCollision(*this, bEnable);
+}
+
+void AglTFRuntimeAssetActorAsync::BeginPlay() {
+  AActor::BeginPlay();
+  if (bDeferBeginPlay && !bSpawnFinished) {
+    bBeginPlayWaiting = true;
+    return;
+  }
+  StartPlacing();
+}
+
+void AglTFRuntimeAssetActorAsync::FinishSpawning() {
+  if (bSpawnFinished) return;
+  bSpawnFinished = true;
+  if (bBeginPlayWaiting) {
+    bBeginPlayWaiting = false;
+    StartPlacing();
+  }
+}
+
+void AglTFRuntimeAssetActorAsync::StartPlacing() {
+  if (!Asset || !Asset->GetParser()) return;
+  const FglTFRuntimeParser& Parser = *Asset->GetParser();
+  std::vector<bool> Visited(Parser.NumNodes(), false);
+  for (int32_t Scene = 0; Scene < Parser.NumScenes(); ++Scene)
+    for (int32_t Node : Parser.GetSceneNodes(Scene)) ProcessNode(Node, GetRootComponent(), Visited, 0);
+  if (!PendingMeshes.empty()) {
+    bLoadingMeshes = true;
+    LoadNextMesh();
+  }
+}
+
+void AglTFRuntimeAssetActorAsync::ProcessNode(int32_t NodeIndex, USceneComponent* Parent, std::vector<bool>& Visited, int Depth) {
+  FglTFRuntimeNode Node;
+  if (Depth > MaxNodeDepth || !Asset->LoadNode(NodeIndex, Node) || Visited[NodeIndex]) return;
+  Visited[NodeIndex] = true;
+  USceneComponent* Component = nullptr;
+  const std::string Name = Node.Name.empty() ? "Node" + std::to_string(NodeIndex) : Node.Name;
+  if (Node.MeshIndex >= 0) {
+    auto* MeshComponent = CreateComponent<UStaticMeshComponent>(Name);
+    if (!bCollisionEnabled) MeshComponent->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    Component = MeshComponent;
+  } else {
+    Component = CreateComponent<USceneComponent>(Name);
+  }
+  Component->AttachToComponent(Parent);
+  Component->SetRelativeTransform(Node.Transform);
+  if (auto* MeshComponent = dynamic_cast<UStaticMeshComponent*>(Component)) {
+    ReceiveOnStaticMeshComponentCreated_Implementation(MeshComponent, Node);
+    PendingMeshes.push_back({TWeakObjectPtr<UStaticMeshComponent>(MeshComponent), NodeIndex, Node.MeshIndex});
+  }
+  if (bAllowLights && Node.LightIndex >= 0) AddLight(Node.LightIndex, Component);
+  ReceiveOnNodeProcessed_Implementation(NodeIndex, Component);
+  for (int32_t Child : Node.ChildrenIndices) ProcessNode(Child, Component, Visited, Depth + 1);
+}
+
+void AglTFRuntimeAssetActorAsync::AddLight(int32_t LightIndex, USceneComponent* NodeComponent) {
+  FglTFRuntimeLight Light;
+  if (!Asset->GetParser()->LoadLight(LightIndex, Light)) return;
+  const std::string Name = Light.Name.empty() ? "Light" + std::to_string(LightIndex) : Light.Name;
+  ULightComponent* Component = nullptr;
+  if (Light.Type == EglTFRuntimeLightType::Directional) {
+    Component = CreateComponent<UDirectionalLightComponent>(Name);
+  } else {
+    UPointLightComponent* Point = nullptr;
+    if (Light.Type == EglTFRuntimeLightType::Spot) {
+      auto* Spot = CreateComponent<USpotLightComponent>(Name);
+      Spot->InnerConeAngle = Light.InnerConeDegrees;
+      Spot->OuterConeAngle = Light.OuterConeDegrees;
+      Point = Spot;
+    } else {
+      Point = CreateComponent<UPointLightComponent>(Name);
+    }
+    if (Light.RangeCm > 0) Point->AttenuationRadius = Light.RangeCm;
+    Component = Point;
+  }
+  Component->Intensity = Light.Intensity;
+  Component->LightColor = Light.Color;
+  // glTF lights shine along the node's -z, which the axis map turns into +x: no turn needed.
+  Component->AttachToComponent(NodeComponent, EAttachmentRule::SnapToTarget);
+}
+
+void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
+  while (!PendingMeshes.empty()) {
+    const FPendingMesh Pending = PendingMeshes.front();
+    PendingMeshes.pop_front();
+    if (!Pending.Component || !Asset) continue;
+    const FglTFRuntimeStaticMeshConfig Config = OverrideStaticMeshConfig_Implementation(Pending.NodeIndex);
+    if (auto Mesh = Asset->FindStaticMesh(Pending.MeshIndex)) {
+      ShowMesh(Pending.Component, std::move(Mesh));
+      continue;
+    }
+    // Materials the mesh will need are looked up here; their textures are built with the mesh.
+    std::vector<int32_t> MaterialIndices;
+    const auto& Root = Asset->GetParser()->GetJsonRoot();
+    if (auto Meshes = Root.find("meshes"); Meshes != Root.end() && Meshes->is_array() && Pending.MeshIndex < static_cast<int32_t>(Meshes->size())) {
+      const auto& Primitives = (*Meshes)[Pending.MeshIndex].find("primitives");
+      if (Primitives != (*Meshes)[Pending.MeshIndex].end() && Primitives->is_array())
+        for (const auto& P : *Primitives)
+          if (P.is_object() && P.contains("material") && P["material"].is_number_integer()) MaterialIndices.push_back(P["material"].get<int32_t>());
+    }
+    auto Needs = Asset->TexturesToBuildFor(MaterialIndices);
+    std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
+    TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
+    FThreadPool::Get().Post([Parser, Pending, Config, Needs = std::move(Needs), Built = StaticMeshBuiltHook, WeakThis]() mutable {
+      FglTFRuntimeMeshBuild Build;
+      Parser->BuildStaticMeshData(Pending.MeshIndex, Build);
+      std::vector<std::pair<UglTFRuntimeAsset::FTextureNeed, FglTFRuntimeTextureBuild>> Textures;
+      for (const auto& Need : Needs) {
+        FglTFRuntimeTextureBuild Texture;
+        if (Parser->BuildTexture(Need.TextureIndex, Config.MaterialsConfig, Need.bSRGB, Texture)) Textures.emplace_back(Need, std::move(Texture));
+      }
+      if (Built) Built();
+      FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build), Textures = std::move(Textures)]() mutable {
+        if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy())
+          Self->FinishMesh(Pending, std::move(Build), Config, std::move(Textures));
+      });
+    });
+    return;
+  }
+  if (bLoadingMeshes) {
+    bLoadingMeshes = false;
+    for (auto& [Component, Mesh] : HeldMeshes)
+      if (Component) Component->SetStaticMesh(std::move(Mesh));
+    HeldMeshes.clear();
+    ReceiveOnScenesLoaded_Implementation();
+  }
+}
+
+void AglTFRuntimeAssetActorAsync::FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config,
+                                             std::vector<std::pair<UglTFRuntimeAsset::FTextureNeed, FglTFRuntimeTextureBuild>> Textures) {
+  if (!Asset) return;
+  for (auto& [Need, Texture] : Textures) Asset->AddBuiltTexture(Need, std::move(Texture), Config.MaterialsConfig);
+  if (auto Mesh = Asset->MakeStaticMesh(std::move(Build), Config)) {
+    Asset->KeepStaticMesh(Pending.MeshIndex, Mesh);
+    ShowMesh(Pending.Component, std::move(Mesh));
+  }
+  LoadNextMesh();
+}
+
+void AglTFRuntimeAssetActorAsync::ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh) {
+  if (!Component) return;
+  if (bShowWhileLoading) Component->SetStaticMesh(std::move(Mesh));
+  else HeldMeshes.emplace_back(Component, std::move(Mesh));
+}
+
+void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
+  AActor::EndPlay(Reason);
+  PendingMeshes.clear();
+  HeldMeshes.clear();
+  bLoadingMeshes = false;
+  PostUnregisterAllComponents();
+}
+
+void AglTFRuntimeAssetActorAsync::PostUnregisterAllComponents() { Asset.reset(); }

@@ -1,0 +1,85 @@
+#pragma once
+// Places a parsed glTF file in the world: at BeginPlay it makes a component for every node of
+// the file's scenes (static-mesh components for nodes with a mesh, lights for
+// "KHR_lights_punctual"), then builds the static meshes one after another on the engine's
+// thread pool, setting each on its component as it arrives. The game thread only ever takes the
+// finished pieces, so loading never holds a frame up for long.
+//
+// Overridable events, in the order they come: ReceiveOnStaticMeshComponentCreated_Implementation
+// and ReceiveOnNodeProcessed_Implementation while the components are made (inside BeginPlay),
+// then OverrideStaticMeshConfig_Implementation before each mesh is started, then
+// ReceiveOnScenesLoaded_Implementation after the last mesh. A file without static-mesh nodes never
+// reaches ReceiveOnScenesLoaded_Implementation.
+//
+// Game thread only. Builds in flight hold the parser, not the actor: an actor destroyed while
+// placing drops their results.
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "Gltf/glTFRuntimeAsset.h"
+#include "Scene/StaticMeshComponent.h"
+#include "World/Actor.h"
+
+class AglTFRuntimeAssetActorAsync : public AActor {
+ public:
+  // The spawner hands the asset and the mesh configuration in at construction, so they are
+  // there when play begins.
+  AglTFRuntimeAssetActorAsync(std::shared_ptr<UglTFRuntimeAsset> InAsset = nullptr, FglTFRuntimeStaticMeshConfig InConfig = {});
+
+  std::shared_ptr<UglTFRuntimeAsset> Asset;
+  FglTFRuntimeStaticMeshConfig StaticMeshConfig;
+  bool bShowWhileLoading = true;
+  bool bAllowLights = true;
+
+  void BeginPlay() override;
+  void EndPlay(EEndPlayReason Reason) override;
+
+  // A spawner that must finish setting the actor up after the world has made it (play begins at
+  // spawn) sets bDeferBeginPlay in the constructor and calls FinishSpawning when ready; placing
+  // then starts there instead of in BeginPlay.
+  void FinishSpawning();
+
+  // Collision of every primitive component, those made later included.
+  void SetActorEnableCollision(bool bEnable);
+  bool GetActorEnableCollision() const { return bCollisionEnabled; }
+
+  // Called on the building thread each time a static mesh has been built. It must not touch the
+  // actor (which may be gone); set it before play begins.
+  std::function<void()> StaticMeshBuiltHook;
+
+  // Meshes waiting or being built.
+  bool IsLoadingMeshes() const { return bLoadingMeshes; }
+
+ protected:
+  bool bDeferBeginPlay = false;
+  // Where placing starts: BeginPlay, or FinishSpawning for a deferred spawn.
+  virtual void StartPlacing();
+  virtual FglTFRuntimeStaticMeshConfig OverrideStaticMeshConfig_Implementation(int32_t /*NodeIndex*/) { return StaticMeshConfig; }
+  virtual void ReceiveOnStaticMeshComponentCreated_Implementation(UStaticMeshComponent* /*Component*/, const FglTFRuntimeNode& /*Node*/) {}
+  virtual void ReceiveOnNodeProcessed_Implementation(int32_t /*NodeIndex*/, USceneComponent* /*NodeComponent*/) {}
+  virtual void ReceiveOnScenesLoaded_Implementation() {}
+  // After the actor left play: lets go of the asset.
+  virtual void PostUnregisterAllComponents();
+
+ private:
+  struct FPendingMesh {
+    TWeakObjectPtr<UStaticMeshComponent> Component;
+    int32_t NodeIndex;
+    int32_t MeshIndex;
+  };
+  void ProcessNode(int32_t NodeIndex, USceneComponent* Parent, std::vector<bool>& Visited, int Depth);
+  void AddLight(int32_t LightIndex, USceneComponent* NodeComponent);
+  void LoadNextMesh();
+  void FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config,
+                  std::vector<std::pair<UglTFRuntimeAsset::FTextureNeed, FglTFRuntimeTextureBuild>> Textures);
+  // Sets the mesh now, or at the end when meshes are not shown while loading.
+  void ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh);
+  std::deque<FPendingMesh> PendingMeshes;
+  std::vector<std::pair<TWeakObjectPtr<UStaticMeshComponent>, std::shared_ptr<UStaticMesh>>> HeldMeshes;
+  bool bLoadingMeshes = false;
+  bool bCollisionEnabled = true;
+  bool bBeginPlayWaiting = false;
+  bool bSpawnFinished = false;
+};

@@ -1,0 +1,194 @@
+// Building meshes and textures from a checked model (any thread; see glTFRuntimeParser.h).
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "Gltf/glTFRuntimeModel.h"
+#include "Image/ImageResize.h"
+
+using namespace glTFRuntimeDetail;
+
+namespace {
+bool Finite(const FVector3f& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
+
+FVector3f ToFloat(const FVector& V) { return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)}; }
+
+// Appends one triangle primitive's vertices; answers the triangles (indices into the mesh) that
+// survive, and marks the vertices whose normals must be made from the faces.
+void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FStaticMeshData& Data, std::vector<bool>& NeedsNormal,
+                     bool bWithTangents, std::vector<uint32_t>& Triangles) {
+  const std::size_t Base = Data.Positions.size();
+  FAccessorView Positions;
+  ViewAccessor(M, P.attributes.at("POSITION"), Positions);
+  const std::size_t N = Positions.Count;
+  for (std::size_t I = 0; I < N; ++I)
+    Data.Positions.push_back(ToFloat(ToWorldPoint(ReadFloat(Positions, I, 0), ReadFloat(Positions, I, 1), ReadFloat(Positions, I, 2))));
+
+  auto View = [&](const char* Name, FAccessorView& Out) {
+    auto It = P.attributes.find(Name);
+    return It != P.attributes.end() && ViewAccessor(M, It->second, Out) == EglTFRuntimeLoadError::None;
+  };
+  FAccessorView Normals;
+  const bool bHasNormals = View("NORMAL", Normals);
+  for (std::size_t I = 0; I < N; ++I) {
+    FVector Normal = bHasNormals ? ToWorldDirection(ReadFloat(Normals, I, 0), ReadFloat(Normals, I, 1), ReadFloat(Normals, I, 2)) : FVector();
+    const double Length = Normal.Size();
+    const bool bUsable = std::isfinite(Length) && Length > 1e-6;
+    Data.Normals.push_back(bUsable ? ToFloat(Normal / Length) : FVector3f{0, 0, 0});
+    NeedsNormal.push_back(!bUsable);
+  }
+  if (bWithTangents) {
+    FAccessorView Tangents;
+    View("TANGENT", Tangents);
+    for (std::size_t I = 0; I < N; ++I) {
+      const FVector T = ToWorldDirection(ReadFloat(Tangents, I, 0), ReadFloat(Tangents, I, 1), ReadFloat(Tangents, I, 2));
+      // The axis map is a mirror, so the bitangent's sign turns over.
+      const float W = ReadFloat(Tangents, I, 3) < 0 ? 1.0f : -1.0f;
+      Data.Tangents.push_back({static_cast<float>(T.X), static_cast<float>(T.Y), static_cast<float>(T.Z), W});
+    }
+  }
+  for (int Channel = 0; Channel < 2; ++Channel) {
+    FAccessorView UVs;
+    const bool bHas = View(Channel == 0 ? "TEXCOORD_0" : "TEXCOORD_1", UVs);
+    if (!bHas && Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) continue;
+    while (Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) Data.UVChannels.emplace_back(Base);
+    std::vector<FVector2f>& Out = Data.UVChannels[Channel];
+    Out.resize(Base);
+    for (std::size_t I = 0; I < N; ++I) Out.push_back(bHas ? FVector2f{ReadFloat(UVs, I, 0), ReadFloat(UVs, I, 1)} : FVector2f{});
+  }
+
+  FAccessorView Indices;
+  const bool bIndexed = P.indices >= 0 && ViewAccessor(M, P.indices, Indices) == EglTFRuntimeLoadError::None;
+  const std::vector<uint32_t> Corners = TriangleCorners(P, bIndexed ? &Indices : nullptr, N);
+  for (std::size_t I = 0; I + 2 < Corners.size(); I += 3) {
+    const uint32_t A = Corners[I], B = Corners[I + 1], C = Corners[I + 2];
+    if (A >= N || B >= N || C >= N) continue;
+    if (!Finite(Data.Positions[Base + A]) || !Finite(Data.Positions[Base + B]) || !Finite(Data.Positions[Base + C])) continue;
+    Triangles.insert(Triangles.end(), {static_cast<uint32_t>(Base + A), static_cast<uint32_t>(Base + B), static_cast<uint32_t>(Base + C)});
+  }
+}
+
+// Area-weighted face normals for the vertices that had none usable. The world is left-handed,
+// so the front side of (A, B, C) is along (C - A) x (B - A).
+void MakeMissingNormals(FStaticMeshData& Data, const std::vector<uint32_t>& Triangles, const std::vector<bool>& NeedsNormal) {
+  std::vector<FVector> Sum(Data.Positions.size());
+  for (std::size_t I = 0; I + 2 < Triangles.size(); I += 3) {
+    const uint32_t A = Triangles[I], B = Triangles[I + 1], C = Triangles[I + 2];
+    if (!NeedsNormal[A] && !NeedsNormal[B] && !NeedsNormal[C]) continue;
+    const FVector PA = Data.Positions[A].ToVector(), PB = Data.Positions[B].ToVector(), PC = Data.Positions[C].ToVector();
+    const FVector Face = (PC - PA).Cross(PB - PA);
+    for (uint32_t V : {A, B, C}) Sum[V] += Face;
+  }
+  for (std::size_t V = 0; V < Sum.size(); ++V)
+    if (NeedsNormal[V]) {
+      const FVector N = Sum[V].GetSafeNormal();
+      Data.Normals[V] = N.IsNearlyZero() ? FVector3f{0, 0, 1} : ToFloat(N);
+    }
+}
+}  // namespace
+
+bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const {
+  const tinygltf::Model& M = Model->Gltf;
+  if (MeshIndex < 0 || static_cast<std::size_t>(MeshIndex) >= M.meshes.size()) return false;
+  const tinygltf::Mesh& Mesh = M.meshes[MeshIndex];
+  Out = FglTFRuntimeMeshBuild();
+  auto Data = std::make_shared<FStaticMeshData>();
+  bool bAllTangents = true;
+  for (const tinygltf::Primitive& P : Mesh.primitives)
+    if (IsTrianglePrimitive(P)) bAllTangents = bAllTangents && P.attributes.count("TANGENT") > 0;
+
+  std::vector<bool> NeedsNormal;
+  std::vector<uint32_t> AllTriangles;
+  for (const tinygltf::Primitive& P : Mesh.primitives) {
+    if (!IsTrianglePrimitive(P)) continue;
+    std::vector<uint32_t> Triangles;
+    const uint32_t FirstVertex = static_cast<uint32_t>(Data->Positions.size());
+    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Triangles);
+    FStaticMeshSection Section;
+    Section.MaterialIndex = static_cast<int32_t>(Out.SlotMaterials.size());
+    Section.FirstIndex = static_cast<uint32_t>(AllTriangles.size());
+    Section.NumTriangles = static_cast<uint32_t>(Triangles.size() / 3);
+    Section.MinVertexIndex = FirstVertex;
+    Section.MaxVertexIndex = Data->Positions.empty() ? 0 : static_cast<uint32_t>(Data->Positions.size() - 1);
+    Data->Sections.push_back(Section);
+    Out.SlotMaterials.push_back(P.material);
+    Out.SlotNames.push_back(P.material >= 0 ? M.materials[P.material].name : std::string());
+    AllTriangles.insert(AllTriangles.end(), Triangles.begin(), Triangles.end());
+  }
+  for (auto& Channel : Data->UVChannels) Channel.resize(Data->Positions.size());
+  MakeMissingNormals(*Data, AllTriangles, NeedsNormal);
+  // Vertices that no surviving triangle uses (not finite ones among them) stay out of the box.
+  for (uint32_t V : AllTriangles) Data->LocalBounds += Data->Positions[V].ToVector();
+  for (FVector3f& P : Data->Positions)
+    if (!Finite(P)) P = {0, 0, 0};
+  Data->Indices.Assign(AllTriangles);
+  Out.Data = std::move(Data);
+  return true;
+}
+
+namespace {
+std::mutex HooksMutex;
+uint64_t LastHook = 0;
+std::shared_ptr<const std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>>& Hooks() {
+  static std::shared_ptr<const std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>> Instance =
+      std::make_shared<std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>>();
+  return Instance;
+}
+
+ETextureAddress AddressOf(int Wrap) {
+  if (Wrap == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE) return ETextureAddress::Clamp;
+  if (Wrap == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT) return ETextureAddress::Mirror;
+  return ETextureAddress::Wrap;
+}
+}  // namespace
+
+uint64_t FglTFRuntimeParser::AddImageMipsHook(FImageMipsHook Hook) {
+  std::lock_guard Lock(HooksMutex);
+  auto Next = std::make_shared<std::map<uint64_t, FImageMipsHook>>(*Hooks());
+  (*Next)[++LastHook] = std::move(Hook);
+  Hooks() = std::move(Next);
+  return LastHook;
+}
+
+void FglTFRuntimeParser::RemoveImageMipsHook(uint64_t Handle) {
+  std::lock_guard Lock(HooksMutex);
+  auto Next = std::make_shared<std::map<uint64_t, FImageMipsHook>>(*Hooks());
+  Next->erase(Handle);
+  Hooks() = std::move(Next);
+}
+
+bool FglTFRuntimeParser::BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB,
+                                      FglTFRuntimeTextureBuild& Out) const {
+  const tinygltf::Model& M = Model->Gltf;
+  if (TextureIndex < 0 || static_cast<std::size_t>(TextureIndex) >= M.textures.size()) return false;
+  const int Source = TextureSource(M, Root, TextureIndex);
+  if (Source < 0 || static_cast<std::size_t>(Source) >= Model->Images.size() || !Model->Images[Source]) return false;
+  const FDecodedImage& Image = *Model->Images[Source];
+  Out = FglTFRuntimeTextureBuild();
+  Out.bSRGB = bSRGB;
+  const int Sampler = M.textures[TextureIndex].sampler;
+  if (Sampler >= 0) {
+    Out.AddressX = AddressOf(M.samplers[Sampler].wrapS);
+    Out.AddressY = AddressOf(M.samplers[Sampler].wrapT);
+  }
+  Out.Mips.push_back({TextureIndex, EPixelFormat::PF_B8G8R8A8, Image.Width, Image.Height, Image.Pixels});
+  std::shared_ptr<const std::map<uint64_t, FImageMipsHook>> Snapshot;
+  {
+    std::lock_guard Lock(HooksMutex);
+    Snapshot = Hooks();
+  }
+  for (const auto& [Handle, Hook] : *Snapshot) Hook(*this, Out.Mips, MaterialsConfig.ImagesConfig);
+  if (Out.Mips.empty()) return false;
+  if (!MaterialsConfig.bLoadMipMaps) Out.Mips.resize(1);
+  if (MaterialsConfig.bGeneratesMipMaps && Out.Mips.size() == 1) {
+    const int32_t Wrap = (Out.AddressX == ETextureAddress::Clamp ? 0 : ResizeWrapFlags::RepeatX) | (Out.AddressY == ETextureAddress::Clamp ? 0 : ResizeWrapFlags::RepeatY);
+    while (Out.Mips.back().Width > 1 || Out.Mips.back().Height > 1) {
+      const FglTFRuntimeMipMap& Last = Out.Mips.back();
+      FglTFRuntimeMipMap Next{TextureIndex, EPixelFormat::PF_B8G8R8A8, std::max(Last.Width / 2, 1), std::max(Last.Height / 2, 1), {}};
+      Next.Pixels = FImageResize::ResizeBGRA(Last.Pixels, Last.Width, Last.Height, Next.Width, Next.Height, bSRGB, EResizeFilter::Box, Wrap);
+      if (Next.Pixels.empty()) break;
+      Out.Mips.push_back(std::move(Next));
+    }
+  }
+  return true;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The glTF kit's parser: reads a whole model from bytes (binary glTF, JSON glTF with data URIs,
+// or gzip of either) and answers its nodes, lights, meshes, materials and textures in the
+// world's conventions (centimetres, z up; a glTF point (x, y, z) becomes (-z, x, y)).
+//
+// Safe for untrusted bytes: only self-contained files are read (every outside file or address is
+// refused), and every size taken from the file is checked before use: chunk lengths, buffer
+// views, accessor ranges, vertex indices, picture sizes and unpacked sizes. After FromData
+// succeeds, building meshes and textures cannot fail on the file's account.
+//
+// Threads: FromData runs on any thread (it decodes the pictures on a few threads of its own).
+// A made parser is immutable; every const function may be called from several threads at once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Gltf/glTFRuntimeTypes.h"
+#include "Scene/StaticMeshData.h"
+
+struct FglTFRuntimeTextureRef {
+  int32_t TextureIndex = -1;  // -1: none
+  int32_t TexCoord = 0;
+};
+
+// What a glTF material asks for; the asset turns it into a material instance.
+struct FglTFRuntimeMaterialDesc {
+  std::string Name;
+  EglTFRuntimeMaterialType Type = EglTFRuntimeMaterialType::Opaque;
+  bool bTransmission = false;  // "KHR_materials_transmission"
+  FLinearColor BaseColorFactor = FLinearColor::White();
+  float MetallicFactor = 1.0f;
+  float RoughnessFactor = 1.0f;
+  float NormalScale = 1.0f;
+  float OcclusionStrength = 1.0f;
+  float AlphaCutoff = 0.5f;
+  FLinearColor EmissiveFactor = FLinearColor::Black();
+  float TransmissionFactor = 0.0f;
+  bool bHasSpecular = false;  // "KHR_materials_specular"
+  float SpecularFactor = 1.0f;
+  FLinearColor SpecularColorFactor = FLinearColor::White();
+  FglTFRuntimeTextureRef BaseColorTexture, MetallicRoughnessTexture, NormalTexture, OcclusionTexture, EmissiveTexture;
+};
+
+// A mesh ready for a UStaticMesh: the geometry and, per material slot, the glTF material index
+// (-1: the default material) and the slot's name.
+struct FglTFRuntimeMeshBuild {
+  std::shared_ptr<FStaticMeshData> Data;
+  std::vector<int32_t> SlotMaterials;
+  std::vector<std::string> SlotNames;
+};
+
+// A texture ready for a UTexture2D.
+struct FglTFRuntimeTextureBuild {
+  std::vector<FglTFRuntimeMipMap> Mips;
+  bool bSRGB = true;
+  ETextureAddress AddressX = ETextureAddress::Wrap;
+  ETextureAddress AddressY = ETextureAddress::Wrap;
+};
+
+class FglTFRuntimeParser {
+ public:
+  struct FResult {
+    std::shared_ptr<FglTFRuntimeParser> Parser;  // null on failure
+    EglTFRuntimeLoadError Error = EglTFRuntimeLoadError::None;
+    std::string Detail;  // a reason for the journal, never shown to the person
+  };
+  static FResult FromData(std::shared_ptr<const std::vector<uint8_t>> Data, const FglTFRuntimeConfig& Config);
+  ~FglTFRuntimeParser();
+
+  // The document as written (glTF's own member names are case-sensitive).
+  const nlohmann::json& GetJsonRoot() const { return Root; }
+  const FglTFRuntimeConfig& GetConfig() const { return Config; }
+
+  int32_t NumScenes() const;
+  int32_t NumNodes() const;
+  int32_t NumMeshes() const;
+  int32_t NumMaterials() const;
+  int32_t NumTextures() const;
+  // The root nodes of a scene; empty for an index out of range.
+  std::vector<int32_t> GetSceneNodes(int32_t SceneIndex) const;
+  bool LoadNode(int32_t Index, FglTFRuntimeNode& Out) const;
+  bool LoadLight(int32_t Index, FglTFRuntimeLight& Out) const;
+  bool DescribeMaterial(int32_t Index, FglTFRuntimeMaterialDesc& Out) const;
+
+  // One section per triangle primitive, vertices and indices in file order; triangles touching a
+  // vertex that is not finite are left out, normals that are missing or not unit length are
+  // made from the faces. False for an index out of range.
+  bool BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
+  // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
+  // it into a mip chain). False when the texture has no decodable picture.
+  bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
+
+  // The process-wide image event: called (on the building thread) with the parser, the levels of
+  // a texture for change in place, and the images configuration. Registration is thread-safe;
+  // the answer removes the hook again.
+  using FImageMipsHook = std::function<void(const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>&, const FglTFRuntimeImagesConfig&)>;
+  static uint64_t AddImageMipsHook(FImageMipsHook Hook);
+  static void RemoveImageMipsHook(uint64_t Handle);
+
+ private:
+  FglTFRuntimeParser();
+  struct FModel;
+  std::unique_ptr<FModel> Model;
+  nlohmann::json Root;
+  FglTFRuntimeConfig Config;
+};

@@ -1,0 +1,131 @@
+#include "Shell/LumivaleGameInstance.h"
+
+#include "Config/Config.h"
+#include "Core/Class.h"
+#include "Core/Utf8.h"
+#include "Shell/LumivaleLinks.h"
+#include "Shell/LumivalePlatformClient.h"
+#include "Viewing/LumivaleRest.h"
+#include "Viewing/LumivaleWindowMemory.h"
+#include "World/Actor.h"
+#include "World/ActorComponent.h"
+#include "World/World.h"
+
+
+namespace {
+const FClassRegistrar<ULumivaleGameInstance, UGameInstance> Registrar("LumivaleGameInstance", "/Script/Lumivale");
+
+const char* const Section = "Lumivale";
+const char* const ProjectSettings = "/Script/EngineSettings.GeneralProjectSettings";
+constexpr double KeychainWaitSeconds = 2.0;
+
+std::string NormaliseAddress(const std::string& Text) {
+  std::string Address = TrimBlanks(Text);
+  while (!Address.empty() && Address.back() == '/') Address.pop_back();
+  return Address;
+}
+}  // namespace
+
+ULumivaleGameInstance::ULumivaleGameInstance() = default;
+ULumivaleGameInstance::~ULumivaleGameInstance() = default;
+
+ULumivalePlatform* ULumivaleGameInstance::GetPlatformClient() const {
+#if LUMIVALE_HAS_PLATFORM_CLIENT
+  return static_cast<ULumivalePlatform*>(PlatformClient.get());
+#else
+  return nullptr;
+#endif
+}
+
+void ULumivaleGameInstance::Init() {
+  UGameInstance::Init();
+  Rest = std::make_unique<FLumivaleRest>();
+  // The style set is built by the widget toolkit's FLumivaleStyle::Initialize once it exists.
+#if LUMIVALE_HAS_PLATFORM_CLIENT
+  auto Client = NewObject<ULumivalePlatform>(this);
+  Client->SetServer(CurrentServer());
+  Client->SetAppVersion(GetVersion());
+  PlatformClient = Client;
+#endif
+  StartLinkServer("");
+}
+
+void ULumivaleGameInstance::Shutdown() {
+  FLumivaleSettings::StopWindowPlacementMemory();
+#if LUMIVALE_HAS_PLATFORM_CLIENT
+  WaitForKeychain(KeychainWaitSeconds);
+#endif
+  // The link server fills a queue that outlives it only while it runs: stop it before exit.
+  StopLinkServer();
+  Rest.reset();
+  PlatformClient.reset();
+  UGameInstance::Shutdown();
+}
+
+std::vector<FServerEntry> ULumivaleGameInstance::ListServers() {
+  const std::pair<const char*, const char*> Pairs[] = {
+      {"production", "Server"}, {"development", "DevelopmentServer"}, {"test", "TestServer"}};
+  std::vector<FServerEntry> Servers;
+  for (const auto& [Name, Key] : Pairs) {
+    const auto Value = FConfigCache::Get().GetString(EConfigFile::Game, Section, Key);
+    if (!Value) continue;
+    std::string Url = NormaliseAddress(*Value);
+    if (!Url.empty()) Servers.push_back({Name, std::move(Url)});
+  }
+  return Servers;
+}
+
+std::optional<FServerEntry> ULumivaleGameInstance::FindServer(const std::string& Text) {
+  const std::string Wanted = NormaliseAddress(Text);
+  if (Wanted.empty()) return std::nullopt;
+  for (const auto& Entry : ListServers())
+    if (EqualsIgnoreCaseAscii(Entry.Name, Wanted) || EqualsIgnoreCaseAscii(Entry.Url, Wanted)) return Entry;
+  return std::nullopt;
+}
+
+bool ULumivaleGameInstance::IsKnownServer(const std::string& Text) { return FindServer(Text).has_value(); }
+
+FServerEntry ULumivaleGameInstance::ServerOrDefault(const std::string& Text) {
+  if (auto Found = FindServer(Text)) return *Found;
+  const auto Servers = ListServers();
+  if (!Servers.empty()) return Servers.front();
+  return {"production", ""};
+}
+
+std::string ULumivaleGameInstance::CurrentServer() {
+  const auto Chosen = FConfigCache::Get().GetString(EConfigFile::GameUserSettings, Section, "Server");
+  return ServerOrDefault(Chosen.value_or("")).Url;
+}
+
+void ULumivaleGameInstance::SaveServerChoice(const std::string& Server) {
+  auto& Config = FConfigCache::Get();
+  Config.SetString(EConfigFile::GameUserSettings, Section, "Server", Server);
+  Config.Flush(EConfigFile::GameUserSettings);
+}
+
+void ULumivaleGameInstance::SaveSignIn(const std::string& Server, const std::string& Email) {
+  auto& Config = FConfigCache::Get();
+  Config.SetString(EConfigFile::GameUserSettings, Section, "Email", Email);
+  Config.SetString(EConfigFile::GameUserSettings, Section, "Server", Server);
+  Config.Flush(EConfigFile::GameUserSettings);
+}
+
+std::string ULumivaleGameInstance::LoadLastEmail() {
+  return FConfigCache::Get().GetString(EConfigFile::GameUserSettings, Section, "Email").value_or("");
+}
+
+std::string ULumivaleGameInstance::GetVersion() {
+  return FConfigCache::Get().GetString(EConfigFile::Game, ProjectSettings, "ProjectVersion").value_or("");
+}
+
+std::string ULumivaleGameInstance::GetWebsite() {
+  return FConfigCache::Get().GetString(EConfigFile::Game, Section, "Website").value_or("");
+}
+
+ULumivaleGameInstance* GetLumivaleGameInstance(const UObject* WorldContext) {
+  UWorld* World = nullptr;
+  if (const auto* Actor = dynamic_cast<const AActor*>(WorldContext)) World = Actor->GetWorld();
+  if (const auto* Component = dynamic_cast<const UActorComponent*>(WorldContext)) World = Component->GetWorld();
+  if (const auto* AsWorld = dynamic_cast<const UWorld*>(WorldContext)) World = const_cast<UWorld*>(AsWorld);
+  return World ? dynamic_cast<ULumivaleGameInstance*>(World->GetGameInstance()) : nullptr;
+}

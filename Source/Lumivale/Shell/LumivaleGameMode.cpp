@@ -1,0 +1,76 @@
+#include "Shell/LumivaleGameMode.h"
+
+#include "Core/Class.h"
+#include "Core/EngineSettings.h"
+#include "Loop/EngineLoop.h"
+#include "Platform/CommandLine.h"
+#include "Shell/LumivaleGameInstance.h"
+#include "Shell/LumivaleJournal.h"
+#include "Shell/LumivaleLinks.h"
+#include "Shell/LumivalePlatformClient.h"
+#include "Shell/LumivaleStrings.h"
+#include "Text/NumberFormat.h"
+#include "Viewing/LumivaleRest.h"
+#include "Viewing/LumivaleWindowMemory.h"
+#include "Window/GameWindow.h"
+#include "World/Pawn.h"
+#include "World/World.h"
+
+
+namespace {
+const FClassRegistrar<ALumivaleGameMode, AGameModeBase> Registrar("LumivaleGameMode", "/Script/Lumivale");
+}  // namespace
+
+ALumivaleGameMode::ALumivaleGameMode() = default;
+
+// Releases memory only: bindings and timers were taken down by EndPlay.
+ALumivaleGameMode::~ALumivaleGameMode() = default;
+
+void ALumivaleGameMode::BeginPlay() {
+  AGameModeBase::BeginPlay();
+  NearClipCap = GNearClippingPlane;
+
+  FLumivaleStrings& Strings = FLumivaleStrings::Get();
+  Strings.SetLanguage(Strings.SystemLanguage());
+  FCulture::SetCurrentLanguage(Strings.GetLanguage());
+
+  bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
+  FLumivaleSettings::StartWindowPlacementMemory();
+
+  for (const std::string& Link : FindLinkOptions(FCommandLine::Get())) PushPendingLink(Link);
+  if (UWorld* World = GetWorld()) {
+    TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+    World->GetTimerManager().SetTimer(LinksTimer, this, [Weak] {
+      if (auto* Self = Weak.Get()) Self->PollIncomingLinks();
+    }, LinksPollSeconds, true);
+  }
+}
+
+void ALumivaleGameMode::PollIncomingLinks() {
+  // The window is raised here, on the game thread, never from the link server's thread.
+  if (TakeRaiseRequest())
+    if (FGameWindow* Window = FGameWindow::Get()) Window->Raise();
+}
+
+APawn* ALumivaleGameMode::SpawnDefaultPawnFor(AController* NewPlayer, AActor* /*StartSpot*/) {
+  const FTransform Start(FRotator::Zero(), FVector(PawnStartX, PawnStartY, PawnStartZ), FVector::One());
+  return SpawnDefaultPawnAtTransform(NewPlayer, Start);
+}
+
+void ALumivaleGameMode::EndPlay(EEndPlayReason Reason) {
+  JournalEnd();
+  FTSTicker& Ticker = FTSTicker::GetCoreTicker();
+  if (Ticker.HasTicker(WalkingSpeedTicker)) Ticker.RemoveTicker(WalkingSpeedTicker);
+  WalkingSpeedTicker.Reset();
+  if (Ticker.HasTicker(ShotThumbnailTicker)) Ticker.RemoveTicker(ShotThumbnailTicker);
+  ShotThumbnailTicker.Reset();
+  if (WindowStateHandle.IsValid()) FLumivaleRest::OnWindowStateChanged().Remove(WindowStateHandle);
+  WindowStateHandle.Reset();
+  if (FEngineLoop* Loop = FEngineLoop::Get(); Loop && ActivationHandle.IsValid()) Loop->OnApplicationActivated.Remove(ActivationHandle);
+  ActivationHandle.Reset();
+#if LUMIVALE_HAS_PLATFORM_CLIENT
+  if (ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this))
+    if (ULumivalePlatform* Client = Instance->GetPlatformClient()) Client->OnSignedOut = nullptr;
+#endif
+  AGameModeBase::EndPlay(Reason);
+}

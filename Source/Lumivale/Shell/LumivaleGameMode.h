@@ -1,0 +1,97 @@
+#pragma once
+// The program's spine: one game mode for the application's world, living as long as it. It owns
+// the state of every flow; this file holds the class itself, its start and its end. Everything
+// runs on the game thread; every timer and ticker it starts holds it weakly.
+//
+// Built here: the fields whose types exist, BeginPlay's steps 1, 2, 7, 18, 19 (window-placement
+// memory), 24 and 25 (link timer: the raise request), the pawn's spawn, and EndPlay's steps 1,
+// 3 to 7 and 13. The other steps call into the scene, the platform client, the toolkit, the
+// screens and the flows and are completed with them.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Core/Delegate.h"
+#include "Core/Math.h"
+#include "Flows/LumivaleShownModel.h"
+#include "Loop/Ticker.h"
+#include "Loop/TimerManager.h"
+#include "World/GameModeBase.h"
+
+class ALumivaleGameMode : public AGameModeBase {
+ public:
+  ALumivaleGameMode();
+  ~ALumivaleGameMode() override;
+
+  void BeginPlay() override;
+  void EndPlay(EEndPlayReason Reason) override;
+  APawn* SpawnDefaultPawnFor(AController* NewPlayer, AActor* StartSpot) override;
+
+  // Where the pawn stands at play start whatever the level holds, in centimetres.
+  static constexpr double PawnStartX = -800.0, PawnStartY = 0.0, PawnStartZ = 90.0;
+  static constexpr double LinksPollSeconds = 0.25;
+
+  // The link timer's work: a raise request taken from the link server brings the window to the
+  // front. The pending links stay queued for the link flow.
+  void PollIncomingLinks();
+
+  // Fields, in declaration order (those of other subsystems join as they are built).
+  FDelegateHandle ActivationHandle;
+  FDelegateHandle WindowStateHandle;
+  bool bBuildingAwaited = false;
+  bool bOpening = false;
+  bool bOldModelDropped = false;
+  FLumivaleShownModel ShownModel;
+  bool bModelShown = false;
+  int32_t OpenGeneration = 0;
+  std::string PendingFileVersion;
+  bool bStopModelFollow = false;
+  bool bLinkEnded = false;
+  double LastCheckTime = 0;
+  std::string StreamKey;
+  bool bStreamConnected = false;
+  double LastStreamEnd = -1000.0;
+  bool bFollowLive = true;
+  std::string SunSkyText;
+  std::optional<FVector2D> StartPlace;
+  FVector PlacedSunDirection = FVector::Zero();
+  std::optional<std::string> LookOverride, GroundOverride, PadOverride;
+  float PlantDensityFactor = 1.0f, ReachFactor = 1.0f;
+  std::optional<bool> RoomChoice, BuildingChoice;
+  bool bDetailsShown = false;
+  FTimerHandle SurroundingsApplyTimer;
+  FTimerHandle LiveFollowTimer;
+  std::string PendingNotice;
+  bool bSignedIn = false;
+  bool bBusy = false;
+  FTimerHandle LinksTimer;
+  bool bSilentRestorePending = true;
+  bool bPersonEventsBound = false;
+  std::string PictureLogoAddress;
+  int64_t SunDate = 0;  // date-time ticks
+  double SunHour = 12.0;
+  std::string CheckedServer;
+  bool bUpdateNoticeDismissed = false;
+  FTimerHandle UpdateCheckTimer;
+  FVector SoftBackgroundTarget = FVector::Zero();
+  float SoftBackgroundDistance = 0;
+  FTSTickerHandle ShotThumbnailTicker;
+  int32_t TourIndex = -1;
+  bool bTourRecords = false, bTourJumped = false;
+  bool bTourStepFlags[3] = {false, false, false};
+  FTimerHandle TourTimer;
+  FTSTickerHandle WalkingSpeedTicker;
+  FDelegateHandle ReportScreenshotHandle;
+  std::string ReportScreenshot;  // PNG bytes
+  std::string ReportTitle;
+  FTimerHandle ReportTimer;
+  bool bUncleanLastRun = false;
+  bool bKeyActionsRegistered = false;
+  bool bControlsHidden = false;
+  float NearClipCap = 0;
+  FTimerHandle LoadingTimer;
+  FTimerHandle LightPreparingTimer;
+  bool bWasShownBeforeOpening = false;
+  int32_t LiveUpdateCount = 0;
+  double LastLiveUpdateTime = 0;
+};

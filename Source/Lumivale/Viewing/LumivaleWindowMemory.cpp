@@ -1,0 +1,125 @@
+#include "Viewing/LumivaleWindowMemory.h"
+
+#include "Config/Config.h"
+#include "Loop/Ticker.h"
+#include "Window/GameWindow.h"
+
+namespace {
+struct FWatchState {
+  FLumivaleWindowFrame LastWindowFrame;
+  bool bWindowFramePending = false;
+  bool bWasFullScreen = false;
+  FTSTickerHandle WindowPlacementTicker;
+};
+FWatchState Watch;
+
+constexpr float WatchSeconds = 0.5f;
+constexpr int FullScreenMode = 1;
+constexpr int WindowedMode = 2;
+
+bool TickerLive() { return FTSTicker::GetCoreTicker().HasTicker(Watch.WindowPlacementTicker); }
+}  // namespace
+
+namespace FLumivaleSettings {
+
+bool IsWindowPlacementMemoryRunning() { return TickerLive(); }
+
+bool CaptureWindowPlacement(FLumivaleWindowFrame& Out) {
+  FGameWindow* Window = FGameWindow::Get();
+  if (!Window) return false;
+  const FWindowRect Rect = Window->GetRect();
+  Out = {Rect.Left, Rect.Top, Rect.Width, Rect.Height, Window->IsMaximized(), Window->IsMinimized(), Window->IsFullScreen()};
+  return true;
+}
+
+void StartWindowPlacementMemory() {
+  if (TickerLive()) return;
+  if (FGameWindow* Window = FGameWindow::Get()) {
+    if (LoadWindowPlacement().bMaximized && GetFullscreenModeSetting() == WindowedMode) Window->Maximize();
+  }
+  FLumivaleWindowFrame Frame;
+  if (CaptureWindowPlacement(Frame)) {
+    Watch.LastWindowFrame = Frame;
+    Watch.bWasFullScreen = Frame.bFullScreen;
+  }
+  Watch.WindowPlacementTicker = FTSTicker::GetCoreTicker().AddTicker([](float) { return TickWindowPlacement(); }, WatchSeconds);
+}
+
+bool TickWindowPlacement() {
+  FLumivaleWindowFrame Frame;
+  if (!CaptureWindowPlacement(Frame)) return true;
+  if (Frame == Watch.LastWindowFrame) {
+    if (Watch.bWindowFramePending) {
+      SaveWindowPlacement(Frame);
+      Watch.bWindowFramePending = false;
+    }
+  } else {
+    Watch.LastWindowFrame = Frame;
+    Watch.bWindowFramePending = true;
+  }
+  return true;
+}
+
+void SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
+  if (Frame.bMinimized) return;
+  if ((GetFullscreenModeSetting() != WindowedMode) != Frame.bFullScreen)
+    SetFullscreenModeSetting(Frame.bFullScreen ? FullScreenMode : WindowedMode);
+  if (Watch.bWasFullScreen && !Frame.bFullScreen) {
+    Watch.bWasFullScreen = false;  // the first windowed frame after full screen is still settling
+    return;
+  }
+  Watch.bWasFullScreen = Frame.bFullScreen;
+  if (Frame.bFullScreen) return;
+  const FLumivaleWindowPlacement Saved = LoadWindowPlacement();
+  const FLumivaleWindowPlacement Placement = MakeWindowPlacement(
+      CollectMonitors(), {Frame.Left, Frame.Top, Frame.Width, Frame.Height}, Frame.bMaximized, Saved);
+  if (!WindowPlacementEquals(Placement, Saved)) StoreWindowPlacement(Placement);
+}
+
+void SaveWindowPlacementNow() {
+  if (!TickerLive()) return;
+  FLumivaleWindowFrame Frame;
+  if (!CaptureWindowPlacement(Frame)) return;
+  SaveWindowPlacement(Frame);
+  Watch.LastWindowFrame = Frame;
+  Watch.bWindowFramePending = false;
+}
+
+void StopWindowPlacementMemory() {
+  SaveWindowPlacementNow();
+  if (TickerLive()) FTSTicker::GetCoreTicker().RemoveTicker(Watch.WindowPlacementTicker);
+  Watch.WindowPlacementTicker.Reset();
+}
+
+bool IsFullScreen() { return GetFullscreenModeSetting() != WindowedMode; }
+
+void SetDisplayMode(int Mode) {
+  if ((Mode == FullScreenMode) == IsFullScreen()) return;
+  SaveWindowPlacementNow();
+  FGameWindow* Window = FGameWindow::Get();
+  if (Mode == FullScreenMode) {
+    SetFullscreenModeSetting(FullScreenMode);
+    if (Window) Window->SetFullScreen(true);
+    return;
+  }
+  const auto Rect = ComputeWindowRect(CollectMonitors(), LoadWindowPlacement());
+  SetFullscreenModeSetting(WindowedMode);
+  if (!Window) return;
+  Window->SetFullScreen(false);
+  if (Rect) {
+    Window->Resize(Rect->Width, Rect->Height);
+    Window->Move(Rect->Left, Rect->Top);
+  }
+}
+
+bool GetKeysHelpSeen() {
+  return FConfigCache::Get().GetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen").value_or(false);
+}
+
+void SetKeysHelpSeen() {
+  auto& Config = FConfigCache::Get();
+  Config.SetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen", true);
+  Config.Flush(EConfigFile::GameUserSettings);
+}
+
+}  // namespace FLumivaleSettings

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "Gltf/glTFRuntimeParser.h"
+#include "TestGltf.h"
+#include "TestImages.h"
+
+namespace {
+using EError = EglTFRuntimeLoadError;
+
+FglTFRuntimeParser::FResult Parse(const std::vector<uint8_t>& Bytes, const FglTFRuntimeConfig& Config = {}) {
+  return FglTFRuntimeParser::FromData(std::make_shared<const std::vector<uint8_t>>(Bytes), Config);
+}
+
+// A file of one box node, one textured material and one picture.
+FTestGltf TexturedBox() {
+  FTestGltf G;
+  const int Texture = G.AddTexture(TestImages::EncodePng(4, 2, TestImages::Solid(4, 2, 10, 20, 30)), "image/png");
+  const int Material = G.AddMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", Texture}}}}}});
+  G.AddNode({{"mesh", G.AddBoxMesh(Material)}});
+  return G;
+}
+
+std::vector<uint8_t> Gzip(const std::vector<uint8_t>& In) {
+  z_stream S{};
+  deflateInit2(&S, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> Out(deflateBound(&S, static_cast<uLong>(In.size())) + 32);
+  S.next_in = const_cast<Bytef*>(In.data());
+  S.avail_in = static_cast<uInt>(In.size());
+  S.next_out = Out.data();
+  S.avail_out = static_cast<uInt>(Out.size());
+  deflate(&S, Z_FINISH);
+  Out.resize(S.total_out);
+  deflateEnd(&S);
+  return Out;
+}
+}  // namespace
+
+TEST(GltfParserTest, EachShapeOfTroubleFailsWithItsReason) {
+  struct Case {
+    const char* Name;
+    std::function<std::vector<uint8_t>()> Make;
+    EError Expected;
+  };
+  const std::vector<uint8_t> Good = TexturedBox().Glb();
+  auto Edited = [](auto Edit) {
+    return [Edit] {
+      FTestGltf G = TexturedBox();
+      Edit(G);
+      return G.Glb();
+    };
+  };
+  const Case Cases[] = {
+      {"empty", [] { return std::vector<uint8_t>(); }, EError::Empty},
+      {"not glTF", [] { return std::vector<uint8_t>{'P', 'K', 3, 4, 0, 0}; }, EError::NotGltf},
+      {"truncated header", [&] { return std::vector<uint8_t>(Good.begin(), Good.begin() + 16); }, EError::TruncatedHeader},
+      {"file shorter than its length", [&] { return std::vector<uint8_t>(Good.begin(), Good.end() - 4); }, EError::TruncatedHeader},
+      {"JSON chunk longer than the file",
+       [&] {
+         auto B = Good;
+         B[12] = 0xFF, B[13] = 0xFF, B[14] = 0xFF;
+         return B;
+       },
+       EError::BadChunkLength},
+      {"binary chunk longer than the file",
+       [&] {
+         auto B = Good;
+         const uint32_t JsonLength = B[12] | B[13] << 8 | B[14] << 16;
+         B[20 + JsonLength + 2] = 0x7F;
+         return B;
+       },
+       EError::BadChunkLength},
+      {"broken JSON", [] { return FTestGltf::MakeGlb("{\"asset\": ", {}); }, EError::MalformedJson},
+      {"buffer longer than the binary chunk", [] { return FTestGltf::MakeGlb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":64}]})", std::vector<uint8_t>(8)); }, EError::BufferViewOutOfRange},
+      {"buffer view past its buffer", Edited([](FTestGltf& G) { G.Doc["bufferViews"][0]["byteLength"] = G.Bin.size() + 4; }), EError::BufferViewOutOfRange},
+      {"accessor past its buffer view", Edited([](FTestGltf& G) { G.Doc["accessors"][0]["count"] = 9; }), EError::AccessorOutOfRange},
+      {"accessor offset past its buffer view", Edited([](FTestGltf& G) { G.Doc["accessors"][0]["byteOffset"] = 4; }), EError::AccessorOutOfRange},
+      {"index past the vertices",
+       [] {
+         FTestGltf G;
+         G.AddNode({{"mesh", G.AddMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 3})}});
+         return G.Glb();
+       },
+       EError::IndexOutOfRange},
+      {"a primitive with no positions", Edited([](FTestGltf& G) { G.Doc["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); }), EError::AccessorOutOfRange},
+      {"a node naming a missing mesh", Edited([](FTestGltf& G) { G.Doc["nodes"][0]["mesh"] = 7; }), EError::BadReference},
+      {"a material naming a missing texture", Edited([](FTestGltf& G) { G.Doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 3; }), EError::BadReference},
+      {"outside buffer file", [] { return FTestGltf::MakeGlb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"model.bin"}]})", {}); }, EError::OutsideReference},
+      {"outside picture path", Edited([](FTestGltf& G) { G.Doc["images"][0] = {{"uri", "/etc/passwd"}}; }), EError::OutsideReference},
+      {"outside picture address", Edited([](FTestGltf& G) { G.Doc["images"][0] = {{"uri", "https://example.com/a.png"}}; }), EError::OutsideReference},
+      {"empty data picture", Edited([](FTestGltf& G) { G.Doc["images"][0] = {{"uri", "data:image/png;base64,"}}; }), EError::ImageMalformed},
+      {"picture of 100000 x 100000 pixels",
+       [] {
+         FTestGltf G;
+         G.AddTexture(TestImages::PngClaiming(100000, 100000), "image/png");
+         G.AddNode({{"mesh", G.AddBoxMesh()}});
+         return G.Glb();
+       },
+       EError::ImageTooLarge},
+      {"picture with broken pixels",
+       [] {
+         FTestGltf G;
+         G.AddTexture(TestImages::PngClaiming(16, 16), "image/png");
+         return G.Glb();
+       },
+       EError::ImageMalformed},
+      {"JSON glTF with an outside buffer", [] {
+         const std::string Text = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"../../etc/shadow"}]})";
+         return std::vector<uint8_t>(Text.begin(), Text.end());
+       }, EError::OutsideReference},
+  };
+  for (const Case& C : Cases) {
+    const auto Result = Parse(C.Make());
+    EXPECT_EQ(Result.Parser, nullptr) << C.Name;
+    EXPECT_EQ(Result.Error, C.Expected) << C.Name << ": " << LoadErrorText(Result.Error) << " " << Result.Detail;
+  }
+}
+
+TEST(GltfParserTest, EveryTruncatedPrefixFailsCleanly) {
+  const std::vector<uint8_t> Good = TexturedBox().Glb();
+  ASSERT_NE(Parse(Good).Parser, nullptr);
+  for (std::size_t Length = 0; Length < Good.size(); ++Length)
+    EXPECT_EQ(Parse(std::vector<uint8_t>(Good.begin(), Good.begin() + Length)).Parser, nullptr) << Length;
+}
+
+TEST(GltfParserTest, ReadsJsonGltfWithDataUrisAndGzip) {
+  const std::string Text =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+      R"("bufferViews":[{"buffer":0,"byteLength":36}],"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+  const std::vector<uint8_t> Json(Text.begin(), Text.end());
+  for (const auto& Bytes : {Json, Gzip(Json), Gzip(TexturedBox().Glb())}) {
+    const auto Result = Parse(Bytes);
+    ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+    FglTFRuntimeMeshBuild Mesh;
+    ASSERT_TRUE(Result.Parser->BuildStaticMeshData(0, Mesh));
+    EXPECT_GE(Mesh.Data->NumTriangles(), 1u);
+  }
+  FglTFRuntimeConfig Small;
+  Small.MaxUnpackedBytes = 100;
+  EXPECT_EQ(Parse(Gzip(TexturedBox().Glb()), Small).Error, EError::TooLarge);
+}
+
+TEST(GltfParserTest, TurnsGltfAxesIntoTheWorlds) {
+  FTestGltf G;
+  // Translation (1, 2, 3) m, a quarter turn about glTF's up axis, scale (1, 2, 3).
+  const double H = std::sqrt(0.5);
+  G.AddNode({{"translation", {1, 2, 3}}, {"rotation", {0, H, 0, H}}, {"scale", {1, 2, 3}}, {"mesh", G.AddMesh({0, 0, 0, 0, 0, 2, 0, 1, 0}, {})}});
+  const auto Result = Parse(G.Glb());
+  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  FglTFRuntimeNode Node;
+  ASSERT_TRUE(Result.Parser->LoadNode(0, Node));
+  const FTransform& T = Node.Transform;
+  EXPECT_NEAR(T.Translation.X, -300, 1e-9);
+  EXPECT_NEAR(T.Translation.Y, 100, 1e-9);
+  EXPECT_NEAR(T.Translation.Z, 200, 1e-9);
+  EXPECT_EQ(T.Scale3D, FVector(3, 1, 2));
+  // glTF's +x (the world's +y) turns onto glTF's -z (the world's +x).
+  const FVector Turned = T.Rotation.RotateVector({0, 1, 0});
+  EXPECT_NEAR(Turned.X, 1, 1e-9);
+  EXPECT_NEAR(Turned.Y, 0, 1e-9);
+
+  FglTFRuntimeMeshBuild Mesh;
+  ASSERT_TRUE(Result.Parser->BuildStaticMeshData(0, Mesh));
+  EXPECT_EQ(Mesh.Data->Positions[1], (FVector3f{-200, 0, 0}));
+  // Index order is kept; the made normal faces the side from which the corners run
+  // counter-clockwise in glTF (-x there, -y here).
+  EXPECT_EQ(Mesh.Data->Indices.Get(1), 1u);
+  EXPECT_NEAR(Mesh.Data->Normals[1].Y, -1, 1e-6);
+}
+
+TEST(GltfParserTest, BuildsTexturesThroughTheImageEvent) {
+  const auto Result = Parse(TexturedBox().Glb());
+  ASSERT_NE(Result.Parser, nullptr);
+  int Calls = 0;
+  const uint64_t Hook = FglTFRuntimeParser::AddImageMipsHook([&](const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>& Mips, const FglTFRuntimeImagesConfig&) {
+    ++Calls;
+    EXPECT_EQ(Mips.size(), 1u);
+    EXPECT_EQ(Mips[0].TextureIndex, 0);
+  });
+  FglTFRuntimeMaterialsConfig Config;
+  Config.bGeneratesMipMaps = true;
+  FglTFRuntimeTextureBuild Texture;
+  ASSERT_TRUE(Result.Parser->BuildTexture(0, Config, true, Texture));
+  FglTFRuntimeParser::RemoveImageMipsHook(Hook);
+  EXPECT_EQ(Calls, 1);
+  ASSERT_EQ(Texture.Mips.size(), 3u);  // 4x2, 2x1, 1x1
+  EXPECT_EQ(Texture.Mips[2].Width, 1);
+  EXPECT_EQ(Texture.Mips[0].Pixels[0], 10);
+  EXPECT_FALSE(Result.Parser->BuildTexture(1, Config, true, Texture));
+}
