@@ -3,7 +3,7 @@
 #include "Config/Config.h"
 #include "RecordingScreenHost.h"
 #include "../Support/TestHome.h"
-#include "Viewing/LumivaleWalkSettings.h"
+#include "Viewing/LumivaleSettings.h"
 
 namespace {
 

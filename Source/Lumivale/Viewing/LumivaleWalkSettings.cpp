@@ -8,6 +8,7 @@
 #include "Json/Json.h"
 #include "Paths/Paths.h"
 #include "Shell/LumivaleScreenHost.h"
+#include "Viewing/LumivaleSettings.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
 #pragma once
 // How tall the walking person is, how high a step it climbs, how fast it walks and whether
 // walls stop it: built-in defaults, retuned by the installation's "walk.json", overridden by the
-// user's own choices in the user settings (GameUserSettings.ini, section "Lumivale"). Game thread only.
+// user's own choices in the user settings (GameUserSettings.ini, section "Lumivale"). Read and changed through FLumivaleSettings
+// (LumivaleSettings.h). Game thread only.
 #include <cstdint>
-#include <functional>
-#include <string>
-
-class ILumivaleScreenHost;
 
 struct FLumivaleWalkSettings {
   int32_t EyeHeightMm = 1650;
@@ -24,17 +21,3 @@ struct FLumivaleWalkLimits {
   static constexpr int32_t MinPaceMmPerSecond = 1, MaxPaceMmPerSecond = 100000;
 };
 
-namespace FLumivaleSettings {
-// The built-in values with "walk.json" of the content folder "Platform" applied; the file is
-// read once per process, the first time (a missing or broken file is not read again).
-FLumivaleWalkSettings LoadWalkDefaults();
-// The defaults overridden by the user's stored keys, read at every call.
-FLumivaleWalkSettings GetWalkSettings();
-// Applies Edit to the effective settings, stores all four keys and flushes the user settings,
-// then hands the result to the host (which gives it to the person).
-void ChangeWalkSettings(ILumivaleScreenHost& Host, const std::function<void(FLumivaleWalkSettings&)>& Edit);
-// The built-in values with the walk file at Path applied, member by member. Safe for untrusted
-// text: a missing file, broken JSON, or a member of another type or out of range leaves that
-// value built-in.
-FLumivaleWalkSettings ReadWalkDefaults(const std::string& Path);
-}  // namespace FLumivaleSettings
