@@ -21,6 +21,23 @@ void AglTFRuntimeAssetActorAsync::SetActorEnableCollision(bool bEnable) {
 
 void AglTFRuntimeAssetActorAsync::BeginPlay() {
   AActor::BeginPlay();
+  if (bDeferBeginPlay && !bSpawnFinished) {
+    bBeginPlayWaiting = true;
+    return;
+  }
+  StartPlacing();
+}
+
+void AglTFRuntimeAssetActorAsync::FinishSpawning() {
+  if (bSpawnFinished) return;
+  bSpawnFinished = true;
+  if (bBeginPlayWaiting) {
+    bBeginPlayWaiting = false;
+    StartPlacing();
+  }
+}
+
+void AglTFRuntimeAssetActorAsync::StartPlacing() {
   if (!Asset || !Asset->GetParser()) return;
   const FglTFRuntimeParser& Parser = *Asset->GetParser();
   std::vector<bool> Visited(Parser.NumNodes(), false);

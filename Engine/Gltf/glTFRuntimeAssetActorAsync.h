@@ -36,6 +36,11 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   void BeginPlay() override;
   void EndPlay(EEndPlayReason Reason) override;
 
+  // A spawner that must finish setting the actor up after the world has made it (play begins at
+  // spawn) sets bDeferBeginPlay in the constructor and calls FinishSpawning when ready; placing
+  // then starts there instead of in BeginPlay.
+  void FinishSpawning();
+
   // Collision of every primitive component, those made later included.
   void SetActorEnableCollision(bool bEnable);
   bool GetActorEnableCollision() const { return bCollisionEnabled; }
@@ -48,6 +53,9 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   bool IsLoadingMeshes() const { return bLoadingMeshes; }
 
  protected:
+  bool bDeferBeginPlay = false;
+  // Where placing starts: BeginPlay, or FinishSpawning for a deferred spawn.
+  virtual void StartPlacing();
   virtual FglTFRuntimeStaticMeshConfig OverrideStaticMeshConfig_Implementation(int32_t /*NodeIndex*/) { return StaticMeshConfig; }
   virtual void ReceiveOnStaticMeshComponentCreated_Implementation(UStaticMeshComponent* /*Component*/, const FglTFRuntimeNode& /*Node*/) {}
   virtual void ReceiveOnNodeProcessed_Implementation(int32_t /*NodeIndex*/, USceneComponent* /*NodeComponent*/) {}
@@ -72,4 +80,6 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   std::vector<std::pair<TWeakObjectPtr<UStaticMeshComponent>, std::shared_ptr<UStaticMesh>>> HeldMeshes;
   bool bLoadingMeshes = false;
   bool bCollisionEnabled = true;
+  bool bBeginPlayWaiting = false;
+  bool bSpawnFinished = false;
 };

@@ -154,7 +154,22 @@ std::optional<uint64_t> Unsigned(const Json& Object, const char* Key) {
 
 // Checks, before tinygltf reads anything, what it would otherwise trust: that every buffer and
 // picture is inside the file and every buffer view inside its buffer.
+// Documents nested deeper than this are refused: readers of extras may then recurse safely.
+constexpr int MaxJsonDepth = 64;
+bool WithinDepth(const Json& Root) {
+  std::vector<std::pair<const Json*, int>> Stack = {{&Root, 1}};
+  while (!Stack.empty()) {
+    auto [Value, Depth] = Stack.back();
+    Stack.pop_back();
+    if (Depth > MaxJsonDepth) return false;
+    if (Value->is_structured())
+      for (const Json& Child : *Value) Stack.emplace_back(&Child, Depth + 1);
+  }
+  return true;
+}
+
 FFailure CheckReferences(const Json& Root, const FContainer& File) {
+  if (!WithinDepth(Root)) return Fail(EError::Malformed, "the document is nested too deeply");
   std::vector<uint64_t> BufferLengths;
   if (auto It = Root.find("buffers"); It != Root.end()) {
     if (!It->is_array()) return Fail(EError::Malformed, "buffers is not an array");

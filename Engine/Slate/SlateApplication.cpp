@@ -31,7 +31,7 @@ void FSlateApplication::Shutdown() {
   Instance().reset();
 }
 
-FSlateApplication::FSlateApplication() : Viewport(std::make_unique<FGameViewport>()) {}
+FSlateApplication::FSlateApplication() : Viewport(std::make_unique<FGameViewportClient>()) {}
 FSlateApplication::~FSlateApplication() = default;
 
 void FSlateApplication::SetWindowSize(int32_t Width, int32_t Height) {
@@ -59,6 +59,7 @@ void FSlateApplication::DrawWindow() {
     Args.DeltaTime = DeltaTime;
     Root->Paint(Args, FGeometry::MakeRoot(GetWindowSize()), Drawer, FWidgetStyle(), true);
   }
+  Image.MarkPainted();
   // A focused widget that is no longer shown loses focus, as it would on leaving the window.
   if (auto F = Focused.lock(); F && !F->WasPainted()) ClearKeyboardFocus(EFocusCause::Cleared);
   // Widgets that moved under a resting pointer become hovered without a mouse move.

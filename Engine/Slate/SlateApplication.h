@@ -12,7 +12,7 @@
 
 #include "Core/Delegate.h"
 #include "Slate/Events.h"
-#include "Slate/GameViewport.h"
+#include "Slate/GameViewportClient.h"
 #include "Slate/SlateImage.h"
 #include "Slate/Widget.h"
 
@@ -54,7 +54,7 @@ class FSlateApplication {
 
   void SetWindowSize(int32_t Width, int32_t Height);
   FVector2D GetWindowSize() const { return {static_cast<double>(WindowWidth), static_cast<double>(WindowHeight)}; }
-  FGameViewport& GetGameViewport() { return *Viewport; }
+  FGameViewportClient& GetGameViewport() { return *Viewport; }
 
   // One frame: advances the clock, lays out, ticks and paints every widget into the image.
   // The draw hook calls it before compositing GetImage over the 3D view.
@@ -117,7 +117,7 @@ class FSlateApplication {
   void ApplySdlCursor() const;
   FPointerEvent MakePointer(const FKey& Button, const FVector2D& Position, const FModifierKeysState& Modifiers) const;
 
-  std::unique_ptr<FGameViewport> Viewport;
+  std::unique_ptr<FGameViewportClient> Viewport;
   FSlateImage Image;
   std::vector<FHitTestEntry> HitEntries;
   int32_t WindowWidth = 1280, WindowHeight = 720;

@@ -25,10 +25,14 @@ class FSlateImage {
   void ReadPixel(int32_t X, int32_t Y, uint8_t Out[4]) const;
   // Writes the image as a PNG file; false when the file cannot be written.
   bool WritePng(const std::string& Path) const;
+  // Goes up with every frame painted into the image (the renderer uploads only on a change).
+  uint64_t GetRevision() const { return Revision; }
+  void MarkPainted() { ++Revision; }
   // The cairo image surface (cairo_surface_t*), for the drawer.
   void* GetSurface() const { return Surface; }
 
  private:
   void* Surface = nullptr;
   int32_t Width = 0, Height = 0, Stride = 0;
+  uint64_t Revision = 0;
 };

@@ -33,10 +33,10 @@ class SGameViewportWidget : public SWidget {
   FVector2D ComputeDesiredSize(double) const override { return {0, 0}; }
 };
 
-class FGameViewport {
+class FGameViewportClient {
  public:
-  FGameViewport();
-  ~FGameViewport();
+  FGameViewportClient();
+  ~FGameViewportClient();
   void AddViewportWidgetContent(const std::shared_ptr<SWidget>& Widget, int32_t ZOrder = 0);
   void RemoveViewportWidgetContent(const std::shared_ptr<SWidget>& Widget);
   void RemoveAllViewportWidgets();

@@ -1,4 +1,4 @@
-#include "Slate/GameViewport.h"
+#include "Slate/GameViewportClient.h"
 
 #include <algorithm>
 
@@ -58,18 +58,18 @@ FReply SGameViewportWidget::OnMouseButtonUp(const FGeometry&, const FPointerEven
   return Reply;
 }
 
-FGameViewport::FGameViewport() {
+FGameViewportClient::FGameViewportClient() {
   ViewportWidget = SNew(SGameViewportWidget);
   auto R = SNew(SWindowRoot);
   R->Bottom = ViewportWidget;
   Root = R;
 }
 
-FGameViewport::~FGameViewport() = default;
+FGameViewportClient::~FGameViewportClient() = default;
 
-const std::shared_ptr<SWidget>& FGameViewport::GetWindowRoot() const { return Root; }
+const std::shared_ptr<SWidget>& FGameViewportClient::GetWindowRoot() const { return Root; }
 
-void FGameViewport::AddViewportWidgetContent(const std::shared_ptr<SWidget>& Widget, int32_t ZOrder) {
+void FGameViewportClient::AddViewportWidgetContent(const std::shared_ptr<SWidget>& Widget, int32_t ZOrder) {
   if (!Widget) return;
   auto& Layers = static_cast<SWindowRoot&>(*Root).Layers;
   RemoveViewportWidgetContent(Widget);
@@ -77,19 +77,19 @@ void FGameViewport::AddViewportWidgetContent(const std::shared_ptr<SWidget>& Wid
   Layers.insert(At, {Widget, ZOrder});
 }
 
-void FGameViewport::RemoveViewportWidgetContent(const std::shared_ptr<SWidget>& Widget) {
+void FGameViewportClient::RemoveViewportWidgetContent(const std::shared_ptr<SWidget>& Widget) {
   auto& Layers = static_cast<SWindowRoot&>(*Root).Layers;
   Layers.erase(std::remove_if(Layers.begin(), Layers.end(), [&](const SWindowRoot::FLayer& L) { return L.Widget == Widget; }), Layers.end());
 }
 
-void FGameViewport::RemoveAllViewportWidgets() { static_cast<SWindowRoot&>(*Root).Layers.clear(); }
+void FGameViewportClient::RemoveAllViewportWidgets() { static_cast<SWindowRoot&>(*Root).Layers.clear(); }
 
-bool FGameViewport::HasViewportWidget(const SWidget* Widget) const { return GetZOrder(Widget).has_value(); }
+bool FGameViewportClient::HasViewportWidget(const SWidget* Widget) const { return GetZOrder(Widget).has_value(); }
 
-std::optional<int32_t> FGameViewport::GetZOrder(const SWidget* Widget) const {
+std::optional<int32_t> FGameViewportClient::GetZOrder(const SWidget* Widget) const {
   for (const auto& L : static_cast<const SWindowRoot&>(*Root).Layers)
     if (L.Widget.get() == Widget) return L.ZOrder;
   return std::nullopt;
 }
 
-size_t FGameViewport::NumViewportWidgets() const { return static_cast<const SWindowRoot&>(*Root).Layers.size(); }
+size_t FGameViewportClient::NumViewportWidgets() const { return static_cast<const SWindowRoot&>(*Root).Layers.size(); }

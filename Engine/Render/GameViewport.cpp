@@ -1,0 +1,134 @@
+#include "Render/GameViewport.h"
+
+#include <epoxy/gl.h>
+
+#include "Render/CopyPass.h"
+#include "World/World.h"
+
+namespace {
+FGameViewport* CurrentViewport = nullptr;
+}
+
+FGameViewport* FGameViewport::Get() { return CurrentViewport; }
+
+std::unique_ptr<FGameViewport> FGameViewport::Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize) {
+  if (!Context || !Context->MakeCurrent()) return nullptr;
+  std::unique_ptr<FGameViewport> Viewport(new FGameViewport());
+  Viewport->Context = std::move(Context);
+  Viewport->Renderer = std::make_unique<FSceneRenderer>();
+  if (!Viewport->Renderer->IsReady()) return nullptr;
+  Viewport->HeadlessSize = HeadlessSize;
+  Viewport->Previous = CurrentViewport;
+  CurrentViewport = Viewport.get();
+  return Viewport;
+}
+
+FGameViewport::~FGameViewport() {
+  if (CurrentViewport == this) CurrentViewport = Previous;
+  if (Context && Context->MakeCurrent()) {
+    if (InterfaceTexture) glDeleteTextures(1, &InterfaceTexture);
+    SceneTarget.reset();
+    Renderer.reset();
+  }
+}
+
+FIntPoint FGameViewport::GetSize() const {
+  if (Context->HasWindow()) {
+    int Width = 0, Height = 0;
+    Context->GetDrawableSize(Width, Height);
+    return {Width, Height};
+  }
+  return HeadlessSize;
+}
+
+void FGameViewport::RequestScreenshot(bool bShowUI) {
+  bScreenshotRequested = true;
+  bScreenshotWithInterface = bShowUI;
+}
+
+void FGameViewport::RequestHighResScreenshot(int32_t Width, int32_t Height) { HighResRequest = {Width, Height}; }
+
+std::vector<FColor> FGameViewport::CaptureView(const FSceneView& View, int32_t Width, int32_t Height, FSceneViewState* State) {
+  if (!World || !Context->MakeCurrent()) return {};
+  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  if (!Target) return {};
+  FSceneViewState OneOff = ViewState.WithSameExposure();
+  Renderer->Render(*World, View, State ? *State : OneOff, *Target, 0);
+  return Target->ReadPixels();
+}
+
+void FGameViewport::Draw(float DeltaSeconds) {
+  if (!Context->MakeCurrent()) return;
+  const FIntPoint Size = GetSize();
+  if (Size.X <= 0 || Size.Y <= 0) return;  // minimised
+  if (!SceneTarget || SceneTarget->GetSize() != Size) {
+    SceneTarget = FRenderTarget::Create(Size.X, Size.Y, ERenderTargetFormat::Color8, false);
+    if (!SceneTarget) return;
+  }
+  FSceneView View;
+  bHasView = World && ViewSource && ViewSource(View);
+  if (bHasView) {
+    Renderer->Render(*World, View, ViewState, *SceneTarget, DeltaSeconds);
+    LastView = View;
+  } else {
+    SceneTarget->Bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  const FInterfaceImage* Interface = InterfaceSource ? InterfaceSource() : nullptr;
+  if (Context->HasWindow()) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneTarget->GetFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, Size.X, Size.Y, 0, 0, Size.X, Size.Y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, Size.X, Size.Y);
+    if (Interface) CompositeInterface(*Interface);
+  }
+
+  if (bScreenshotRequested) {
+    bScreenshotRequested = false;
+    const std::vector<FColor> Pixels = ComposedPixels(bScreenshotWithInterface ? Interface : nullptr);
+    OnScreenshotCaptured.Broadcast(Size.X, Size.Y, Pixels);
+  }
+  if (HighResRequest.X > 0 && HighResRequest.Y > 0) {
+    const FIntPoint Request = HighResRequest;
+    HighResRequest = {};
+    if (bHasView) {
+      const std::vector<FColor> Pixels = CaptureView(LastView, Request.X, Request.Y);
+      if (!Pixels.empty()) OnScreenshotCaptured.Broadcast(Request.X, Request.Y, Pixels);
+    }
+  }
+  OnViewportRendered.Broadcast(*this);
+  Context->MakeCurrent();  // listeners may have drawn elsewhere
+  Context->Present();
+}
+
+void FGameViewport::CompositeInterface(const FInterfaceImage& Image) {
+  if (!Image.Pixels || Image.Width <= 0 || Image.Height <= 0 || Image.RowBytes < Image.Width * 4) return;
+  if (!InterfaceTexture) glGenTextures(1, &InterfaceTexture);
+  glBindTexture(GL_TEXTURE_2D, InterfaceTexture);
+  if (Image.Revision != InterfaceRevision || InterfaceSize != FIntPoint{Image.Width, Image.Height}) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, Image.RowBytes / 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Image.Width, Image.Height, 0, GL_BGRA, GL_UNSIGNED_BYTE, Image.Pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    InterfaceRevision = Image.Revision;
+    InterfaceSize = {Image.Width, Image.Height};
+  }
+  // The image's first row is its top: draw it flipped into the bottom-up framebuffer.
+  Context->GetCopyPass().Draw(InterfaceTexture, 0, 1, 1, -1, true);
+}
+
+std::vector<FColor> FGameViewport::ComposedPixels(const FInterfaceImage* Image) {
+  if (!Image) return SceneTarget->ReadPixels();
+  auto Composed = FRenderTarget::Create(SceneTarget->GetWidth(), SceneTarget->GetHeight(), ERenderTargetFormat::Color8, false);
+  if (!Composed) return SceneTarget->ReadPixels();
+  Composed->DrawScaledFrom(*SceneTarget, 0, 0, 1, 1);
+  CompositeInterface(*Image);
+  return Composed->ReadPixels();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The application's view of its world. Every frame (the engine loop's draw step, on the game
+// thread) it draws the world as the game's view source describes it into the scene picture, lays
+// the interface image over it in the window, presents, tells the listeners of OnViewportRendered
+// and serves the screenshots asked for. Headless (no window) it draws the same into a picture of
+// a set size, so pictures, videos and thumbnails work without a display.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Core/Delegate.h"
+#include "Core/Math.h"
+#include "Render/RenderContext.h"
+#include "Render/RenderTarget.h"
+#include "Render/SceneRenderer.h"
+#include "Render/SceneView.h"
+
+class UWorld;
+
+// The painted interface: BGRA with premultiplied alpha (as cairo paints it), rows top first.
+struct FInterfaceImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t RowBytes = 0;
+  const uint8_t* Pixels = nullptr;
+  uint64_t Revision = 0;  // moves whenever the pixels change
+};
+
+class FGameViewport {
+ public:
+  // Null when the renderer cannot run on the context.
+  static std::unique_ptr<FGameViewport> Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize = {1280, 720});
+  // The game viewport of the running application: the most recent one still alive, or null.
+  static FGameViewport* Get();
+  ~FGameViewport();
+  FGameViewport(const FGameViewport&) = delete;
+  FGameViewport& operator=(const FGameViewport&) = delete;
+
+  void SetWorld(UWorld* InWorld) { World = InWorld; }
+  UWorld* GetWorld() const { return World; }
+  // Fills the view of the frame (camera, hidden parts, post-process); answering false leaves the
+  // frame black (nothing to look at yet).
+  using FViewSource = std::function<bool(FSceneView& View)>;
+  void SetViewSource(FViewSource Source) { ViewSource = std::move(Source); }
+  // The interface of the frame, or null for none; read during Draw only.
+  using FInterfaceSource = std::function<const FInterfaceImage*()>;
+  void SetInterfaceSource(FInterfaceSource Source) { InterfaceSource = std::move(Source); }
+
+  // One frame.
+  void Draw(float DeltaSeconds);
+
+  // The size the view is drawn at: the window's drawable size, or the headless size.
+  FIntPoint GetSize() const;
+  void SetHeadlessSize(FIntPoint Size) { HeadlessSize = Size; }
+  bool HasWindow() const { return Context->HasWindow(); }
+
+  // The last frame's view without the interface; valid until the next Draw. Null before one.
+  FRenderTarget* GetSceneTarget() const { return SceneTarget.get(); }
+  const FSceneView& GetLastView() const { return LastView; }
+  FSceneViewState& GetViewState() { return ViewState; }
+  FRenderContext& GetContext() { return *Context; }
+  FSceneRenderer& GetRenderer() { return *Renderer; }
+
+  // Draws View of the world at once into a picture of the given size and reads it back (waits for
+  // the GPU; for thumbnails and one-off pictures). The exposure follows State when given, else
+  // the main view's. Empty when there is no world or the size is refused.
+  std::vector<FColor> CaptureView(const FSceneView& View, int32_t Width, int32_t Height, FSceneViewState* State = nullptr);
+
+  // Screenshots: after the next frame, OnScreenshotCaptured receives the pixels. A plain one is
+  // the window's size, with the interface when bShowUI; a high-resolution one is the view drawn
+  // at the given size without the interface.
+  void RequestScreenshot(bool bShowUI);
+  void RequestHighResScreenshot(int32_t Width, int32_t Height);
+  TMulticastDelegate<int32_t, int32_t, const std::vector<FColor>&> OnScreenshotCaptured;
+
+  // After every frame, with the scene picture still bound to this frame.
+  TMulticastDelegate<FGameViewport&> OnViewportRendered;
+
+ private:
+  FGameViewport() = default;
+  void CompositeInterface(const FInterfaceImage& Image);
+  std::vector<FColor> ComposedPixels(const FInterfaceImage* Image);
+
+  std::unique_ptr<FRenderContext> Context;
+  std::unique_ptr<FSceneRenderer> Renderer;
+  std::unique_ptr<FRenderTarget> SceneTarget;
+  FSceneViewState ViewState;
+  FSceneView LastView;
+  bool bHasView = false;
+  UWorld* World = nullptr;
+  FViewSource ViewSource;
+  FInterfaceSource InterfaceSource;
+  FIntPoint HeadlessSize{1280, 720};
+  uint32_t InterfaceTexture = 0;
+  uint64_t InterfaceRevision = 0;
+  FIntPoint InterfaceSize;
+  bool bScreenshotRequested = false;
+  bool bScreenshotWithInterface = false;
+  FIntPoint HighResRequest;
+  FGameViewport* Previous = nullptr;
+};

@@ -1,0 +1,725 @@
+#include "Render/SceneRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "Render/GlProgram.h"
+#include "Render/RenderMath.h"
+#include "Render/SceneShaders.h"
+#include "Scene/LightComponent.h"
+#include "Scene/Material.h"
+#include "Scene/StaticMeshComponent.h"
+#include "World/World.h"
+
+namespace {
+
+constexpr int32_t ShadowMapSize = 1024;
+constexpr int32_t MeterWidth = 64, MeterHeight = 36;
+constexpr int32_t MaxLocalLights = 16;
+// Shadows cover the casters within this distance of the camera, so one far-off object does not
+// spread the shadow map over a whole plot.
+constexpr double ShadowReachCm = 6000.0;
+// A frame's measurement not collected after this many frames is given up.
+constexpr int32_t MeasurementPatienceFrames = 8;
+// The sun of a clear noon and the sky it lights, the scale of the sky model below.
+constexpr double ReferenceSunLux = 127500.0;
+
+double Luminance(const FVector& C) { return 0.2126 * C.X + 0.7152 * C.Y + 0.0722 * C.Z; }
+FVector Normalised(const FVector& Colour) {
+  const double L = Luminance(Colour);
+  return L > 0 ? Colour / L : Colour;
+}
+double SmoothStep(double Edge0, double Edge1, double X) {
+  const double T = std::clamp((X - Edge0) / (Edge1 - Edge0), 0.0, 1.0);
+  return T * T * (3 - 2 * T);
+}
+FVector Mix(const FVector& A, const FVector& B, double T) { return A + (B - A) * T; }
+
+// The sky's look for a sun direction and illuminance: radiances in cd/m2, irradiances in lux.
+struct FSkyModel {
+  FVector Zenith, Horizon, Ground, SunDisc, IrradianceUp, IrradianceDown, Reflection;
+  double Glow = 0;
+
+  static FSkyModel For(const FVector& SunDirection, double SunLux, bool bHasSun, float Intensity) {
+    FSkyModel Sky;
+    const double SinElevation = bHasSun ? SunDirection.Z : -1.0;
+    const double Day = SmoothStep(-0.15, 0.25, SinElevation);
+    const double Strength = bHasSun ? std::max(SunLux / ReferenceSunLux, 0.0) : 0.0;
+    const double ZenithLuminance = 6000.0 * Day * Strength + 2.0;
+    const double HorizonLuminance = 9000.0 * Day * Strength + 3.0;
+    const FVector Blue = Normalised({0.20, 0.38, 1.0});
+    const FVector Pale = Normalised({0.70, 0.80, 1.0});
+    const FVector Sunset = Normalised({1.0, 0.55, 0.30});
+    Sky.Zenith = Blue * (ZenithLuminance * Intensity);
+    Sky.Horizon = Mix(Sunset, Pale, SmoothStep(0.0, 0.4, SinElevation)) * (HorizonLuminance * Intensity);
+    Sky.IrradianceUp = (Sky.Zenith * 0.7 + Sky.Horizon * 0.3) * PiValue;
+    const double SunOnGround = SunLux * std::max(SinElevation, 0.0) * (bHasSun ? 1.0 : 0.0);
+    const double GroundAlbedo = 0.2;
+    const FVector GroundTint = Normalised({0.45, 0.40, 0.35});
+    Sky.IrradianceDown = GroundTint * (GroundAlbedo * (SunOnGround + Luminance(Sky.IrradianceUp)));
+    Sky.Ground = Sky.IrradianceDown / PiValue;
+    Sky.Reflection = (Sky.Zenith + Sky.Horizon) * 0.5;
+    // The sun's disc spans about 6.8e-5 sr; held far below the true value so half floats cope.
+    Sky.SunDisc = FVector(1, 0.95, 0.85) * (bHasSun ? std::min(SunLux / 6.8e-5, 4.0e6 * Strength) * Day : 0.0);
+    Sky.Glow = 2.0 * Day;
+    return Sky;
+  }
+};
+
+struct FGpuMesh {
+  std::weak_ptr<const FStaticMeshData> Source;
+  GLuint VertexArray = 0;
+  GLuint Buffers[5] = {0, 0, 0, 0, 0};
+  GLenum IndexType = GL_UNSIGNED_SHORT;
+  bool bHasNormals = false, bHasTangents = false;
+  bool bNormalsFollowCross = true;
+  int64_t LastFrame = 0;
+
+  ~FGpuMesh() {
+    if (VertexArray) glDeleteVertexArrays(1, &VertexArray);
+    glDeleteBuffers(5, Buffers);
+  }
+};
+
+struct FGpuTexture {
+  std::weak_ptr<UObject> Source;
+  uint64_t Revision = 0;
+  GLuint Texture = 0;
+  int64_t LastFrame = 0;
+  ~FGpuTexture() {
+    if (Texture) glDeleteTextures(1, &Texture);
+  }
+};
+
+// Which side the normals are on, read from the triangles: a mesh built with the other winding
+// than the renderer expects still faces the right way.
+bool NormalsFollowCross(const FStaticMeshData& Data) {
+  if (Data.Normals.size() != Data.Positions.size()) return true;
+  double Agreement = 0;
+  const size_t Triangles = std::min<size_t>(Data.NumTriangles(), 20000);
+  for (size_t T = 0; T < Triangles; ++T) {
+    const uint32_t I0 = Data.Indices.Get(T * 3), I1 = Data.Indices.Get(T * 3 + 1), I2 = Data.Indices.Get(T * 3 + 2);
+    if (I0 >= Data.Positions.size() || I1 >= Data.Positions.size() || I2 >= Data.Positions.size()) continue;
+    const FVector A = Data.Positions[I0].ToVector(), B = Data.Positions[I1].ToVector(), C = Data.Positions[I2].ToVector();
+    const FVector Cross = (B - A).Cross(C - A);
+    const FVector Normal = Data.Normals[I0].ToVector() + Data.Normals[I1].ToVector() + Data.Normals[I2].ToVector();
+    Agreement += Cross.Dot(Normal) > 0 ? 1 : -1;
+  }
+  return Agreement >= 0;
+}
+
+struct FDrawItem {
+  const UStaticMeshComponent* Component = nullptr;
+  const FStaticMeshData* Data = nullptr;
+  const FStaticMeshSection* Section = nullptr;
+  const UMaterialInterface* Material = nullptr;
+  FMatrix44f LocalToWorld;
+  double Distance = 0;
+};
+
+struct FLocalLight {
+  FVector Position;
+  float Reach = 0;
+  FVector Intensity;
+  FVector Direction;
+  float CosOuter = -2, ConeScale = 0;
+};
+
+}  // namespace
+
+struct FSceneRenderer::FImpl {
+  FGlProgram MeshProgram, ShadowProgram, SkyProgram, MeterProgram, ToneMapProgram;
+  bool bReady = false;
+  std::string Error;
+  GLuint ScreenVertexArray = 0;
+  GLuint WhiteTexture = 0;
+  GLuint ShadowTexture = 0, ShadowFramebuffer = 0;
+  GLuint MeterTexture = 0, MeterFramebuffer = 0;
+  std::unique_ptr<FRenderTarget> SceneColor;
+  std::unordered_map<const FStaticMeshData*, std::unique_ptr<FGpuMesh>> Meshes;
+  std::unordered_map<const UTexture2D*, std::unique_ptr<FGpuTexture>> Textures;
+  struct FMeasurement {
+    GLuint Buffer = 0;
+    GLsync Fence = nullptr;
+    int64_t Frame = 0;
+  };
+  std::map<uint64_t, FMeasurement> Measurements;
+  uint64_t NextStateId = 1;
+  int64_t Frame = 0;
+  int32_t DrawCount = 0;
+  float MaxAnisotropy = 1;
+  std::shared_ptr<UMaterial> DefaultMaterial = GetBaseMaterial(EBaseMaterialKind::Opaque);
+
+  FImpl() {
+    std::string Log;
+    bReady = MeshProgram.Build(SceneShaders::MeshVertex, SceneShaders::MeshFragment, "", Log) &&
+             ShadowProgram.Build(SceneShaders::ShadowVertex, SceneShaders::ShadowFragment, "", Log) &&
+             SkyProgram.Build(SceneShaders::ScreenVertex, SceneShaders::SkyFragment, "", Log) &&
+             MeterProgram.Build(SceneShaders::ScreenVertex, SceneShaders::MeterFragment, "", Log) &&
+             ToneMapProgram.Build(SceneShaders::ScreenVertex, SceneShaders::ToneMapFragment, "", Log);
+    Error = Log;
+    glGenVertexArrays(1, &ScreenVertexArray);
+    const uint8_t White[4] = {255, 255, 255, 255};
+    glGenTextures(1, &WhiteTexture);
+    glBindTexture(GL_TEXTURE_2D, WhiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, White);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &ShadowTexture);
+    glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, ShadowMapSize, ShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &ShadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+
+    glGenTextures(1, &MeterTexture);
+    glBindTexture(GL_TEXTURE_2D, MeterTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG32F, MeterWidth, MeterHeight, 0, GL_RG, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glGenFramebuffers(1, &MeterFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, MeterTexture, 0);
+    bReady = bReady && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+      glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &MaxAnisotropy);
+      MaxAnisotropy = std::min(MaxAnisotropy, 8.0f);
+    }
+  }
+
+  ~FImpl() {
+    for (auto& [Id, Measurement] : Measurements) DropMeasurement(Measurement);
+    Meshes.clear();
+    Textures.clear();
+    SceneColor.reset();
+    glDeleteVertexArrays(1, &ScreenVertexArray);
+    glDeleteTextures(1, &WhiteTexture);
+    glDeleteTextures(1, &ShadowTexture);
+    glDeleteFramebuffers(1, &ShadowFramebuffer);
+    glDeleteTextures(1, &MeterTexture);
+    glDeleteFramebuffers(1, &MeterFramebuffer);
+  }
+
+  static void DropMeasurement(FMeasurement& Measurement) {
+    if (Measurement.Fence) glDeleteSync(Measurement.Fence);
+    if (Measurement.Buffer) glDeleteBuffers(1, &Measurement.Buffer);
+    Measurement = FMeasurement();
+  }
+
+  FGpuMesh* MeshFor(const std::shared_ptr<const FStaticMeshData>& Data) {
+    auto& Slot = Meshes[Data.get()];
+    if (Slot && Slot->Source.lock() == Data) {
+      Slot->LastFrame = Frame;
+      return Slot.get();
+    }
+    if (Data->Positions.empty() || Data->Indices.Num() < 3) return nullptr;
+    auto Mesh = std::make_unique<FGpuMesh>();
+    Mesh->Source = Data;
+    Mesh->LastFrame = Frame;
+    glGenVertexArrays(1, &Mesh->VertexArray);
+    glBindVertexArray(Mesh->VertexArray);
+    glGenBuffers(5, Mesh->Buffers);
+    const size_t Count = Data->Positions.size();
+    auto Upload = [&](int Attribute, GLuint Buffer, const void* Bytes, size_t Size, int Components) {
+      glBindBuffer(GL_ARRAY_BUFFER, Buffer);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Size), Bytes, GL_STATIC_DRAW);
+      glEnableVertexAttribArray(Attribute);
+      glVertexAttribPointer(Attribute, Components, GL_FLOAT, GL_FALSE, 0, nullptr);
+    };
+    Upload(0, Mesh->Buffers[0], Data->Positions.data(), Count * sizeof(FVector3f), 3);
+    Mesh->bHasNormals = Data->Normals.size() == Count;
+    if (Mesh->bHasNormals) Upload(1, Mesh->Buffers[1], Data->Normals.data(), Count * sizeof(FVector3f), 3);
+    else glVertexAttrib3f(1, 0, 0, 1);
+    Mesh->bHasTangents = Data->Tangents.size() == Count;
+    if (Mesh->bHasTangents) Upload(2, Mesh->Buffers[2], Data->Tangents.data(), Count * sizeof(FVector4f), 4);
+    else glVertexAttrib4f(2, 1, 0, 0, 1);
+    if (!Data->UVChannels.empty() && Data->UVChannels[0].size() == Count) Upload(3, Mesh->Buffers[3], Data->UVChannels[0].data(), Count * sizeof(FVector2f), 2);
+    else glVertexAttrib2f(3, 0, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Mesh->Buffers[4]);
+    if (Data->Indices.Is32Bit()) {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Data->Indices.Data32().size() * 4), Data->Indices.Data32().data(), GL_STATIC_DRAW);
+      Mesh->IndexType = GL_UNSIGNED_INT;
+    } else {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Data->Indices.Data16().size() * 2), Data->Indices.Data16().data(), GL_STATIC_DRAW);
+      Mesh->IndexType = GL_UNSIGNED_SHORT;
+    }
+    glBindVertexArray(0);
+    Mesh->bNormalsFollowCross = NormalsFollowCross(*Data);
+    Slot = std::move(Mesh);
+    return Slot.get();
+  }
+
+  GLuint TextureFor(const std::shared_ptr<UTexture2D>& Texture) {
+    if (!Texture || !Texture->HasValidMips() || Texture->Mips.empty()) return 0;
+    auto& Slot = Textures[Texture.get()];
+    if (Slot && !Slot->Source.expired() && Slot->Source.lock().get() == Texture.get() && Slot->Revision == Texture->GetRevision()) {
+      Slot->LastFrame = Frame;
+      return Slot->Texture;
+    }
+    if (!Slot) Slot = std::make_unique<FGpuTexture>();
+    if (!Slot->Texture) glGenTextures(1, &Slot->Texture);
+    Slot->Source = Texture->weak_from_this();
+    Slot->Revision = Texture->GetRevision();
+    Slot->LastFrame = Frame;
+    glBindTexture(GL_TEXTURE_2D, Slot->Texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const GLint Format = Texture->SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+    GLint MaxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
+    int Level = 0;
+    for (const FTexture2DMipMap& Mip : Texture->Mips) {
+      if (Mip.SizeX > MaxSize || Mip.SizeY > MaxSize) continue;  // too large for this driver: start lower
+      glTexImage2D(GL_TEXTURE_2D, Level++, Format, Mip.SizeX, Mip.SizeY, 0, GL_BGRA, GL_UNSIGNED_BYTE, Mip.Pixels.data());
+    }
+    if (Level == 0) return 0;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    if (Level == 1) glGenerateMipmap(GL_TEXTURE_2D);
+    else glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Level - 1);
+    auto Wrap = [](ETextureAddress Address) {
+      return Address == ETextureAddress::Clamp ? GL_CLAMP_TO_EDGE : Address == ETextureAddress::Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    };
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(Texture->AddressX));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(Texture->AddressY));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (MaxAnisotropy > 1) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, MaxAnisotropy);
+    return Slot->Texture;
+  }
+
+  void PruneCaches() {
+    for (auto It = Meshes.begin(); It != Meshes.end();) {
+      if (It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Meshes.erase(It);
+      else ++It;
+    }
+    for (auto It = Textures.begin(); It != Textures.end();) {
+      if (It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Textures.erase(It);
+      else ++It;
+    }
+  }
+
+  // Binds one texture parameter of the material to a unit and tells the shader whether it is set.
+  void BindMaterialTexture(FGlProgram& Program, const UMaterialInterface& Material, const char* Name, const char* SamplerUniform,
+                           const char* HasUniform, const char* ScaleUniform, int Unit) {
+    const GLuint Texture = TextureFor(Material.GetTextureParameterValue(Name));
+    glActiveTexture(GL_TEXTURE0 + Unit);
+    glBindTexture(GL_TEXTURE_2D, Texture ? Texture : WhiteTexture);
+    glUniform1i(Program.Uniform(SamplerUniform), Unit);
+    if (HasUniform) glUniform1i(Program.Uniform(HasUniform), Texture != 0);
+    if (ScaleUniform) {
+      // Tiling: the vector parameter "<texture name without Texture>Scale", (u scale, v scale, u offset, v offset).
+      std::string Base = Name;
+      if (Base.size() > 7 && Base.compare(Base.size() - 7, 7, "Texture") == 0) Base.resize(Base.size() - 7);
+      const std::optional<FLinearColor> Scale = Material.GetVectorParameterValue(Base + "Scale");
+      const bool bUsable = Scale && (Scale->R != 0 || Scale->G != 0);
+      glUniform4f(Program.Uniform(ScaleUniform), bUsable ? Scale->R : 1.0f, bUsable ? Scale->G : 1.0f, bUsable ? Scale->B : 0.0f,
+                  bUsable ? Scale->A : 0.0f);
+    }
+  }
+
+  static float Scalar(const UMaterialInterface& Material, const char* Name, float Default) {
+    return Material.GetScalarParameterValue(Name).value_or(Default);
+  }
+
+  void SetMaterialUniforms(const UMaterialInterface& Material) {
+    namespace P = MaterialParameterNames;
+    FGlProgram& Program = MeshProgram;
+    const FLinearColor Base = Material.GetVectorParameterValue(P::BaseColorFactor).value_or(FLinearColor{0.8f, 0.8f, 0.8f, 1.0f});
+    glUniform4f(Program.Uniform("BaseColorFactor"), Base.R, Base.G, Base.B, Base.A);
+    BindMaterialTexture(Program, Material, P::BaseColorTexture, "BaseColorTexture", "HasBaseColorTexture", "BaseColorUV", 0);
+    BindMaterialTexture(Program, Material, P::NormalTexture, "NormalTexture", "HasNormalTexture", "NormalUV", 1);
+    BindMaterialTexture(Program, Material, P::MetallicRoughnessTexture, "MetalRoughTexture", "HasMetalRoughTexture", "MetalRoughUV", 2);
+    BindMaterialTexture(Program, Material, P::OcclusionTexture, "OcclusionTexture", "HasOcclusionTexture", "OcclusionUV", 3);
+    BindMaterialTexture(Program, Material, P::EmissiveTexture, "EmissiveTexture", "HasEmissiveTexture", "EmissiveUV", 4);
+    glUniform1f(Program.Uniform("NormalScale"), Scalar(Material, P::NormalScale, 1.0f));
+    glUniform1f(Program.Uniform("OcclusionStrength"), Scalar(Material, P::OcclusionStrength, 1.0f));
+    glUniform1f(Program.Uniform("MetallicFactor"), Scalar(Material, P::MetallicFactor, 0.0f));
+    glUniform1f(Program.Uniform("RoughnessFactor"), Scalar(Material, P::RoughnessFactor, 0.6f));
+    glUniform1f(Program.Uniform("SpecularFactor"), Scalar(Material, P::SpecularFactor, 0.5f));
+    const FLinearColor Specular = Material.GetVectorParameterValue(P::SpecularColorFactor).value_or(FLinearColor::White());
+    glUniform3f(Program.Uniform("SpecularColor"), Specular.R, Specular.G, Specular.B);
+    const FLinearColor Emissive = Material.GetVectorParameterValue(P::EmissiveFactor).value_or(FLinearColor::Black());
+    glUniform3f(Program.Uniform("EmissiveFactor"), Emissive.R, Emissive.G, Emissive.B);
+    glUniform1f(Program.Uniform("AlphaCutoff"), Scalar(Material, P::AlphaCutoff, 0.5f));
+    const UMaterial* BaseMaterial = Material.GetBaseMaterial();
+    const bool bGlass = BaseMaterial && BaseMaterial->bGlass;
+    const EBlendMode Blend = Material.GetBlendMode();
+    glUniform1i(Program.Uniform("BlendMode"), bGlass ? 2 : Blend == EBlendMode::Masked ? 1 : Blend == EBlendMode::Translucent ? 2 : 0);
+    glUniform1i(Program.Uniform("TwoSided"), Material.IsTwoSided());
+    glUniform1i(Program.Uniform("Glass"), bGlass);
+  }
+
+  static bool IsTranslucent(const UMaterialInterface& Material) {
+    const UMaterial* Base = Material.GetBaseMaterial();
+    return (Base && Base->bGlass) || Material.GetBlendMode() == EBlendMode::Translucent;
+  }
+
+  void DrawSection(const FDrawItem& Item, GLenum IndexType) {
+    const FStaticMeshSection& Section = *Item.Section;
+    const size_t IndexBytes = IndexType == GL_UNSIGNED_INT ? 4 : 2;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(Section.FirstIndex) * IndexBytes));
+    ++DrawCount;
+  }
+
+  // The measured log-average luminance of the meter target's last mip, as cd/m2.
+  static float LuminanceFromMeter(const float* Value) {
+    if (!(Value[1] > 0)) return 0;
+    return static_cast<float>(std::exp2(Value[0] / Value[1]));
+  }
+
+  void Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds);
+};
+
+void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target,
+                                   float DeltaSeconds) {
+  ++Frame;
+  DrawCount = 0;
+  const int32_t Width = Target.GetWidth(), Height = Target.GetHeight();
+  if (!SceneColor || SceneColor->GetWidth() != Width || SceneColor->GetHeight() != Height) {
+    SceneColor = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Linear16F, true);
+    if (!SceneColor) return;
+  }
+  if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
+
+  // The camera. Everything is drawn relative to the view location.
+  const FVector Origin = View.ViewLocation;
+  const FQuat CameraRotation = View.ViewRotation.Quaternion();
+  const FVector Forward = CameraRotation.RotateVector({1, 0, 0});
+  const FVector Right = CameraRotation.RotateVector({0, 1, 0});
+  const FVector Up = CameraRotation.RotateVector({0, 0, 1});
+  const FMatrix44f ViewMatrix = FMatrix44f::LookAlong(Forward, Right, Up);
+  const double Aspect = static_cast<double>(Width) / Height;
+  const FMatrix44f Projection = FMatrix44f::Perspective(View.FieldOfViewDegrees, Aspect, std::max(View.NearClipPlane, 0.1f));
+  const FMatrix44f WorldToClip = Projection * ViewMatrix;
+
+  // What is drawn: visible static-mesh sections not left out of this view, and the lights.
+  std::vector<FDrawItem> Opaque, Translucent;
+  FBox CasterBounds;
+  const UDirectionalLightComponent* Sun = nullptr;
+  std::vector<FLocalLight> LocalLights;
+  for (const std::shared_ptr<AActor>& Actor : World.GetActors()) {
+    if (!Actor || Actor->IsPendingDestroy()) continue;
+    for (const std::shared_ptr<UActorComponent>& Component : Actor->GetComponents()) {
+      if (const auto* Light = dynamic_cast<const ULightComponent*>(Component.get())) {
+        if (!Light->IsVisibleInWorld() || Light->Intensity <= 0) continue;
+        if (const auto* Directional = dynamic_cast<const UDirectionalLightComponent*>(Light)) {
+          if (!Sun || Directional->Intensity > Sun->Intensity) Sun = Directional;
+        } else if (const auto* Local = dynamic_cast<const ULocalLightComponent*>(Light); Local && LocalLights.size() < MaxLocalLights) {
+          FLocalLight L;
+          L.Position = Local->GetComponentLocation() - Origin;
+          L.Reach = std::max(Local->AttenuationRadius, 1.0f);
+          L.Intensity = FVector(Local->LightColor.R, Local->LightColor.G, Local->LightColor.B) * Local->Intensity;
+          L.Direction = Local->GetForwardVector();
+          if (const auto* Spot = dynamic_cast<const USpotLightComponent*>(Local)) {
+            const double Outer = std::clamp<double>(Spot->OuterConeAngle, 0.5, 89.0);
+            const double Inner = std::clamp<double>(Spot->InnerConeAngle, 0.0, Outer - 0.25);
+            L.CosOuter = static_cast<float>(std::cos(DegreesToRadians(Outer)));
+            L.ConeScale = static_cast<float>(1.0 / std::max(std::cos(DegreesToRadians(Inner)) - L.CosOuter, 1e-4));
+          }
+          LocalLights.push_back(L);
+        }
+        continue;
+      }
+      const auto* MeshComponent = dynamic_cast<const UStaticMeshComponent*>(Component.get());
+      if (!MeshComponent || !MeshComponent->IsVisibleInWorld() || View.HiddenComponents.count(MeshComponent)) continue;
+      const UStaticMesh* Mesh = MeshComponent->GetStaticMesh();
+      if (!Mesh || !Mesh->GetRenderData()) continue;
+      const FStaticMeshData& Data = *Mesh->GetRenderData();
+      const FMatrix44f LocalToWorld = FMatrix44f::FromTransform(MeshComponent->GetComponentTransform(), Origin);
+      const FBox Bounds = MeshComponent->GetWorldBounds();
+      if (MeshComponent->CastShadow && Bounds.bIsValid) CasterBounds += Bounds;
+      const double Distance = Bounds.bIsValid ? (Bounds.GetCenter() - Origin).Size() : 0;
+      for (const FStaticMeshSection& Section : Data.Sections) {
+        if (Section.NumTriangles == 0) continue;
+        std::shared_ptr<UMaterialInterface> Material = MeshComponent->GetMaterial(Section.MaterialIndex);
+        const UMaterialInterface* Used = Material ? Material.get() : DefaultMaterial.get();
+        FDrawItem Item{MeshComponent, &Data, &Section, Used, LocalToWorld, Distance};
+        (IsTranslucent(*Used) ? Translucent : Opaque).push_back(Item);
+      }
+    }
+  }
+  std::stable_sort(Translucent.begin(), Translucent.end(), [](const FDrawItem& A, const FDrawItem& B) { return A.Distance > B.Distance; });
+
+  // The sun and the sky it makes.
+  const bool bHasSun = Sun != nullptr;
+  const FVector SunDirection = bHasSun ? -Sun->GetForwardVector().GetSafeNormal() : FVector(0, 0, -1);
+  const double SunLux = bHasSun ? Sun->Intensity : 0.0;
+  const FSkyModel Sky = FSkyModel::For(SunDirection, SunLux, bHasSun, View.SkyLightIntensity);
+  const double SunVisible = bHasSun ? SmoothStep(-0.02, 0.05, SunDirection.Z) : 0.0;
+  const FVector SunTint = Mix(Normalised({1.0, 0.5, 0.25}), Normalised({1.0, 0.97, 0.92}), SmoothStep(0.0, 0.3, SunDirection.Z));
+  const FVector SunColor = bHasSun ? SunTint * (SunLux * SunVisible) * FVector(Sun->LightColor.R, Sun->LightColor.G, Sun->LightColor.B) : FVector();
+
+  const float PreExposure = static_cast<float>(1.0 / (1.2 * std::exp2(State.ExposureEv100)));
+
+  // Shadow map of the sun over the casters near the camera.
+  bool bHasShadow = false;
+  FMatrix44f WorldToShadow = FMatrix44f::Identity();
+  if (bHasSun && Sun->CastShadows && SunVisible > 0 && CasterBounds.bIsValid) {
+    FBox Near(FVector::Max(CasterBounds.Min, Origin - FVector(ShadowReachCm, ShadowReachCm, ShadowReachCm)),
+              FVector::Min(CasterBounds.Max, Origin + FVector(ShadowReachCm, ShadowReachCm, ShadowReachCm)));
+    if (Near.Min.X <= Near.Max.X && Near.Min.Y <= Near.Max.Y && Near.Min.Z <= Near.Max.Z) {
+      const FVector Centre = Near.GetCenter() - Origin;
+      const double Radius = std::max(Near.GetExtent().Size(), 1.0);
+      const FVector LightForward = -SunDirection;
+      const FVector Helper = std::abs(LightForward.Z) > 0.99 ? FVector(1, 0, 0) : FVector(0, 0, 1);
+      const FVector LightRight = LightForward.Cross(Helper).GetSafeNormal();
+      const FVector LightUp = LightRight.Cross(LightForward).GetSafeNormal();
+      const FMatrix44f LightView = FMatrix44f::LookAlong(LightForward, LightRight, LightUp) * FMatrix44f::Translation(-(Centre - LightForward * (Radius * 2)));
+      const FMatrix44f LightProjection = FMatrix44f::Orthographic(Radius, Radius, Radius * 0.5, Radius * 3.5);
+      const FMatrix44f LightClip = LightProjection * LightView;
+      FMatrix44f Bias = FMatrix44f::Identity();
+      Bias.At(0, 0) = Bias.At(1, 1) = Bias.At(2, 2) = 0.5f;
+      Bias.At(0, 3) = Bias.At(1, 3) = Bias.At(2, 3) = 0.5f;
+      WorldToShadow = Bias * LightClip;
+
+      glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+      glViewport(0, 0, ShadowMapSize, ShadowMapSize);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_CULL_FACE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(2.0f, 4.0f);
+      ShadowProgram.Use();
+      glUniform1i(ShadowProgram.Uniform("BaseColorTexture"), 0);
+      for (const FDrawItem& Item : Opaque) {
+        if (!Item.Component->CastShadow) continue;
+        FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
+        if (!Mesh) continue;
+        const bool bMasked = Item.Material->GetBlendMode() == EBlendMode::Masked;
+        glUniform1i(ShadowProgram.Uniform("Masked"), bMasked);
+        if (bMasked) {
+          BindMaterialTexture(ShadowProgram, *Item.Material, MaterialParameterNames::BaseColorTexture, "BaseColorTexture", "HasBaseColorTexture", "BaseColorUV", 0);
+          glUniform1f(ShadowProgram.Uniform("BaseAlpha"), Item.Material->GetVectorParameterValue(MaterialParameterNames::BaseColorFactor).value_or(FLinearColor::White()).A);
+          glUniform1f(ShadowProgram.Uniform("AlphaCutoff"), Scalar(*Item.Material, MaterialParameterNames::AlphaCutoff, 0.5f));
+        }
+        const FMatrix44f LocalToShadowClip = LightClip * Item.LocalToWorld;
+        glUniformMatrix4fv(ShadowProgram.Uniform("LocalToShadowClip"), 1, GL_FALSE, LocalToShadowClip.M.data());
+        glBindVertexArray(Mesh->VertexArray);
+        DrawSection(Item, Mesh->IndexType);
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      bHasShadow = true;
+    }
+  }
+
+  // The scene in linear light.
+  SceneColor->Bind();
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Sky first, behind everything.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  SkyProgram.Use();
+  FMatrix44f RotationOnly = ViewMatrix;
+  // Inverse of the camera's rotation and projection: directions of the far plane's pixels.
+  {
+    FMatrix44f InverseView = FMatrix44f::Identity();
+    for (int Row = 0; Row < 3; ++Row)
+      for (int Column = 0; Column < 3; ++Column) InverseView.At(Row, Column) = RotationOnly.At(Column, Row);
+    FMatrix44f InverseProjection = FMatrix44f::Identity();
+    InverseProjection.At(0, 0) = 1.0f / Projection.At(0, 0);
+    InverseProjection.At(1, 1) = 1.0f / Projection.At(1, 1);
+    InverseProjection.At(2, 2) = 0.0f;
+    InverseProjection.At(2, 3) = -1.0f;
+    InverseProjection.At(3, 2) = 0.0f;
+    InverseProjection.At(3, 3) = 1.0f;
+    const FMatrix44f ClipToDirection = InverseView * InverseProjection;
+    glUniformMatrix4fv(SkyProgram.Uniform("ClipToDirection"), 1, GL_FALSE, ClipToDirection.M.data());
+  }
+  auto SetVector = [](FGlProgram& Program, const char* Name, const FVector& V) {
+    glUniform3f(Program.Uniform(Name), static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z));
+  };
+  SetVector(SkyProgram, "SunDirection", SunDirection);
+  SetVector(SkyProgram, "ZenithRadiance", Sky.Zenith);
+  SetVector(SkyProgram, "HorizonRadiance", Sky.Horizon);
+  SetVector(SkyProgram, "GroundRadiance", Sky.Ground);
+  SetVector(SkyProgram, "SunDiscRadiance", Sky.SunDisc);
+  glUniform1f(SkyProgram.Uniform("SunGlow"), static_cast<float>(Sky.Glow));
+  glUniform1f(SkyProgram.Uniform("PreExposure"), PreExposure);
+  glBindVertexArray(ScreenVertexArray);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+
+  // Meshes.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  MeshProgram.Use();
+  glUniformMatrix4fv(MeshProgram.Uniform("WorldToClip"), 1, GL_FALSE, WorldToClip.M.data());
+  glUniformMatrix4fv(MeshProgram.Uniform("WorldToShadow"), 1, GL_FALSE, WorldToShadow.M.data());
+  SetVector(MeshProgram, "SunDirection", SunDirection);
+  SetVector(MeshProgram, "SunIlluminance", SunColor);
+  SetVector(MeshProgram, "SkyIrradianceUp", Sky.IrradianceUp);
+  SetVector(MeshProgram, "SkyIrradianceDown", Sky.IrradianceDown);
+  SetVector(MeshProgram, "SkyReflection", Sky.Reflection);
+  glUniform1i(MeshProgram.Uniform("HasShadow"), bHasShadow);
+  glActiveTexture(GL_TEXTURE5);
+  glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+  glUniform1i(MeshProgram.Uniform("ShadowMap"), 5);
+  glUniform2f(MeshProgram.Uniform("ShadowTexel"), 1.0f / ShadowMapSize, 1.0f / ShadowMapSize);
+  glUniform1f(MeshProgram.Uniform("PreExposure"), PreExposure);
+  const int LightCount = static_cast<int>(LocalLights.size());
+  glUniform1i(MeshProgram.Uniform("LightCount"), LightCount);
+  for (int I = 0; I < LightCount; ++I) {
+    const FLocalLight& L = LocalLights[I];
+    const std::string Index = "[" + std::to_string(I) + "]";
+    glUniform4f(MeshProgram.Uniform(("LightPositionReach" + Index).c_str()), static_cast<float>(L.Position.X), static_cast<float>(L.Position.Y),
+                static_cast<float>(L.Position.Z), L.Reach);
+    glUniform4f(MeshProgram.Uniform(("LightIntensity" + Index).c_str()), static_cast<float>(L.Intensity.X), static_cast<float>(L.Intensity.Y),
+                static_cast<float>(L.Intensity.Z), 0.0f);
+    glUniform4f(MeshProgram.Uniform(("LightDirectionCone" + Index).c_str()), static_cast<float>(L.Direction.X), static_cast<float>(L.Direction.Y),
+                static_cast<float>(L.Direction.Z), L.CosOuter);
+    glUniform1f(MeshProgram.Uniform(("LightConeScale" + Index).c_str()), L.ConeScale);
+  }
+
+  auto DrawItems = [&](const std::vector<FDrawItem>& Items) {
+    for (const FDrawItem& Item : Items) {
+      FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
+      if (!Mesh) continue;
+      glUniformMatrix4fv(MeshProgram.Uniform("LocalToWorld"), 1, GL_FALSE, Item.LocalToWorld.M.data());
+      glUniformMatrix3fv(MeshProgram.Uniform("NormalToWorld"), 1, GL_FALSE, Item.LocalToWorld.NormalMatrix().data());
+      glUniform1i(MeshProgram.Uniform("HasNormals"), Mesh->bHasNormals);
+      glUniform1i(MeshProgram.Uniform("HasTangents"), Mesh->bHasTangents);
+      SetMaterialUniforms(*Item.Material);
+      if (Item.Material->IsTwoSided()) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        // The view mirrors (the world is left-handed), and so does a negative scale.
+        const bool bCrossIsFront = Mesh->bNormalsFollowCross != (Item.LocalToWorld.Determinant3() < 0);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(bCrossIsFront ? GL_CW : GL_CCW);
+      }
+      glBindVertexArray(Mesh->VertexArray);
+      DrawSection(Item, Mesh->IndexType);
+    }
+  };
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  DrawItems(Opaque);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  DrawItems(Translucent);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(ScreenVertexArray);
+
+  // Metering: log luminance into the small target, averaged down its mip chain.
+  glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
+  glViewport(0, 0, MeterWidth, MeterHeight);
+  MeterProgram.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
+  glUniform1i(MeterProgram.Uniform("SceneColor"), 0);
+  glUniform1f(MeterProgram.Uniform("PreExposure"), PreExposure);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, MeterTexture);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  GLint TopLevel = 0;
+  for (int32_t W = MeterWidth, H = MeterHeight; W > 1 || H > 1; W = std::max(W / 2, 1), H = std::max(H / 2, 1)) ++TopLevel;
+
+  const FPostProcessSettings& Post = View.PostProcess;
+  const float MinEv = std::min(Post.AutoExposureMinBrightness, Post.AutoExposureMaxBrightness);
+  const float MaxEv = std::max(Post.AutoExposureMinBrightness, Post.AutoExposureMaxBrightness);
+  auto TargetEv = [&](float AverageLuminance) {
+    const double Ev = AverageLuminance > 0 ? std::log2(AverageLuminance * 100.0 / 12.5) : MinEv;
+    return static_cast<float>(std::clamp<double>(Ev, MinEv, MaxEv));
+  };
+  FMeasurement& Pending = Measurements[State.PendingMeasurement];
+  if (!State.bHasHistory) {
+    // A fresh view adapts at once: read this frame's measurement now.
+    float Value[2] = {0, 0};
+    glGetTexImage(GL_TEXTURE_2D, TopLevel, GL_RG, GL_FLOAT, Value);
+    State.AverageLuminance = LuminanceFromMeter(Value);
+    State.ExposureEv100 = TargetEv(*State.AverageLuminance);
+    State.bHasHistory = true;
+  } else {
+    if (Pending.Fence) {
+      const GLenum Status = glClientWaitSync(Pending.Fence, 0, 0);
+      if (Status == GL_ALREADY_SIGNALED || Status == GL_CONDITION_SATISFIED) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, Pending.Buffer);
+        if (const auto* Value = static_cast<const float*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, 8, GL_MAP_READ_BIT))) {
+          State.AverageLuminance = LuminanceFromMeter(Value);
+          glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glDeleteSync(Pending.Fence);
+        Pending.Fence = nullptr;
+      }
+    }
+    const float Goal = TargetEv(State.AverageLuminance.value_or(0));
+    const float Step = std::max(DeltaSeconds, 0.0f) * (Goal > State.ExposureEv100 ? Post.AutoExposureSpeedUp : Post.AutoExposureSpeedDown);
+    State.ExposureEv100 = Goal > State.ExposureEv100 ? std::min(Goal, State.ExposureEv100 + Step) : std::max(Goal, State.ExposureEv100 - Step);
+    State.ExposureEv100 = std::clamp(State.ExposureEv100, MinEv, MaxEv);
+    if (!Pending.Fence) {
+      if (!Pending.Buffer) {
+        glGenBuffers(1, &Pending.Buffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, Pending.Buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, 8, nullptr, GL_STREAM_READ);
+      }
+      glBindBuffer(GL_PIXEL_PACK_BUFFER, Pending.Buffer);
+      glGetTexImage(GL_TEXTURE_2D, TopLevel, GL_RG, GL_FLOAT, nullptr);
+      glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+      Pending.Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+  }
+  Pending.Frame = Frame;
+
+  // Exposure and tone map into the target.
+  Target.Bind();
+  ToneMapProgram.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
+  glUniform1i(ToneMapProgram.Uniform("SceneColor"), 0);
+  const float Exposure = static_cast<float>(1.0 / (1.2 * std::exp2(State.ExposureEv100)));
+  glUniform1f(ToneMapProgram.Uniform("ExposureScale"), Exposure / PreExposure);
+  glUniform1f(ToneMapProgram.Uniform("Saturation"), std::max(Post.ColorSaturation, 0.0f));
+  glUniform1f(ToneMapProgram.Uniform("Contrast"), std::max(Post.ColorContrast, 0.01f));
+  glUniform1f(ToneMapProgram.Uniform("Vignette"), std::clamp(Post.VignetteIntensity, 0.0f, 1.0f));
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  for (auto It = Measurements.begin(); It != Measurements.end();) {
+    if (Frame - It->second.Frame > MeasurementPatienceFrames) {
+      DropMeasurement(It->second);
+      It = Measurements.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  if (Frame % 60 == 0) PruneCaches();
+}
+
+FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
+FSceneRenderer::~FSceneRenderer() = default;
+bool FSceneRenderer::IsReady() const { return Impl->bReady; }
+const std::string& FSceneRenderer::GetError() const { return Impl->Error; }
+int32_t FSceneRenderer::GetLastDrawCount() const { return Impl->DrawCount; }
+
+void FSceneRenderer::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds) {
+  if (!Impl->bReady || Target.GetWidth() <= 0 || Target.GetHeight() <= 0) return;
+  Impl->Render(World, View, State, Target, DeltaSeconds);
+}

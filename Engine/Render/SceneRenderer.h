@@ -1,0 +1,44 @@
+#pragma once
+// Draws a world's scene graph with OpenGL 3.3: static meshes with their materials (base colour
+// in sRGB with mip maps, texture wrap modes and UV scales, normal maps, metal and roughness,
+// occlusion, emission, alpha mask, two-sided, translucent and glass), the sun as a directional
+// light in lux with a shadow map, the sky as ambient light, point and spot lights in candelas,
+// a sky background that follows the sun's elevation, automatic exposure in EV100 within the
+// view's range, and a tone map to 8-bit sRGB.
+//
+// Geometry: positions in centimetres, z up. A mesh's front side is the side its normals point
+// to; triangles may wind either way, the renderer reads the winding from the normals.
+//
+// Uploads are cached by mesh data and texture and follow their revisions; entries whose mesh or
+// texture is gone are dropped. Needs the current render context; one thread (the render thread,
+// here the game thread in the draw step).
+#include <memory>
+#include <string>
+
+#include "Render/RenderTarget.h"
+#include "Render/SceneView.h"
+
+class UWorld;
+
+class FSceneRenderer {
+ public:
+  FSceneRenderer();
+  ~FSceneRenderer();
+  FSceneRenderer(const FSceneRenderer&) = delete;
+  FSceneRenderer& operator=(const FSceneRenderer&) = delete;
+
+  // False when the shaders did not build on this driver; GetError says why.
+  bool IsReady() const;
+  const std::string& GetError() const;
+
+  // Draws World as View sees it into Target (an ERenderTargetFormat::Color8 target of any size;
+  // its aspect gives the vertical field of view). DeltaSeconds moves the eye adaptation in State.
+  void Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds);
+
+  // Number of draw calls of the last frame (meshes and shadow casters), for benchmarks and tests.
+  int32_t GetLastDrawCount() const;
+
+ private:
+  struct FImpl;
+  std::unique_ptr<FImpl> Impl;
+};

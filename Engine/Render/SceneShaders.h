@@ -1,0 +1,304 @@
+#pragma once
+// GLSL of the scene renderer. Radiance is written pre-exposed (times the exposure of the frame
+// before), so half floats hold a sunlit scene; the tone map divides the pre-exposure out.
+
+namespace SceneShaders {
+
+inline constexpr const char* MeshVertex = R"(
+layout(location = 0) in vec3 InPosition;
+layout(location = 1) in vec3 InNormal;
+layout(location = 2) in vec4 InTangent;
+layout(location = 3) in vec2 InUV;
+uniform mat4 LocalToWorld;   // to camera-relative world space
+uniform mat3 NormalToWorld;
+uniform mat4 WorldToClip;
+uniform mat4 WorldToShadow;
+out vec3 WorldPosition;
+out vec3 WorldNormal;
+out vec4 WorldTangent;
+out vec2 UV;
+out vec4 ShadowPosition;
+void main() {
+  vec4 World = LocalToWorld * vec4(InPosition, 1.0);
+  WorldPosition = World.xyz;
+  WorldNormal = NormalToWorld * InNormal;
+  WorldTangent = vec4(mat3(LocalToWorld) * InTangent.xyz, InTangent.w);
+  UV = InUV;
+  ShadowPosition = WorldToShadow * World;
+  gl_Position = WorldToClip * World;
+}
+)";
+
+inline constexpr const char* MeshFragment = R"(
+const float Pi = 3.14159265;
+const int MaxLights = 16;
+in vec3 WorldPosition;
+in vec3 WorldNormal;
+in vec4 WorldTangent;
+in vec2 UV;
+in vec4 ShadowPosition;
+out vec4 OutColor;
+
+uniform vec4 BaseColorFactor;
+uniform sampler2D BaseColorTexture;   uniform bool HasBaseColorTexture; uniform vec4 BaseColorUV;
+uniform sampler2D NormalTexture;      uniform bool HasNormalTexture;    uniform vec4 NormalUV; uniform float NormalScale;
+uniform sampler2D MetalRoughTexture;  uniform bool HasMetalRoughTexture; uniform vec4 MetalRoughUV;
+uniform sampler2D OcclusionTexture;   uniform bool HasOcclusionTexture; uniform vec4 OcclusionUV; uniform float OcclusionStrength;
+uniform sampler2D EmissiveTexture;    uniform bool HasEmissiveTexture;  uniform vec4 EmissiveUV;
+uniform vec3 EmissiveFactor;
+uniform float MetallicFactor;
+uniform float RoughnessFactor;
+uniform float SpecularFactor;
+uniform vec3 SpecularColor;
+uniform int BlendMode;        // 0 opaque, 1 masked, 2 translucent
+uniform float AlphaCutoff;
+uniform bool TwoSided;
+uniform bool Glass;
+uniform bool HasNormals;
+uniform bool HasTangents;
+
+uniform vec3 SunDirection;    // towards the sun
+uniform vec3 SunIlluminance;  // lux, coloured
+uniform bool HasShadow;
+uniform sampler2DShadow ShadowMap;
+uniform vec2 ShadowTexel;
+uniform vec3 SkyIrradianceUp;
+uniform vec3 SkyIrradianceDown;
+uniform vec3 SkyReflection;   // a mean sky radiance for reflections
+uniform int LightCount;
+uniform vec4 LightPositionReach[MaxLights];   // camera-relative cm, reach in cm
+uniform vec4 LightIntensity[MaxLights];       // candelas, coloured
+uniform vec4 LightDirectionCone[MaxLights];   // direction of a spot, w: cos of the outer cone (-2 for a point)
+uniform float LightConeScale[MaxLights];      // 1 / (cos inner - cos outer)
+uniform float PreExposure;
+
+vec2 Tiled(vec2 Coordinates, vec4 Scale) { return Coordinates * Scale.xy + Scale.zw; }
+
+float ShadowFactor(vec3 Normal) {
+  if (!HasShadow) return 1.0;
+  vec3 P = ShadowPosition.xyz / ShadowPosition.w;
+  if (P.x <= 0.0 || P.x >= 1.0 || P.y <= 0.0 || P.y >= 1.0 || P.z >= 1.0) return 1.0;
+  float Sum = 0.0;
+  for (int Y = -1; Y <= 1; ++Y)
+    for (int X = -1; X <= 1; ++X) Sum += texture(ShadowMap, vec3(P.xy + vec2(X, Y) * ShadowTexel, P.z));
+  return Sum / 9.0;
+}
+
+vec3 Specular(vec3 N, vec3 V, vec3 L, vec3 F0, float Roughness) {
+  vec3 H = normalize(V + L);
+  float A = max(Roughness * Roughness, 0.002);
+  float A2 = A * A;
+  float NH = max(dot(N, H), 0.0), NV = max(dot(N, V), 1e-4), NL = max(dot(N, L), 1e-4), VH = max(dot(V, H), 0.0);
+  float Den = NH * NH * (A2 - 1.0) + 1.0;
+  float D = A2 / (Pi * Den * Den);
+  float K = A * 0.5;
+  float G = (NV / (NV * (1.0 - K) + K)) * (NL / (NL * (1.0 - K) + K));
+  vec3 F = F0 + (1.0 - F0) * pow(1.0 - VH, 5.0);
+  return D * G * F / (4.0 * NV * NL);
+}
+
+void main() {
+  vec4 Base = BaseColorFactor;
+  if (HasBaseColorTexture) Base *= texture(BaseColorTexture, Tiled(UV, BaseColorUV));
+  if (BlendMode == 1 && Base.a < AlphaCutoff) discard;
+
+  vec3 V = normalize(-WorldPosition);
+  vec3 GeometricNormal = normalize(cross(dFdx(WorldPosition), dFdy(WorldPosition)));
+  vec3 N = HasNormals ? normalize(WorldNormal) : GeometricNormal;
+  if (!HasNormals && dot(N, V) < 0.0) N = -N;
+  if (TwoSided && dot(N, V) < 0.0) N = -N;
+  if (HasNormalTexture) {
+    vec3 T, B;
+    if (HasTangents) {
+      T = normalize(WorldTangent.xyz - N * dot(N, WorldTangent.xyz));
+      B = cross(N, T) * (WorldTangent.w < 0.0 ? -1.0 : 1.0);
+    } else {
+      vec3 Dp1 = dFdx(WorldPosition), Dp2 = dFdy(WorldPosition);
+      vec2 Duv1 = dFdx(UV), Duv2 = dFdy(UV);
+      vec3 Dp2Perp = cross(Dp2, N), Dp1Perp = cross(N, Dp1);
+      T = Dp2Perp * Duv1.x + Dp1Perp * Duv2.x;
+      B = Dp2Perp * Duv1.y + Dp1Perp * Duv2.y;
+      float InvMax = inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-20));
+      T *= InvMax; B *= InvMax;
+    }
+    vec3 Tn = texture(NormalTexture, Tiled(UV, NormalUV)).rgb * 2.0 - 1.0;
+    Tn.xy *= NormalScale;
+    vec3 Mapped = normalize(T * Tn.x + B * Tn.y + N * Tn.z);
+    if (all(equal(Mapped, Mapped))) N = Mapped;  // a degenerate frame keeps the plain normal
+  }
+
+  float Metallic = MetallicFactor, Roughness = RoughnessFactor;
+  if (HasMetalRoughTexture) {
+    vec4 MR = texture(MetalRoughTexture, Tiled(UV, MetalRoughUV));
+    Metallic *= MR.b;
+    Roughness *= MR.g;
+  }
+  Metallic = clamp(Metallic, 0.0, 1.0);
+  Roughness = clamp(Roughness, 0.04, 1.0);
+  float Occlusion = 1.0;
+  if (HasOcclusionTexture) Occlusion = mix(1.0, texture(OcclusionTexture, Tiled(UV, OcclusionUV)).r, OcclusionStrength);
+
+  vec3 Albedo = Base.rgb * (1.0 - Metallic);
+  vec3 F0 = mix(vec3(0.08 * SpecularFactor) * SpecularColor, Base.rgb, Metallic);
+
+  vec3 Radiance = vec3(0.0);
+  float SunNL = dot(N, SunDirection);
+  if (SunNL > 0.0 && dot(SunIlluminance, SunIlluminance) > 0.0) {
+    float Shadow = ShadowFactor(N);
+    Radiance += (Albedo / Pi + Specular(N, V, SunDirection, F0, Roughness)) * SunIlluminance * SunNL * Shadow;
+  }
+  for (int I = 0; I < LightCount; ++I) {
+    vec3 ToLight = LightPositionReach[I].xyz - WorldPosition;
+    float Distance = length(ToLight);
+    float Reach = LightPositionReach[I].w;
+    if (Distance >= Reach) continue;
+    vec3 L = ToLight / max(Distance, 1e-3);
+    float NL = dot(N, L);
+    if (NL <= 0.0) continue;
+    float Meters = max(Distance * 0.01, 0.01);
+    float Window = clamp(1.0 - pow(Distance / Reach, 4.0), 0.0, 1.0);
+    float Falloff = Window * Window / (Meters * Meters);
+    if (LightDirectionCone[I].w > -1.5) {
+      float CosAngle = dot(-L, LightDirectionCone[I].xyz);
+      float Cone = clamp((CosAngle - LightDirectionCone[I].w) * LightConeScale[I], 0.0, 1.0);
+      Falloff *= Cone * Cone;
+    }
+    Radiance += (Albedo / Pi + Specular(N, V, L, F0, Roughness)) * LightIntensity[I].rgb * Falloff * NL;
+  }
+  vec3 Ambient = mix(SkyIrradianceDown, SkyIrradianceUp, N.z * 0.5 + 0.5);
+  float NV = max(dot(N, V), 0.0);
+  vec3 AmbientFresnel = F0 + (max(vec3(1.0 - Roughness), F0) - F0) * pow(1.0 - NV, 5.0);
+  Radiance += (Albedo / Pi * Ambient + AmbientFresnel * SkyReflection * (1.0 - Roughness * 0.7)) * Occlusion;
+
+  vec3 Emission = EmissiveFactor;
+  if (HasEmissiveTexture) Emission *= texture(EmissiveTexture, Tiled(UV, EmissiveUV)).rgb;
+  Radiance += Emission;
+
+  float Alpha = 1.0;
+  if (Glass) {
+    // See-through: mostly the reflection, a little of the tint, more at grazing angles.
+    float Fresnel = 0.04 + 0.96 * pow(1.0 - NV, 5.0);
+    Alpha = clamp(0.12 + Fresnel, 0.0, 1.0) * clamp(Base.a, 0.0, 1.0);
+  } else if (BlendMode == 2) {
+    Alpha = Base.a;
+  }
+  // Premultiplied: translucent surfaces are blended with (1, 1 - alpha).
+  OutColor = vec4(Radiance * PreExposure * (BlendMode == 2 || Glass ? Alpha : 1.0), Alpha);
+}
+)";
+
+inline constexpr const char* ShadowVertex = R"(
+layout(location = 0) in vec3 InPosition;
+layout(location = 3) in vec2 InUV;
+uniform mat4 LocalToShadowClip;
+out vec2 UV;
+void main() {
+  UV = InUV;
+  gl_Position = LocalToShadowClip * vec4(InPosition, 1.0);
+}
+)";
+
+inline constexpr const char* ShadowFragment = R"(
+in vec2 UV;
+uniform bool Masked;
+uniform sampler2D BaseColorTexture;
+uniform bool HasBaseColorTexture;
+uniform vec4 BaseColorUV;
+uniform float BaseAlpha;
+uniform float AlphaCutoff;
+void main() {
+  if (Masked) {
+    float Alpha = BaseAlpha;
+    if (HasBaseColorTexture) Alpha *= texture(BaseColorTexture, UV * BaseColorUV.xy + BaseColorUV.zw).a;
+    if (Alpha < AlphaCutoff) discard;
+  }
+}
+)";
+
+// One triangle over the screen; the direction of each pixel comes from the inverse camera.
+inline constexpr const char* ScreenVertex = R"(
+out vec2 ScreenPosition;
+void main() {
+  vec2 Corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  ScreenPosition = Corner * 2.0 - 1.0;
+  gl_Position = vec4(ScreenPosition, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* SkyFragment = R"(
+in vec2 ScreenPosition;
+out vec4 OutColor;
+uniform mat4 ClipToDirection;
+uniform vec3 SunDirection;
+uniform vec3 ZenithRadiance;
+uniform vec3 HorizonRadiance;
+uniform vec3 GroundRadiance;
+uniform vec3 SunDiscRadiance;
+uniform float SunGlow;
+uniform float PreExposure;
+void main() {
+  vec4 Far = ClipToDirection * vec4(ScreenPosition, 1.0, 1.0);
+  vec3 D = normalize(Far.xyz / Far.w);
+  vec3 Sky;
+  if (D.z >= 0.0) {
+    Sky = mix(HorizonRadiance, ZenithRadiance, pow(D.z, 0.45));
+    float Towards = max(dot(D, SunDirection), 0.0);
+    Sky += HorizonRadiance * SunGlow * pow(Towards, 24.0);
+    if (Towards > 0.99996) Sky += SunDiscRadiance;
+  } else {
+    // Below the horizon: the ground, fading in over a few degrees so the horizon is soft.
+    Sky = mix(HorizonRadiance, GroundRadiance, clamp(-D.z * 12.0, 0.0, 1.0));
+  }
+  OutColor = vec4(Sky * PreExposure, 1.0);
+}
+)";
+
+// Log luminance of the scene, weighted to the middle of the picture, averaged by mip maps.
+inline constexpr const char* MeterFragment = R"(
+in vec2 ScreenPosition;
+out vec4 OutValue;
+uniform sampler2D SceneColor;
+uniform float PreExposure;
+void main() {
+  vec2 UV = ScreenPosition * 0.5 + 0.5;
+  vec2 Step = 1.0 / vec2(textureSize(SceneColor, 0));
+  vec2 Texel = vec2(1.0) / vec2(64.0, 36.0);
+  float Sum = 0.0;
+  for (int Y = 0; Y < 4; ++Y)
+    for (int X = 0; X < 4; ++X) {
+      vec2 At = UV + (vec2(X, Y) - 1.5) * Texel * 0.25;
+      vec3 C = texture(SceneColor, At).rgb / PreExposure;
+      float Luminance = dot(C, vec3(0.2126, 0.7152, 0.0722));
+      Sum += log2(clamp(Luminance, 1e-4, 1e9));
+    }
+  vec2 R = UV - 0.5;
+  float Weight = exp(-12.5 * dot(R, R)) * 0.9 + 0.1;
+  OutValue = vec4(Sum / 16.0 * Weight, Weight, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* ToneMapFragment = R"(
+in vec2 ScreenPosition;
+out vec4 OutColor;
+uniform sampler2D SceneColor;
+uniform float ExposureScale;   // exposure / pre-exposure
+uniform float Saturation;
+uniform float Contrast;
+uniform float Vignette;
+vec3 Aces(vec3 X) { return clamp((X * (2.51 * X + 0.03)) / (X * (2.43 * X + 0.59) + 0.14), 0.0, 1.0); }
+vec3 ToSrgb(vec3 L) {
+  return mix(L * 12.92, 1.055 * pow(L, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), L));
+}
+void main() {
+  vec2 UV = ScreenPosition * 0.5 + 0.5;
+  vec3 C = max(texture(SceneColor, UV).rgb * ExposureScale, vec3(0.0));
+  float Luma = dot(C, vec3(0.2126, 0.7152, 0.0722));
+  C = max(mix(vec3(Luma), C, Saturation), vec3(0.0));
+  C = 0.18 * pow(C / 0.18, vec3(Contrast));
+  vec2 R = UV - 0.5;
+  C *= 1.0 - Vignette * clamp(dot(R, R) * 1.2, 0.0, 1.0);
+  OutColor = vec4(ToSrgb(Aces(C)), 1.0);
+}
+)";
+
+}  // namespace SceneShaders

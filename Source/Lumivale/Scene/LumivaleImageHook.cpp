@@ -1,0 +1,126 @@
+#include "Scene/LumivaleImageHook.h"
+
+#include <atomic>
+
+#include "Image/ImageResize.h"
+
+namespace {
+constexpr int32_t ClampToEdge = 33071;
+constexpr int MaxSearchDepth = 64;
+
+bool EndsWithTexture(const std::string& Name) {
+  static constexpr std::string_view Suffix = "texture";
+  if (Name.size() < Suffix.size()) return false;
+  return FJson::EqualsIgnoreCase(std::string_view(Name).substr(Name.size() - Suffix.size()), Suffix);
+}
+
+bool UsedAs(const FJsonValue& Object, int32_t T, bool bColourOnly, int Depth) {
+  if (!Object.is_object() || Depth > MaxSearchDepth) return false;
+  for (auto It = Object.begin(); It != Object.end(); ++It) {
+    const FJsonValue& Value = It.value();
+    if (!Value.is_object()) continue;
+    const std::string& Name = It.key();
+    const bool bColourName = FJson::EqualsIgnoreCase(Name, "baseColorTexture") || FJson::EqualsIgnoreCase(Name, "emissiveTexture");
+    if (EndsWithTexture(Name) && (!bColourOnly || bColourName)) {
+      const FJsonValue* Index = FJson::Find(Value, "index");
+      if (Index && Index->is_number_integer() && Index->get<int64_t>() == T) return true;
+    }
+    if (UsedAs(Value, T, bColourOnly, Depth + 1)) return true;
+  }
+  return false;
+}
+
+int32_t LargestPowerOfTwoNotAbove(int32_t V) {
+  int32_t P = 1;
+  while (P <= V / 2) P *= 2;
+  return P;
+}
+
+bool UsedAsColour(const FJsonValue& Root, int32_t T) {
+  const FJsonValue* Materials = FJson::GetArray(Root, "materials");
+  if (!Materials) return false;
+  for (const FJsonValue& M : *Materials)
+    if (FLumivaleImageHook::ImageUsedAs(M, T, true)) return true;
+  return false;
+}
+
+std::atomic<bool> bImageHookRegistered{false};
+}  // namespace
+
+bool FLumivaleImageHook::ImageUsedAs(const FJsonValue& Object, int32_t T, bool bColourOnly) { return UsedAs(Object, T, bColourOnly, 0); }
+
+int32_t FLumivaleImageHook::SamplerRepeatFlags(const FJsonValue& Root, int32_t T) {
+  constexpr int32_t Both = ResizeWrapFlags::RepeatX | ResizeWrapFlags::RepeatY;
+  const FJsonValue* Textures = FJson::GetArray(Root, "textures");
+  if (T < 0 || !Textures || static_cast<std::size_t>(T) >= Textures->size()) return Both;
+  const FJsonValue* Sampler = FJson::Find((*Textures)[T], "sampler");
+  const FJsonValue* Samplers = FJson::GetArray(Root, "samplers");
+  if (!Sampler || !Sampler->is_number_integer() || !Samplers) return Both;
+  const int64_t S = Sampler->get<int64_t>();
+  if (S < 0 || static_cast<std::size_t>(S) >= Samplers->size()) return Both;
+  auto Clamps = [&](const char* Key) {
+    const FJsonValue* Wrap = FJson::Find((*Samplers)[S], Key);
+    return Wrap && Wrap->is_number_integer() && Wrap->get<int64_t>() == ClampToEdge;
+  };
+  return (Clamps("wrapS") ? 0 : ResizeWrapFlags::RepeatX) + (Clamps("wrapT") ? 0 : ResizeWrapFlags::RepeatY);
+}
+
+bool FLumivaleImageHook::IsTriplanarImage(const FJsonValue& Root, int32_t T) {
+  const FJsonValue* Materials = FJson::GetArray(Root, "materials");
+  if (T < 0 || !Materials) return false;
+  for (const FJsonValue& M : *Materials) {
+    const FJsonValue* Extras = FJson::GetObject(M, "extras");
+    const FJsonValue* Triplanar = Extras ? FJson::GetObject(*Extras, "korvix_triplanar") : nullptr;
+    if (!Triplanar) continue;
+    const auto Scale = FJson::GetNumber(*Triplanar, "tile_scale_mm");
+    if (!Scale || !(*Scale > 0) || FJson::Find(*Triplanar, "enabled") || FJson::Find(*Triplanar, "texture_slug")) continue;
+    if (ImageUsedAs(M, T, false)) return true;
+  }
+  return false;
+}
+
+void FLumivaleImageHook::MakeImageMipChain(std::vector<FglTFRuntimeMipMap>& Mips, bool bColour, int32_t Wrap, int32_t Limit) {
+  if (Mips.empty()) return;
+  const FglTFRuntimeMipMap& Source = Mips[0];
+  const int32_t L = std::max(Limit, 1);
+  int32_t W = LargestPowerOfTwoNotAbove(std::max(Source.Width, 1));
+  int32_t H = LargestPowerOfTwoNotAbove(std::max(Source.Height, 1));
+  while (std::max(W, H) > L) {
+    W = std::max(W / 2, 1);
+    H = std::max(H / 2, 1);
+  }
+  std::vector<FglTFRuntimeMipMap> Chain;
+  Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, W, H,
+                   FImageResize::ResizeBGRA(Source.Pixels, Source.Width, Source.Height, W, H, bColour, EResizeFilter::Default, Wrap)});
+  while (Chain.back().Width > 1 || Chain.back().Height > 1) {
+    const FglTFRuntimeMipMap& Last = Chain.back();
+    const int32_t NextW = std::max(Last.Width / 2, 1), NextH = std::max(Last.Height / 2, 1);
+    auto Pixels = FImageResize::ResizeBGRA(Last.Pixels, Last.Width, Last.Height, NextW, NextH, bColour, EResizeFilter::Box, Wrap);
+    Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, NextW, NextH, std::move(Pixels)});
+  }
+  Mips = std::move(Chain);
+}
+
+void FLumivaleImageHook::FitImageToLimit(const std::array<int32_t, 2>& ImageLimits, const FglTFRuntimeParser& Parser,
+                                         std::vector<FglTFRuntimeMipMap>& Mips, const FglTFRuntimeImagesConfig& ImagesConfig) {
+  if (Mips.size() != 1) return;
+  const FglTFRuntimeMipMap& Level = Mips[0];
+  const bool bModelGroup = ImagesConfig.Group == ETextureGroup::TEXTUREGROUP_Project02;
+  const bool bTriplanarGroup = ImagesConfig.Group == ETextureGroup::TEXTUREGROUP_Project01;
+  if (Level.PixelFormat != EPixelFormat::PF_B8G8R8A8 || (!bModelGroup && !bTriplanarGroup)) return;
+  if (Level.Width <= 0 || Level.Height <= 0 || Level.Pixels.size() != static_cast<std::size_t>(Level.Width) * Level.Height * 4) return;
+  if (Level.Width <= 1 && Level.Height <= 1) return;
+  const int32_t T = Level.TextureIndex;
+  const FJsonValue& J = Parser.GetJsonRoot();
+  const bool bUseTriplanarLimit = bTriplanarGroup || IsTriplanarImage(J, T);
+  MakeImageMipChain(Mips, UsedAsColour(J, T), SamplerRepeatFlags(J, T), ImageLimits[bUseTriplanarLimit ? 1 : 0]);
+}
+
+void FLumivaleImageHook::RegisterImageHook() {
+  if (bImageHookRegistered.exchange(true)) return;
+  const std::array<int32_t, 2> Limits = {FTextureLODSettings::GetMaxLODSize(ETextureGroup::TEXTUREGROUP_Project02),
+                                         FTextureLODSettings::GetMaxLODSize(ETextureGroup::TEXTUREGROUP_Project01)};
+  FglTFRuntimeParser::AddImageMipsHook([Limits](const FglTFRuntimeParser& Parser, std::vector<FglTFRuntimeMipMap>& Mips, const FglTFRuntimeImagesConfig& Config) {
+    FitImageToLimit(Limits, Parser, Mips, Config);
+  });
+}

@@ -1,0 +1,114 @@
+#include "Scene/LumivaleSunSky.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+// Days from 0001-01-01 to the given civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t Y, unsigned M, unsigned D) {
+  Y -= M <= 2;
+  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+  const unsigned YearOfEra = static_cast<unsigned>(Y - Era * 400);
+  const unsigned DayOfYear = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+  const unsigned DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+  return Era * 146097 + static_cast<int64_t>(DayOfEra) - 719468 + 719162;  // 719162: 0001-01-01 to 1970-01-01
+}
+
+bool Digits(const std::string& T, std::size_t At, std::size_t N, int& Out) {
+  if (At + N > T.size()) return false;
+  Out = 0;
+  for (std::size_t I = At; I < At + N; ++I) {
+    if (T[I] < '0' || T[I] > '9') return false;
+    Out = Out * 10 + (T[I] - '0');
+  }
+  return true;
+}
+
+int64_t StartOfDay(int64_t Ticks) {
+  const int64_t Days = Ticks >= 0 ? Ticks / LumivaleTicks::PerDay : -((-Ticks + LumivaleTicks::PerDay - 1) / LumivaleTicks::PerDay);
+  return Days * LumivaleTicks::PerDay;
+}
+}  // namespace
+
+std::optional<int64_t> ParseIso8601(const std::string& T) {
+  int Year, Month, Day;
+  if (!Digits(T, 0, 4, Year) || T.size() < 10 || T[4] != '-' || !Digits(T, 5, 2, Month) || T[7] != '-' || !Digits(T, 8, 2, Day)) return std::nullopt;
+  if (Month < 1 || Month > 12 || Day < 1 || Day > 31) return std::nullopt;
+  int64_t Ticks = DaysFromCivil(Year, Month, Day) * LumivaleTicks::PerDay;
+  std::size_t At = 10;
+  if (At == T.size()) return Ticks;
+  if (T[At] != 'T' && T[At] != ' ') return std::nullopt;
+  int Hour, Minute, Second = 0;
+  if (!Digits(T, At + 1, 2, Hour) || T.size() < At + 6 || T[At + 3] != ':' || !Digits(T, At + 4, 2, Minute)) return std::nullopt;
+  At += 6;
+  if (At < T.size() && T[At] == ':') {
+    if (!Digits(T, At + 1, 2, Second)) return std::nullopt;
+    At += 3;
+    if (At < T.size() && T[At] == '.') {
+      ++At;
+      int64_t Fraction = 0, Scale = LumivaleTicks::PerSecond;
+      while (At < T.size() && T[At] >= '0' && T[At] <= '9') {
+        if (Scale > 1) Fraction += (T[At] - '0') * (Scale /= 10);
+        ++At;
+      }
+      Ticks += Fraction;
+    }
+  }
+  if (Hour > 24 || Minute > 59 || Second > 60) return std::nullopt;
+  Ticks += (Hour * 3600LL + Minute * 60LL + Second) * LumivaleTicks::PerSecond;
+  if (At == T.size()) return Ticks;
+  if (T[At] == 'Z' && At + 1 == T.size()) return Ticks;
+  if (T[At] == '+' || T[At] == '-') {
+    int ZoneHours, ZoneMinutes = 0;
+    if (!Digits(T, At + 1, 2, ZoneHours)) return std::nullopt;
+    std::size_t Next = At + 3;
+    if (Next < T.size() && T[Next] == ':') ++Next;
+    if (Next < T.size() && !Digits(T, Next, 2, ZoneMinutes)) return std::nullopt;
+    if (Next + (Next < T.size() ? 2 : 0) != T.size()) return std::nullopt;
+    const int64_t Offset = (ZoneHours * 60LL + ZoneMinutes) * LumivaleTicks::PerMinute;
+    return T[At] == '+' ? Ticks - Offset : Ticks + Offset;
+  }
+  return std::nullopt;
+}
+
+std::optional<FSunSettings> ReadSun(const FJsonValue& Extras) {
+  const FJsonValue* S = FJson::GetObject(Extras, "korvix_sun");
+  if (!S) return std::nullopt;
+  const auto Latitude = FJson::GetNumber(*S, "latitude"), Longitude = FJson::GetNumber(*S, "longitude"), Hour = FJson::GetNumber(*S, "hour");
+  const FJsonValue* Offsets = FJson::GetArray(*S, "utcOffsets");
+  if (!Latitude || !Longitude || !Hour || !Offsets || Offsets->empty()) return std::nullopt;
+  FSunSettings Sun;
+  Sun.Latitude = *Latitude;
+  Sun.Longitude = *Longitude;
+  Sun.Hour = *Hour;
+  Sun.NorthOffsetDeg = FJson::GetNumber(*S, "northOffsetDeg").value_or(0.0);
+  Sun.TimeZone = FJson::GetString(*S, "timeZone").value_or("");
+  if (auto Date = FJson::GetString(*S, "date"))
+    if (auto Ticks = ParseIso8601(*Date)) {
+      Sun.Date = StartOfDay(*Ticks);
+      Sun.bHasDate = true;
+    }
+  for (const FJsonValue& Row : *Offsets) {
+    const auto From = FJson::GetString(Row, "fromUtc");
+    const auto Minutes = FJson::GetNumber(Row, "minutes");
+    const auto Ticks = From ? ParseIso8601(*From) : std::nullopt;
+    if (!Ticks || !Minutes || !std::isfinite(*Minutes) || std::abs(*Minutes) > 1e6) continue;
+    Sun.UtcOffsets.push_back({*Ticks, static_cast<int32_t>(std::floor(*Minutes + 0.5))});
+  }
+  if (Sun.UtcOffsets.empty()) return std::nullopt;
+  return Sun;
+}
+
+std::optional<FSkySettings> ReadSky(const FJsonValue& Extras) {
+  const FJsonValue* K = FJson::GetObject(Extras, "korvix_sky");
+  const auto Name = K ? FJson::GetString(*K, "name") : std::nullopt;
+  if (!Name) return std::nullopt;
+  FSkySettings Sky;
+  Sky.Name = *Name;
+  Sky.bSunLit = FJson::GetBool(*K, "sunLit").value_or(false);
+  const std::string Weather = FJson::GetString(*K, "weather").value_or("");
+  if (FJson::EqualsIgnoreCase(Weather, "clear")) Sky.Weather = ESkyWeather::Clear;
+  else if (FJson::EqualsIgnoreCase(Weather, "cloudy")) Sky.Weather = ESkyWeather::Cloudy;
+  else if (FJson::EqualsIgnoreCase(Weather, "overcast")) Sky.Weather = ESkyWeather::Overcast;
+  return Sky;
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "SceneTestWorld.h"
+#include "Shell/LumivaleJournal.h"
+#include "Support/TestHome.h"
+#include "TestGltf.h"
+#include "TestImages.h"
+
+namespace {
+std::vector<uint8_t> OneBox(const nlohmann::json& NodeExtras = nullptr) {
+  FTestGltf G;
+  nlohmann::json Node = {{"mesh", G.AddBoxMesh()}};
+  if (!NodeExtras.is_null()) Node["extras"] = NodeExtras;
+  G.AddNode(Node);
+  return G.Glb();
+}
+}  // namespace
+
+TEST(SceneLoaderTest, PlacesDebiansSampleModels) {
+  struct Case {
+    const char* File;
+    int Parts;
+    FVector Centre, HalfSize;
+    double Tolerance;
+  };
+  const Case Cases[] = {
+      {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 1, {0, 0, 0}, {50, 50, 50}, 1e-4},
+      {"glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb", 1, {0, 0, 0}, {50, 50, 50}, 1e-4},
+      {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", 67, {237.0794, -80.0654, -3651.2159}, {13762.9202, 37249.2823, 15177.0664}, 0.05},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.File);
+    FSceneTestWorld T;
+    const std::vector<uint8_t> Bytes = ReadSampleModel(C.File);
+    ASSERT_FALSE(Bytes.empty());
+    T.Scene->LoadSceneBytes("sample", Bytes, 7);
+    ASSERT_TRUE(T.PumpUntilAnswers(1));
+    ASSERT_EQ(T.Answers()[0].bOk, true);
+    EXPECT_EQ(T.Answers()[0].Ticket, 7);
+    ALumivalePlacedScene* Placed = T.Scene->GetPlaced();
+    ASSERT_NE(Placed, nullptr);
+    EXPECT_TRUE(Placed->bPlacingDone);
+    EXPECT_EQ(Placed->NumReportedParts(), C.Parts);
+    EXPECT_EQ(Placed->PartsFinished, C.Parts);
+    FVector Centre, Half;
+    ASSERT_TRUE(T.Scene->PlacedBounds(Centre, Half));
+    for (int Axis = 0; Axis < 3; ++Axis) {
+      const double Got[3] = {Centre.X, Centre.Y, Centre.Z}, Want[3] = {C.Centre.X, C.Centre.Y, C.Centre.Z};
+      const double GotHalf[3] = {Half.X, Half.Y, Half.Z}, WantHalf[3] = {C.HalfSize.X, C.HalfSize.Y, C.HalfSize.Z};
+      EXPECT_NEAR(Got[Axis], Want[Axis], C.Tolerance) << "centre axis " << Axis;
+      EXPECT_NEAR(GotHalf[Axis], WantHalf[Axis], C.Tolerance) << "half axis " << Axis;
+    }
+    std::vector<UStaticMeshComponent*> Parts;
+    Placed->GetComponents(Parts);
+    for (UStaticMeshComponent* Part : Parts) {
+      ASSERT_NE(Part->GetStaticMesh(), nullptr);
+      const auto& Data = *Part->GetStaticMesh()->GetRenderData();
+      for (const FVector3f& N : Data.Normals) EXPECT_NEAR(N.ToVector().Size(), 1.0, 1e-4);  // bad normals are remade
+      for (int32_t Slot = 0; Slot < Part->GetNumMaterials(); ++Slot) {
+        ASSERT_NE(Part->GetMaterial(Slot), nullptr);
+        EXPECT_EQ(Part->GetMaterial(Slot)->GetBlendMode(), EBlendMode::Opaque);
+        EXPECT_FALSE(Part->GetMaterial(Slot)->IsTwoSided());
+      }
+    }
+  }
+}
+
+TEST(SceneLoaderTest, TexturedSampleGetsAFittedMipChain) {
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("box", ReadSampleModel("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), 1);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  auto* Part = T.Scene->GetPlaced()->FindComponentByClass<UStaticMeshComponent>();
+  ASSERT_NE(Part, nullptr);
+  auto Texture = Part->GetMaterial(0)->GetTextureParameterValue(MaterialParameterNames::BaseColorTexture);
+  ASSERT_NE(Texture, nullptr);
+  EXPECT_TRUE(Texture->SRGB);
+  EXPECT_EQ(Texture->LODGroup, ETextureGroup::TEXTUREGROUP_Project02);
+  EXPECT_TRUE(Texture->HasValidMips());
+  EXPECT_EQ(Texture->Mips.back().SizeX, 1);
+  EXPECT_EQ(Texture->Mips.back().SizeY, 1);
+  // The sample's picture is 211 x 211: the largest power of two not above it is 128.
+  EXPECT_EQ(Texture->GetSizeX(), 128);
+  EXPECT_EQ(Texture->GetSizeY(), 128);
+  EXPECT_EQ(Texture->Mips.size(), 8u);
+}
+
+TEST(SceneLoaderTest, InfiniteValuesLeaveAPartWithoutBounds) {
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("inf", ReadSampleModel("glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb"), 1);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  EXPECT_TRUE(T.Answers()[0].bOk);
+  ASSERT_NE(T.Scene->GetPlaced(), nullptr);
+  EXPECT_EQ(T.Scene->GetPlaced()->NumReportedParts(), 1);
+  FVector Centre(1, 2, 3), Half(4, 5, 6);
+  EXPECT_FALSE(T.Scene->PlacedBounds(Centre, Half));
+  EXPECT_EQ(Centre, FVector(1, 2, 3));
+  auto* Part = T.Scene->GetPlaced()->FindComponentByClass<UStaticMeshComponent>();
+  for (const FVector3f& P : Part->GetStaticMesh()->GetRenderData()->Positions) EXPECT_TRUE(P.ToVector().IsFinite());
+}
+
+TEST(SceneLoaderTest, AnsweringFollowsTheLatestLoad) {
+  FTestHome Home;
+  JournalStart("test");
+  FSceneTestWorld T;
+  // Two loads in quick succession: only the second is placed, with its ticket.
+  T.Scene->LoadSceneBytes("first", OneBox(), 1);
+  T.Scene->LoadSceneBytes("second", ReadSampleModel("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), 2);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  T.Pump([] { return FLumivaleSceneTasks::NumTrackedTasks() == 0; });
+  T.Pump([] { return false; }, 0.05);
+  ASSERT_EQ(T.Answers().size(), 1u);
+  EXPECT_EQ(T.Answers()[0].Ticket, 2);
+  EXPECT_EQ(T.Scene->ModelName, "second");
+
+  // A corrupt new file: the shown model goes (OnCleared) and the answer is false.
+  T.Events.clear();
+  std::vector<uint8_t> Corrupt = OneBox();
+  Corrupt.resize(Corrupt.size() / 2);
+  T.Scene->LoadSceneBytes("broken", Corrupt, 3);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  ASSERT_EQ(T.Events.size(), 2u);
+  EXPECT_EQ(T.Events[0].Kind, 'C');
+  EXPECT_FALSE(T.Events[1].bOk);
+  EXPECT_EQ(T.Events[1].Ticket, 3);
+  EXPECT_EQ(T.Scene->GetPlaced(), nullptr);
+  EXPECT_TRUE(T.Pump([&] { return T.NumPlacedSceneActors() == 0; }));
+
+  // A clear while a parse runs: no answer follows.
+  T.Events.clear();
+  T.Scene->LoadSceneBytes("late", OneBox(), 4);
+  T.Scene->ClearScene();
+  T.Pump([] { return FLumivaleSceneTasks::NumTrackedTasks() == 0; });
+  T.Pump([] { return false; }, 0.05);
+  EXPECT_TRUE(T.Answers().empty());
+
+  // A file without static-mesh parts places at once with 0 parts and has no bounds.
+  FTestGltf Empty;
+  Empty.AddNode({{"name", "nothing"}});
+  T.Scene->LoadSceneBytes("empty", Empty.Glb(), 5);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  EXPECT_TRUE(T.Answers()[0].bOk);
+  FVector C, H;
+  EXPECT_FALSE(T.Scene->PlacedBounds(C, H));
+  const std::string Journal = ReadJournal();
+  EXPECT_NE(Journal.find("A model placed: 0 parts"), std::string::npos);
+  EXPECT_NE(Journal.find("A model placed: 1 parts"), std::string::npos);
+  EXPECT_NE(Journal.find("A model could not be read: truncated header"), std::string::npos);
+}
+
+TEST(SceneLoaderTest, NewerVersionsArePlacedHiddenAndSwappedIn) {
+  FSceneTestWorld T;
+  // Nothing shown: the arriving version becomes the placed one.
+  T.Scene->ReplaceSceneBytes("model", OneBox(), 1);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  ASSERT_EQ(T.Answers()[0].Kind, 'R');
+  EXPECT_TRUE(T.Answers()[0].bOk);
+  ALumivalePlacedScene* First = T.Scene->GetPlaced();
+  ASSERT_NE(First, nullptr);
+  EXPECT_FALSE(First->IsHidden());
+  EXPECT_TRUE(First->GetActorEnableCollision());
+  EXPECT_FALSE(T.Scene->bReplacing);
+
+  // Two replacements in a row: only the second is swapped in; the first shown one goes.
+  T.Events.clear();
+  TWeakObjectPtr<ALumivalePlacedScene> WeakFirst(First);
+  T.Scene->ReplaceSceneBytes("model", OneBox({{"excludeFromBounds", true}}), 2);
+  T.Scene->ReplaceSceneBytes("model", ReadSampleModel("glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb"), 3);
+  EXPECT_TRUE(T.Scene->bReplacing);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  ASSERT_EQ(T.Answers().size(), 1u);
+  EXPECT_EQ(T.Answers()[0].Ticket, 3);
+  EXPECT_EQ(T.Scene->GetPlaced()->NumReportedParts(), 67);
+  EXPECT_EQ(T.Scene->GetArriving(), nullptr);
+  EXPECT_TRUE(T.Pump([&] { return !WeakFirst.IsValid() && T.NumPlacedSceneActors() == 1; }));
+
+  // A broken newer version leaves the shown model alone.
+  T.Events.clear();
+  T.Scene->ReplaceSceneBytes("model", {'n', 'o'}, 4);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  EXPECT_FALSE(T.Answers()[0].bOk);
+  EXPECT_NE(T.Scene->GetPlaced(), nullptr);
+
+  // Dropping with nothing arriving changes nothing; dropping a parse makes it stale.
+  const int32_t Generation = T.Scene->LoadGeneration;
+  T.Scene->DropArriving();
+  EXPECT_EQ(T.Scene->LoadGeneration, Generation);
+  T.Events.clear();
+  T.Scene->ReplaceSceneBytes("model", OneBox(), 5);
+  T.Scene->DropArriving();
+  T.Pump([] { return FLumivaleSceneTasks::NumTrackedTasks() == 0; });
+  T.Pump([] { return false; }, 0.05);
+  EXPECT_TRUE(T.Answers().empty());
+  EXPECT_FALSE(T.Scene->bReplacing);
+}
+
+TEST(SceneLoaderTest, ASceneTornDownWhilePlacingIsNeverUsedAgain) {
+  // A model of many parts is still placing when its scene and the scene actor go away.
+  FTestGltf G;
+  for (int I = 0; I < 40; ++I) G.AddNode({{"mesh", G.AddBoxMesh()}, {"translation", {I, 0, 0}}});
+  const auto Bytes = G.Glb();
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("many", Bytes, 1);
+  ASSERT_TRUE(T.Pump([&] {
+    int32_t Done = 0, Total = 0;
+    return T.Scene->GetPlacingProgress(Done, Total) && Total == 40;
+  }));
+  T.Scene->ClearScene();
+  T.Scene->LoadSceneBytes("many again", Bytes, 2);
+  T.Scene->Destroy();
+  T.Pump([] { return FLumivaleSceneTasks::NumTrackedTasks() == 0; });
+  T.Pump([] { return false; }, 0.2);
+  EXPECT_TRUE(T.Answers().empty());
+  EXPECT_EQ(T.NumPlacedSceneActors(), 0);
+  T.Scene = T.World.SpawnActor<ALumivaleScene>();  // for the fixture's own end
+}
