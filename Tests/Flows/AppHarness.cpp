@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "Config/Config.h"
+#include "Loop/InputEvent.h"
+#include "Slate/SlateApplication.h"
+#include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
 #include "Process/UrlOpener.h"
@@ -55,6 +58,12 @@ void FAppHarness::Start() {
   if (Engine) return;
   FGameThreadTasks::MarkCurrentThreadAsGameThread();
   Loop = std::make_unique<FEngineLoop>();
+  // The interface as the application's window has it: the toolkit hears input first and paints
+  // each frame after the world's tick.
+  if (!FSlateApplication::IsInitialized()) FSlateApplication::Create();
+  FSlateApplication::Get().SetWindowSize(1280, 720);
+  FSlateApplication::Get().RegisterWithLoop(*Loop);
+  Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
@@ -68,6 +77,7 @@ void FAppHarness::Stop() {
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
   Loop.reset();
+  FSlateApplication::Shutdown();
 }
 
 void FAppHarness::Restart() {
@@ -112,3 +122,72 @@ std::vector<std::string> FAppHarness::OpenedUrls() const { return Opener->Opened
 void FAppHarness::HandOverLink(const std::string& Link) { EXPECT_TRUE(SendLinkToRunningInstance(Link, "")); }
 
 std::string FAppHarness::Journal() const { return ReadJournal(); }
+
+std::vector<std::shared_ptr<SWidget>> FAppHarness::Shown() const {
+  std::vector<std::shared_ptr<SWidget>> Out;
+  if (!FSlateApplication::IsInitialized()) return Out;
+  for (const FHitTestEntry& Entry : FSlateApplication::Get().GetHitTestEntries())
+    if (auto Widget = Entry.Widget.lock()) Out.push_back(std::move(Widget));
+  return Out;
+}
+
+std::shared_ptr<SWidget> FAppHarness::FindText(const std::string& Text) const {
+  std::shared_ptr<SWidget> Found;
+  for (const auto& Block : ShownOf<STextBlock>())
+    if (Block->GetText() == Text) Found = Block;
+  return Found;
+}
+
+std::string FAppHarness::ShownTexts() const {
+  std::string Out;
+  for (const auto& Block : ShownOf<STextBlock>())
+    if (!Block->GetText().empty()) Out += "[" + Block->GetText() + "] ";
+  return Out;
+}
+
+void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
+  ASSERT_TRUE(Widget);
+  const FGeometry& Geometry = Widget->GetCachedGeometry();
+  const FVector2D Centre = Geometry.AbsolutePosition + Geometry.GetAbsoluteSize() * 0.5;
+  FInputEvent Move;
+  Move.Kind = EInputEventKind::MouseMove;
+  Move.X = Centre.X;
+  Move.Y = Centre.Y;
+  FInputEvent Down = Move;
+  Down.Kind = EInputEventKind::MouseButtonDown;
+  Down.MouseButton = 1;
+  FInputEvent Up = Down;
+  Up.Kind = EInputEventKind::MouseButtonUp;
+  Loop->InjectEvent(Move);
+  Loop->InjectEvent(Down);
+  Loop->InjectEvent(Up);
+  Frame();
+}
+
+void FAppHarness::ClickText(const std::string& Text) {
+  const auto Widget = FindText(Text);
+  ASSERT_TRUE(Widget) << "no \"" << Text << "\" among " << ShownTexts();
+  Click(Widget);
+}
+
+void FAppHarness::Type(const std::shared_ptr<SWidget>& Field, const std::string& Text) {
+  Click(Field);
+  for (const char Character : Text) {
+    FInputEvent Typed;
+    Typed.Kind = EInputEventKind::TextInput;
+    Typed.Text = std::string(1, Character);
+    Loop->InjectEvent(Typed);
+  }
+  Frame();
+}
+
+void FAppHarness::PressKey(int32_t KeyCode) {
+  FInputEvent Down;
+  Down.Kind = EInputEventKind::KeyDown;
+  Down.KeyCode = KeyCode;
+  FInputEvent Up = Down;
+  Up.Kind = EInputEventKind::KeyUp;
+  Loop->InjectEvent(Down);
+  Loop->InjectEvent(Up);
+  Frame();
+}

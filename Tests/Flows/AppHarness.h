@@ -52,6 +52,31 @@ class FAppHarness {
   // Frames whose deltas add up to the seconds, for the application's timers.
   void Advance(double Seconds);
 
+  // The widgets painted in the last frame, in painting order (the last one lies on top).
+  std::vector<std::shared_ptr<SWidget>> Shown() const;
+  template <class T>
+  std::vector<std::shared_ptr<T>> ShownOf() const {
+    std::vector<std::shared_ptr<T>> Out;
+    for (const auto& Widget : Shown())
+      if (auto Typed = std::dynamic_pointer_cast<T>(Widget)) Out.push_back(Typed);
+    return Out;
+  }
+  // The topmost painted text block showing exactly Text, or null.
+  std::shared_ptr<SWidget> FindText(const std::string& Text) const;
+  bool IsShown(const std::string& Text) const { return FindText(Text) != nullptr; }
+  // Every text painted now, for failure messages.
+  std::string ShownTexts() const;
+
+  // Input as a person gives it, injected into the engine loop, then one frame. A click lands
+  // at the centre of the widget, on whatever lies on top there.
+  void Click(const std::shared_ptr<SWidget>& Widget);
+  // Clicks the text (so the button around it); fails the test when it is not shown.
+  void ClickText(const std::string& Text);
+  // Clicks into the field and types the text one character at a time.
+  void Type(const std::shared_ptr<SWidget>& Field, const std::string& Text);
+  // A key by its SDL key code (13 Return, 27 Escape), pressed and released.
+  void PressKey(int32_t KeyCode);
+
   // Addresses the application asked the browser to open, in order.
   std::vector<std::string> OpenedUrls() const;
   // Hands a link over the way a second start does: through the running instance's link socket.
