@@ -130,14 +130,21 @@ TEST_F(HttpTest, VerbsHeadersAndBodiesTravelBothWays) {
 }
 
 TEST_F(HttpTest, RedirectsComeBackUnlessFollowingIsAsked) {
-  for (const bool bFollow : {false, true}) {
+  struct FCase {
+    bool bFollow;
+    bool bHttpsOnly;
+    bool bConnected;
+    int32_t Status;
+  };
+  // The redirect leads to plain http, which a request limited to https redirects refuses.
+  for (const FCase& C : {FCase{false, false, true, 302}, FCase{true, false, true, 201}, FCase{true, true, false, 0}}) {
     auto Request = Http->CreateRequest();
     Request->SetURL(Url("/redirect"));
-    Request->SetFollowRedirects(bFollow);
+    Request->SetFollowRedirects(C.bFollow, C.bHttpsOnly);
     auto Outcome = Send(Request);
     ASSERT_TRUE(PumpUntil([&] { return Outcome->bDone; }));
-    ASSERT_TRUE(Outcome->bConnected);
-    EXPECT_EQ(Outcome->Response->GetResponseCode(), bFollow ? 201 : 302);
+    EXPECT_EQ(Outcome->bConnected, C.bConnected);
+    EXPECT_EQ(Outcome->Response ? Outcome->Response->GetResponseCode() : 0, C.Status);
   }
 }
 
