@@ -54,6 +54,8 @@ class HttpTest : public ::testing::Test {
     Port = Server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(Port, 0);
     ServerThread = std::thread([this] { Server.listen_after_bind(); });
+    // A stop before the server loop runs would be lost, so wait until it runs.
+    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Http = FHttpManager::Create([](std::function<void()> Task) { FGameThreadTasks::Post(std::move(Task)); });
   }
 
