@@ -78,6 +78,8 @@ std::unique_ptr<FMp4Encoder> FMp4Encoder::Open(const std::string& Path, const FM
       Settings.FramesPerSecond <= 0 || Settings.BitsPerSecond <= 0) {
     return nullptr;
   }
+  // The encoder's own chatter (its settings and statistics at every file) stays out of the log.
+  if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
   const AVCodec* X264 = avcodec_find_encoder_by_name("libx264");
   OutError = EMp4Error::NoEncoder;
   if (!X264) return nullptr;

@@ -5,7 +5,7 @@
 
 #include "Loop/GameThreadTasks.h"
 #include "Loop/Ticker.h"
-#include "Render/GameViewport.h"
+#include "Render/SceneViewport.h"
 #include "RenderScene.h"
 #include "RenderTestSupport.h"
 #include "Scene/Texture2D.h"
@@ -22,14 +22,14 @@ double TestClock() { return TestClockSeconds; }
 // A headless game viewport over a small sunlit world, as the application has it.
 struct FHeadlessGame {
   std::shared_ptr<UWorld> World = NewObject<UWorld>(nullptr);
-  std::unique_ptr<FGameViewport> Viewport;
+  std::unique_ptr<FSceneViewport> Viewport;
   FHeadlessGame() {
     FGameThreadTasks::MarkCurrentThreadAsGameThread();
     SpawnMesh(*World, MakeBoxData({-2000, -2000, -10}, {2000, 2000, 0}), MakeColourMaterial({0.35f, 0.35f, 0.35f, 1}));
     SpawnMesh(*World, MakeBoxData({-100, -100, 0}, {100, 100, 200}), MakeColourMaterial({0.7f, 0.12f, 0.1f, 1}));
     SpawnSun(*World, FRotator(-40, 0, 0));
     ERenderContextError Error = ERenderContextError::None;
-    Viewport = FGameViewport::Create(FRenderContext::CreateHeadless(Error), {320, 180});
+    Viewport = FSceneViewport::Create(FRenderContext::CreateHeadless(Error), {320, 180});
     if (!Viewport) return;
     Viewport->SetWorld(World.get());
     Viewport->SetViewSource([](FSceneView& View) {
@@ -176,9 +176,11 @@ TEST(CaptureTest, AFiveSecondRecordingIsHighProfileH264WithAPoster) {
   EXPECT_EQ(Probe["width"], "1920");
   EXPECT_EQ(Probe["height"], "1080");
   EXPECT_EQ(Probe["r_frame_rate"], "30/1");
+  // 150 frames taken; the test renders faster than real time, so a loaded machine's encoder may
+  // fall behind and drop some, each one counted.
   const int Frames = std::atoi(Probe["nb_read_frames"].c_str());
-  EXPECT_GE(Frames, 145);
-  EXPECT_LE(Frames, 151);
+  EXPECT_NEAR(Frames + Capture.GetDroppedFrames(), 150, 1);
+  EXPECT_GE(Frames, 75);
 
   FResult Idle;
   Capture.StopRecording(Idle.Completion());

@@ -535,10 +535,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
     Res.set_content("<!doctype html><p>The e-mail address or the password is not right.</p>", "text/html");
   });
 
-  // Plain files with ranges; what is not a file answers 404.
-  Server.set_error_handler([](const httplib::Request&, httplib::Response& Res) {
-    if (Res.status == 404 && Res.body.empty()) Res.set_content(R"({"message":"Not found."})", "application/json");
-  });
+  // Plain files with ranges.
   Route("GET", R"(/files/(.+))", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault* Fault) {
     FServedFile File;
     {
@@ -575,6 +572,8 @@ bool FTestPlatform::Start(int InPort) {
   Port = Bound;
   Impl->BaseUrl = GetBaseUrl();
   Impl->Thread = std::thread([this] { Impl->Server.listen_after_bind(); });
+  // A stop before the server loop runs would be lost, so wait until it runs.
+  while (!Impl->Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

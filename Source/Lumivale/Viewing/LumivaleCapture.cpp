@@ -7,7 +7,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
 #include "Loop/ThreadPool.h"
-#include "Render/GameViewport.h"
+#include "Render/SceneViewport.h"
 #include "Scene/Texture2D.h"
 #include "Shell/LumivaleJournal.h"
 #include "Viewing/LumivaleThumbnail.h"
@@ -62,7 +62,7 @@ FLumivaleCapture::FLumivaleCapture(FClock InClock) : Clock(InClock ? InClock : &
 FLumivaleCapture::~FLumivaleCapture() {
   *Alive = false;
   UnbindScreenshot();
-  if (ViewportBinding.IsValid() && RecordingViewport && FGameViewport::Get() == RecordingViewport) {
+  if (ViewportBinding.IsValid() && RecordingViewport && FSceneViewport::Get() == RecordingViewport) {
     RecordingViewport->OnViewportRendered.Remove(ViewportBinding);
     RecordingViewport->GetContext().MakeCurrent();  // the frames' GPU pictures go with them
   }
@@ -70,7 +70,7 @@ FLumivaleCapture::~FLumivaleCapture() {
 }
 
 void FLumivaleCapture::UnbindScreenshot() {
-  if (ScreenshotBinding.IsValid() && ScreenshotViewport && FGameViewport::Get() == ScreenshotViewport) {
+  if (ScreenshotBinding.IsValid() && ScreenshotViewport && FSceneViewport::Get() == ScreenshotViewport) {
     ScreenshotViewport->OnScreenshotCaptured.Remove(ScreenshotBinding);
   }
   ScreenshotBinding.Reset();
@@ -80,7 +80,7 @@ void FLumivaleCapture::UnbindScreenshot() {
 }
 
 void FLumivaleCapture::TakePicture(const std::string& Path, FLumivaleCaptureCompletion Completion) {
-  FGameViewport* Viewport = FGameViewport::Get();
+  FSceneViewport* Viewport = FSceneViewport::Get();
   if (PendingPicture.Completion || !Viewport) {
     if (Completion) Completion(false, nullptr);
     return;
@@ -118,7 +118,7 @@ void FLumivaleCapture::OnScreenshotCaptured(int32_t Width, int32_t Height, const
 }
 
 bool FLumivaleCapture::StartRecording(const std::string& Path) {
-  FGameViewport* Viewport = FGameViewport::Get();
+  FSceneViewport* Viewport = FSceneViewport::Get();
   if (bRecording || !Viewport) return false;
   if (!MakeParentFolder(Path)) return false;
   auto NewWriter = std::make_shared<FLumivaleVideoWriter>();
@@ -133,13 +133,13 @@ bool FLumivaleCapture::StartRecording(const std::string& Path) {
   StartTime = Clock();
   Pacer.Start(StartTime);
   RecordingViewport = Viewport;
-  ViewportBinding = Viewport->OnViewportRendered.Add([this](FGameViewport& Rendered) { OnViewportRendered(Rendered); });
+  ViewportBinding = Viewport->OnViewportRendered.Add([this](FSceneViewport& Rendered) { OnViewportRendered(Rendered); });
   return true;
 }
 
 double FLumivaleCapture::GetRecordingSeconds() const { return bRecording ? Clock() - StartTime : 0.0; }
 
-void FLumivaleCapture::OnViewportRendered(FGameViewport& Viewport) {
+void FLumivaleCapture::OnViewportRendered(FSceneViewport& Viewport) {
   if (!bRecording || !Writer || !Frames || !Viewport.GetSceneTarget()) return;
   const double Now = Clock();
   if (!Pacer.TakeFrame(Now)) return;
@@ -152,7 +152,7 @@ void FLumivaleCapture::StopRecording(FLumivaleCaptureCompletion Completion) {
     return;
   }
   bRecording = false;
-  if (RecordingViewport && FGameViewport::Get() == RecordingViewport) {
+  if (RecordingViewport && FSceneViewport::Get() == RecordingViewport) {
     RecordingViewport->OnViewportRendered.Remove(ViewportBinding);
     // The last frames in flight reach the worker before the end of the file is queued.
     if (RecordingViewport->GetContext().MakeCurrent() && Frames) Frames->DrainReadbacks(true, *Writer);
@@ -161,8 +161,8 @@ void FLumivaleCapture::StopRecording(FLumivaleCaptureCompletion Completion) {
   RecordingViewport = nullptr;
   std::shared_ptr<FLumivaleVideoWriter> Finishing = std::move(Writer);
   std::shared_ptr<FLumivaleVideoFrames> Finished = std::move(Frames);
-  const int32_t Dropped = Finishing->GetDroppedFrames() + (Finished ? Finished->GetDroppedFrames() : 0);
-  if (Dropped > 0) JournalWrite("Video frames dropped: " + std::to_string(Dropped));
+  LastDroppedFrames = Finishing->GetDroppedFrames() + (Finished ? Finished->GetDroppedFrames() : 0);
+  if (LastDroppedFrames > 0) JournalWrite("Video frames dropped: " + std::to_string(LastDroppedFrames));
   Finishing->Finish([Completion = std::move(Completion)](bool bOk, std::vector<FColor> Poster) {
     // A failed recording still shows its poster when the first frame got that far.
     if (Completion) Completion(bOk, MakeThumbnailTexture(Poster));

@@ -14,7 +14,7 @@
 #include "Viewing/LumivaleLogoStamp.h"
 
 class UTexture2D;
-class FGameViewport;
+class FSceneViewport;
 class FLumivaleVideoWriter;
 class FLumivaleVideoFrames;
 
@@ -48,13 +48,15 @@ class FLumivaleCapture {
   // Completion(ok, poster or null) on the game thread, at once with (false, null) when idle.
   void StopRecording(FLumivaleCaptureCompletion Completion);
   bool IsRecording() const { return bRecording; }
+  // Frames the last stopped recording dropped because the GPU or the encoder fell behind.
+  int32_t GetDroppedFrames() const { return LastDroppedFrames; }
   double GetRecordingSeconds() const;
 
   // The logo stamped on later pictures and videos; null stamps nothing.
   void SetLogoStamp(std::shared_ptr<const FLumivaleLogoStamp> Stamp) { LogoStamp = std::move(Stamp); }
 
   // Bound to the viewport while recording; public for the viewport's event.
-  void OnViewportRendered(FGameViewport& Viewport);
+  void OnViewportRendered(FSceneViewport& Viewport);
 
  private:
   void OnScreenshotCaptured(int32_t Width, int32_t Height, const std::vector<FColor>& Colours);
@@ -64,13 +66,14 @@ class FLumivaleCapture {
   FClock Clock;
   FLumivalePictureRequest PendingPicture;
   FDelegateHandle ScreenshotBinding;
-  FGameViewport* ScreenshotViewport = nullptr;
+  FSceneViewport* ScreenshotViewport = nullptr;
   FTSTickerHandle PictureTimeout;
   bool bRecording = false;
   double StartTime = 0;
+  int32_t LastDroppedFrames = 0;
   FLumivaleFramePacer Pacer;
   FDelegateHandle ViewportBinding;
-  FGameViewport* RecordingViewport = nullptr;
+  FSceneViewport* RecordingViewport = nullptr;
   std::shared_ptr<FLumivaleVideoWriter> Writer;
   std::shared_ptr<FLumivaleVideoFrames> Frames;
   std::shared_ptr<const FLumivaleLogoStamp> LogoStamp;

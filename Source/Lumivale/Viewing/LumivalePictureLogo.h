@@ -3,6 +3,8 @@
 // "korvix_picture_logo". All shares are fractions of the picture's size.
 #include <string>
 
+#include "Json/Json.h"
+
 struct FLumivalePictureLogo {
   std::string LogoUrl;
   float WidthShare = 0;        // above 0, at most 0.5
@@ -15,3 +17,8 @@ struct FLumivalePictureLogo {
   float PlateRadiusShare = 0;  // 0..0.5 of the plate's height
   bool bValid = false;
 };
+
+// The look from the scene's root "extras" object. Not valid unless "korvix_picture_logo" holds a
+// "logo_url" of at least one character and a "look" with every share and the opacity in range.
+// A missing or broken "plate" leaves no plate and the logo's own colours. Safe for untrusted JSON.
+FLumivalePictureLogo ReadPictureLogo(const FJsonValue& Extras);

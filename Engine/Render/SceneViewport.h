@@ -1,8 +1,8 @@
 #pragma once
-// The application's view of its world. Every frame (the engine loop's draw step, on the game
-// thread) it draws the world as the game's view source describes it into the scene picture, lays
-// the interface image over it in the window, presents, tells the listeners of OnViewportRendered
-// and serves the screenshots asked for. Headless (no window) it draws the same into a picture of
+// The scene viewport: the application's view of its world. Every frame (the engine loop's draw
+// step, on the game thread) it draws the world as the game's view source describes it into the
+// scene picture, lays the interface image over it in the window, presents, tells the listeners
+// of OnViewportRendered and serves the screenshots asked for. Headless (no window) it draws the same into a picture of
 // a set size, so pictures, videos and thumbnails work without a display.
 #include <cstdint>
 #include <functional>
@@ -27,15 +27,15 @@ struct FInterfaceImage {
   uint64_t Revision = 0;  // moves whenever the pixels change
 };
 
-class FGameViewport {
+class FSceneViewport {
  public:
   // Null when the renderer cannot run on the context.
-  static std::unique_ptr<FGameViewport> Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize = {1280, 720});
+  static std::unique_ptr<FSceneViewport> Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize = {1280, 720});
   // The game viewport of the running application: the most recent one still alive, or null.
-  static FGameViewport* Get();
-  ~FGameViewport();
-  FGameViewport(const FGameViewport&) = delete;
-  FGameViewport& operator=(const FGameViewport&) = delete;
+  static FSceneViewport* Get();
+  ~FSceneViewport();
+  FSceneViewport(const FSceneViewport&) = delete;
+  FSceneViewport& operator=(const FSceneViewport&) = delete;
 
   void SetWorld(UWorld* InWorld) { World = InWorld; }
   UWorld* GetWorld() const { return World; }
@@ -75,10 +75,10 @@ class FGameViewport {
   TMulticastDelegate<int32_t, int32_t, const std::vector<FColor>&> OnScreenshotCaptured;
 
   // After every frame, with the scene picture still bound to this frame.
-  TMulticastDelegate<FGameViewport&> OnViewportRendered;
+  TMulticastDelegate<FSceneViewport&> OnViewportRendered;
 
  private:
-  FGameViewport() = default;
+  FSceneViewport() = default;
   void CompositeInterface(const FInterfaceImage& Image);
   std::vector<FColor> ComposedPixels(const FInterfaceImage* Image);
 
@@ -98,5 +98,5 @@ class FGameViewport {
   bool bScreenshotRequested = false;
   bool bScreenshotWithInterface = false;
   FIntPoint HighResRequest;
-  FGameViewport* Previous = nullptr;
+  FSceneViewport* Previous = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "Render/GameViewport.h"
+#include "Render/SceneViewport.h"
 
 #include <epoxy/gl.h>
 
@@ -6,14 +6,14 @@
 #include "World/World.h"
 
 namespace {
-FGameViewport* CurrentViewport = nullptr;
+FSceneViewport* CurrentViewport = nullptr;
 }
 
-FGameViewport* FGameViewport::Get() { return CurrentViewport; }
+FSceneViewport* FSceneViewport::Get() { return CurrentViewport; }
 
-std::unique_ptr<FGameViewport> FGameViewport::Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize) {
+std::unique_ptr<FSceneViewport> FSceneViewport::Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize) {
   if (!Context || !Context->MakeCurrent()) return nullptr;
-  std::unique_ptr<FGameViewport> Viewport(new FGameViewport());
+  std::unique_ptr<FSceneViewport> Viewport(new FSceneViewport());
   Viewport->Context = std::move(Context);
   Viewport->Renderer = std::make_unique<FSceneRenderer>();
   if (!Viewport->Renderer->IsReady()) return nullptr;
@@ -23,7 +23,7 @@ std::unique_ptr<FGameViewport> FGameViewport::Create(std::unique_ptr<FRenderCont
   return Viewport;
 }
 
-FGameViewport::~FGameViewport() {
+FSceneViewport::~FSceneViewport() {
   if (CurrentViewport == this) CurrentViewport = Previous;
   if (Context && Context->MakeCurrent()) {
     if (InterfaceTexture) glDeleteTextures(1, &InterfaceTexture);
@@ -32,7 +32,7 @@ FGameViewport::~FGameViewport() {
   }
 }
 
-FIntPoint FGameViewport::GetSize() const {
+FIntPoint FSceneViewport::GetSize() const {
   if (Context->HasWindow()) {
     int Width = 0, Height = 0;
     Context->GetDrawableSize(Width, Height);
@@ -41,14 +41,14 @@ FIntPoint FGameViewport::GetSize() const {
   return HeadlessSize;
 }
 
-void FGameViewport::RequestScreenshot(bool bShowUI) {
+void FSceneViewport::RequestScreenshot(bool bShowUI) {
   bScreenshotRequested = true;
   bScreenshotWithInterface = bShowUI;
 }
 
-void FGameViewport::RequestHighResScreenshot(int32_t Width, int32_t Height) { HighResRequest = {Width, Height}; }
+void FSceneViewport::RequestHighResScreenshot(int32_t Width, int32_t Height) { HighResRequest = {Width, Height}; }
 
-std::vector<FColor> FGameViewport::CaptureView(const FSceneView& View, int32_t Width, int32_t Height, FSceneViewState* State) {
+std::vector<FColor> FSceneViewport::CaptureView(const FSceneView& View, int32_t Width, int32_t Height, FSceneViewState* State) {
   if (!World || !Context->MakeCurrent()) return {};
   auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
   if (!Target) return {};
@@ -57,7 +57,7 @@ std::vector<FColor> FGameViewport::CaptureView(const FSceneView& View, int32_t W
   return Target->ReadPixels();
 }
 
-void FGameViewport::Draw(float DeltaSeconds) {
+void FSceneViewport::Draw(float DeltaSeconds) {
   if (!Context->MakeCurrent()) return;
   const FIntPoint Size = GetSize();
   if (Size.X <= 0 || Size.Y <= 0) return;  // minimised
@@ -104,7 +104,7 @@ void FGameViewport::Draw(float DeltaSeconds) {
   Context->Present();
 }
 
-void FGameViewport::CompositeInterface(const FInterfaceImage& Image) {
+void FSceneViewport::CompositeInterface(const FInterfaceImage& Image) {
   if (!Image.Pixels || Image.Width <= 0 || Image.Height <= 0 || Image.RowBytes < Image.Width * 4) return;
   if (!InterfaceTexture) glGenTextures(1, &InterfaceTexture);
   glBindTexture(GL_TEXTURE_2D, InterfaceTexture);
@@ -124,7 +124,7 @@ void FGameViewport::CompositeInterface(const FInterfaceImage& Image) {
   Context->GetCopyPass().Draw(InterfaceTexture, 0, 1, 1, -1, true);
 }
 
-std::vector<FColor> FGameViewport::ComposedPixels(const FInterfaceImage* Image) {
+std::vector<FColor> FSceneViewport::ComposedPixels(const FInterfaceImage* Image) {
   if (!Image) return SceneTarget->ReadPixels();
   auto Composed = FRenderTarget::Create(SceneTarget->GetWidth(), SceneTarget->GetHeight(), ERenderTargetFormat::Color8, false);
   if (!Composed) return SceneTarget->ReadPixels();
