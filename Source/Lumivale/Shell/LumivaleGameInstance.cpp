@@ -1,6 +1,11 @@
 #include "Shell/LumivaleGameInstance.h"
 
 #include "Config/Config.h"
+#include "Core/FileHelper.h"
+#include "Flows/LumivalePictureDecoding.h"
+#include "Paths/Paths.h"
+#include "Scene/Texture2D.h"
+#include "Slate/SlateBrush.h"
 #include "Core/Class.h"
 #include "Core/Utf8.h"
 #include "Shell/LumivaleLinks.h"
@@ -18,6 +23,32 @@ const FClassRegistrar<ULumivaleGameInstance, UGameInstance> Registrar("LumivaleG
 const char* const Section = "Lumivale";
 const char* const ProjectSettings = "/Script/EngineSettings.GeneralProjectSettings";
 constexpr double KeychainWaitSeconds = 2.0;
+constexpr float PictureCornerRadius = 6.0f;
+
+// The texture's first level as the premultiplied pixels a brush draws.
+std::shared_ptr<FSlateTexture> SlateTextureOf(const UTexture2D& Texture) {
+  if (!Texture.HasValidMips()) return nullptr;
+  const FTexture2DMipMap& Level = Texture.Mips.front();
+  auto Result = std::make_shared<FSlateTexture>();
+  Result->Width = Level.SizeX;
+  Result->Height = Level.SizeY;
+  Result->Pixels = Level.Pixels;
+  for (std::size_t I = 0; I + 3 < Result->Pixels.size(); I += 4) {
+    const unsigned Alpha = Result->Pixels[I + 3];
+    for (std::size_t C = 0; C < 3; ++C)
+      Result->Pixels[I + C] = static_cast<uint8_t>((Result->Pixels[I + C] * Alpha + 127) / 255);
+  }
+  Result->Revision = Texture.GetRevision();
+  return Result;
+}
+
+std::shared_ptr<FSlateBrush> ImageBrushOf(const UTexture2D& Texture) {
+  auto Brush = std::make_shared<FSlateBrush>();
+  Brush->DrawAs = ESlateBrushDrawType::Image;
+  Brush->ImageSize = FVector2D(Texture.GetSizeX(), Texture.GetSizeY());
+  Brush->Texture = SlateTextureOf(Texture);
+  return Brush;
+}
 
 std::string NormaliseAddress(const std::string& Text) {
   std::string Address = TrimBlanks(Text);
@@ -60,6 +91,28 @@ void ULumivaleGameInstance::Shutdown() {
   Rest.reset();
   PlatformClient.reset();
   UGameInstance::Shutdown();
+}
+
+std::shared_ptr<FSlateBrush> ULumivaleGameInstance::CachePicture(const std::string& Key,
+                                                                 const std::shared_ptr<UTexture2D>& Texture) {
+  if (!Texture) return nullptr;
+  auto Brush = ImageBrushOf(*Texture);
+  Brush->DrawAs = ESlateBrushDrawType::RoundedBox;
+  Brush->OutlineSettings.CornerRadii = FVector4(PictureCornerRadius, PictureCornerRadius, PictureCornerRadius, PictureCornerRadius);
+  Brush->OutlineSettings.RoundingType = ESlateBrushRoundingType::FixedRadius;
+  Brush->OutlineSettings.Width = 0;
+  Pictures[Key] = Texture;
+  PictureBrushes[Key] = Brush;
+  return Brush;
+}
+
+std::shared_ptr<FSlateBrush> ULumivaleGameInstance::LoadBrandMark() {
+  if (MarkBrush) return MarkBrush;
+  const auto Bytes = FFileHelper::LoadFileToString(FPaths::Combine(FPaths::ProjectContentDir(), "Platform/Brand/mark.png"));
+  MarkTexture = Bytes ? DecodePicture(std::vector<uint8_t>(Bytes->begin(), Bytes->end())) : nullptr;
+  if (!MarkTexture) return nullptr;
+  MarkBrush = ImageBrushOf(*MarkTexture);
+  return MarkBrush;
 }
 
 std::vector<FServerEntry> ULumivaleGameInstance::ListServers() {

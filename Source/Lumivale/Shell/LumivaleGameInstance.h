@@ -3,15 +3,19 @@
 // the frame-rate resting object, starts the link server, and answers everything about the
 // configured servers, the product version, the web site and the last e-mail used to sign in.
 // Game thread only.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Core/Utf8.h"
 #include "World/GameInstance.h"
 
 class FLumivaleRest;
 class ULumivalePlatform;
+class UTexture2D;
+struct FSlateBrush;
 
 struct FServerEntry {
   std::string Name;  // "production", "development" or "test"
@@ -43,6 +47,13 @@ class ULumivaleGameInstance : public UGameInstance {
   static std::string GetVersion();
   static std::string GetWebsite();
 
+  // A brush drawing Texture as a rounded box (corner radius 6, no outline) at its size, kept
+  // with the texture under Key (ignoring case, replacing what was there). Null for a null texture.
+  std::shared_ptr<FSlateBrush> CachePicture(const std::string& Key, const std::shared_ptr<UTexture2D>& Texture);
+  // The brand mark ("Platform/Brand/mark.png" of the content folder) as an image brush, made once;
+  // null while the picture cannot be had (the next call tries again).
+  std::shared_ptr<FSlateBrush> LoadBrandMark();
+
   // The platform client (made in Init); null before Init and after Shutdown, or in a build
   // without the platform client.
   ULumivalePlatform* GetPlatformClient() const;
@@ -51,6 +62,10 @@ class ULumivaleGameInstance : public UGameInstance {
  private:
   std::shared_ptr<UObject> PlatformClient;
   std::unique_ptr<FLumivaleRest> Rest;
+  std::map<std::string, std::shared_ptr<UTexture2D>, FCaseInsensitiveLess> Pictures;
+  std::map<std::string, std::shared_ptr<FSlateBrush>, FCaseInsensitiveLess> PictureBrushes;
+  std::shared_ptr<UTexture2D> MarkTexture;
+  std::shared_ptr<FSlateBrush> MarkBrush;
 };
 
 // The world's game instance when it is the application's own; null otherwise.

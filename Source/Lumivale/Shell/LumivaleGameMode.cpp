@@ -10,6 +10,9 @@
 #include "Shell/LumivalePlatformClient.h"
 #include "Shell/LumivaleStrings.h"
 #include "Text/NumberFormat.h"
+#include "Toolkit/LumivaleBackgroundVideo.h"
+#include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleWindowMemory.h"
 #include "Window/GameWindow.h"
@@ -34,6 +37,8 @@ void ALumivaleGameMode::BeginPlay() {
   Strings.SetLanguage(Strings.SystemLanguage());
   FCulture::SetCurrentLanguage(Strings.GetLanguage());
 
+  BeginFlows();
+
   bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
   FLumivaleSettings::StartWindowPlacementMemory();
 
@@ -44,12 +49,16 @@ void ALumivaleGameMode::BeginPlay() {
       if (auto* Self = Weak.Get()) Self->PollIncomingLinks();
     }, LinksPollSeconds, true);
   }
+  ShowSignIn();
 }
 
 void ALumivaleGameMode::PollIncomingLinks() {
   // The window is raised here, on the game thread, never from the link server's thread.
   if (TakeRaiseRequest())
     if (FGameWindow* Window = FGameWindow::Get()) Window->Raise();
+  // Sign-in replies are consumed here; the other links stay queued for the link flow.
+  for (const std::string& Link : TakePendingLinks())
+    if (!TakeSignInReply(Link)) PushPendingLink(Link);
 }
 
 APawn* ALumivaleGameMode::SpawnDefaultPawnFor(AController* NewPlayer, AActor* /*StartSpot*/) {
@@ -72,5 +81,6 @@ void ALumivaleGameMode::EndPlay(EEndPlayReason Reason) {
   if (ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this))
     if (ULumivalePlatform* Client = Instance->GetPlatformClient()) Client->OnSignedOut = nullptr;
 #endif
+  EndFlows();
   AGameModeBase::EndPlay(Reason);
 }

@@ -8,17 +8,39 @@
 // 3 to 7 and 13. The other steps call into the scene, the platform client, the toolkit, the
 // screens and the flows and are completed with them.
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Delegate.h"
 #include "Core/Math.h"
 #include "Flows/LumivaleShownModel.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
+#include "Shell/LumivaleScreenHost.h"
 #include "World/GameModeBase.h"
 
-class ALumivaleGameMode : public AGameModeBase {
+class ALumivaleScene;
+class FLumivaleBackgroundVideo;
+class FLumivaleCapture;
+class FLumivaleLayers;
+class SLumivaleLoading;
+class SLumivaleModels;
+class SLumivaleOverlay;
+class SLumivaleSignIn;
+class SWidget;
+class ULumivalePlatform;
+struct FDemo;
+struct FLumivaleModelEntry;
+struct FSlateBrush;
+struct FLumivaleRequestHandle;
+struct FLumivaleResponse;
+struct FSceneDescription;
+
+class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
  public:
   ALumivaleGameMode();
   ~ALumivaleGameMode() override;
@@ -34,6 +56,9 @@ class ALumivaleGameMode : public AGameModeBase {
   // The link timer's work: a raise request taken from the link server brings the window to the
   // front. The pending links stay queued for the link flow.
   void PollIncomingLinks();
+
+  // The flows and the screen host (their bodies live in Flows/), declared in the class body.
+#include "Flows/LumivaleGameModeFlows.inl"
 
   // Fields, in declaration order (those of other subsystems join as they are built).
   FDelegateHandle ActivationHandle;

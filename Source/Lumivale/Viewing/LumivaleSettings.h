@@ -8,6 +8,7 @@
 #include "Viewing/LumivaleWalkSettings.h"
 
 class ILumivaleScreenHost;
+struct FLumivaleWindowFrame;
 
 class FLumivaleSettings {
  public:
@@ -25,4 +26,20 @@ class FLumivaleSettings {
   // untrusted text: a missing file, broken JSON, a member of another type or out of range
   // leaves that value built-in.
   static FLumivaleWalkSettings ReadWalkDefaults(const std::string& Path);
+
+  // Window placement memory and display mode (LumivaleWindowMemory.cpp).
+
+  static void StartWindowPlacementMemory();
+  static void StopWindowPlacementMemory();
+  static bool IsFullScreen();
+  // 1: full screen on the desktop; any other value: windowed at the saved placement.
+  static void SetDisplayMode(int Mode);
+  static bool GetKeysHelpSeen();
+  static void SetKeysHelpSeen();
+  // The game window's frame; false without a window (headless).
+  static bool CaptureWindowPlacement(FLumivaleWindowFrame& Out);
+  static void SaveWindowPlacement(const FLumivaleWindowFrame& Frame);
+  static void SaveWindowPlacementNow();
+  static bool TickWindowPlacement();
+  static bool IsWindowPlacementMemoryRunning();
 };

@@ -20,11 +20,9 @@ constexpr int WindowedMode = 2;
 bool TickerLive() { return FTSTicker::GetCoreTicker().HasTicker(Watch.WindowPlacementTicker); }
 }  // namespace
 
-namespace FLumivaleSettings {
+bool FLumivaleSettings::IsWindowPlacementMemoryRunning() { return TickerLive(); }
 
-bool IsWindowPlacementMemoryRunning() { return TickerLive(); }
-
-bool CaptureWindowPlacement(FLumivaleWindowFrame& Out) {
+bool FLumivaleSettings::CaptureWindowPlacement(FLumivaleWindowFrame& Out) {
   FGameWindow* Window = FGameWindow::Get();
   if (!Window) return false;
   const FWindowRect Rect = Window->GetRect();
@@ -32,7 +30,7 @@ bool CaptureWindowPlacement(FLumivaleWindowFrame& Out) {
   return true;
 }
 
-void StartWindowPlacementMemory() {
+void FLumivaleSettings::StartWindowPlacementMemory() {
   if (TickerLive()) return;
   if (FGameWindow* Window = FGameWindow::Get()) {
     if (LoadWindowPlacement().bMaximized && GetFullscreenModeSetting() == WindowedMode) Window->Maximize();
@@ -45,7 +43,7 @@ void StartWindowPlacementMemory() {
   Watch.WindowPlacementTicker = FTSTicker::GetCoreTicker().AddTicker([](float) { return TickWindowPlacement(); }, WatchSeconds);
 }
 
-bool TickWindowPlacement() {
+bool FLumivaleSettings::TickWindowPlacement() {
   FLumivaleWindowFrame Frame;
   if (!CaptureWindowPlacement(Frame)) return true;
   if (Frame == Watch.LastWindowFrame) {
@@ -60,7 +58,7 @@ bool TickWindowPlacement() {
   return true;
 }
 
-void SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
+void FLumivaleSettings::SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
   if (Frame.bMinimized) return;
   if ((GetFullscreenModeSetting() != WindowedMode) != Frame.bFullScreen)
     SetFullscreenModeSetting(Frame.bFullScreen ? FullScreenMode : WindowedMode);
@@ -76,7 +74,7 @@ void SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
   if (!WindowPlacementEquals(Placement, Saved)) StoreWindowPlacement(Placement);
 }
 
-void SaveWindowPlacementNow() {
+void FLumivaleSettings::SaveWindowPlacementNow() {
   if (!TickerLive()) return;
   FLumivaleWindowFrame Frame;
   if (!CaptureWindowPlacement(Frame)) return;
@@ -85,15 +83,15 @@ void SaveWindowPlacementNow() {
   Watch.bWindowFramePending = false;
 }
 
-void StopWindowPlacementMemory() {
+void FLumivaleSettings::StopWindowPlacementMemory() {
   SaveWindowPlacementNow();
   if (TickerLive()) FTSTicker::GetCoreTicker().RemoveTicker(Watch.WindowPlacementTicker);
   Watch.WindowPlacementTicker.Reset();
 }
 
-bool IsFullScreen() { return GetFullscreenModeSetting() != WindowedMode; }
+bool FLumivaleSettings::IsFullScreen() { return GetFullscreenModeSetting() != WindowedMode; }
 
-void SetDisplayMode(int Mode) {
+void FLumivaleSettings::SetDisplayMode(int Mode) {
   if ((Mode == FullScreenMode) == IsFullScreen()) return;
   SaveWindowPlacementNow();
   FGameWindow* Window = FGameWindow::Get();
@@ -112,14 +110,13 @@ void SetDisplayMode(int Mode) {
   }
 }
 
-bool GetKeysHelpSeen() {
+bool FLumivaleSettings::GetKeysHelpSeen() {
   return FConfigCache::Get().GetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen").value_or(false);
 }
 
-void SetKeysHelpSeen() {
+void FLumivaleSettings::SetKeysHelpSeen() {
   auto& Config = FConfigCache::Get();
   Config.SetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen", true);
   Config.Flush(EConfigFile::GameUserSettings);
 }
 
-}  // namespace FLumivaleSettings

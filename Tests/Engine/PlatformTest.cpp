@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "../Support/TestHome.h"
+#include "Core/Class.h"
+#include "Core/ModuleManager.h"
+#include "Core/Utf8.h"
+#include "Platform/CommandLine.h"
+#include "Platform/NamedMutex.h"
+#include "Platform/SessionId.h"
+
+namespace {
+
+TEST(NamedMutexTest, SecondHolderIsRefusedAndNamesStayInTheRuntimeFolder) {
+  FTestHome Home;
+  EXPECT_EQ(FNamedMutex::AcquireForProcess("Local\\KORVIX.Lumivale.7"), ENamedMutexResult::Acquired);
+  // Another open of the same file (as another process would make) cannot take it.
+  EXPECT_EQ(FNamedMutex::AcquireForProcess("Local\\KORVIX.Lumivale.7"), ENamedMutexResult::HeldElsewhere);
+  EXPECT_EQ(FNamedMutex::AcquireForProcess("Local\\KORVIX.Lumivale.8"), ENamedMutexResult::Acquired);
+  EXPECT_EQ(FNamedMutex::PathFor("../../etc/x", ".lock"), Home.Path() + "/runtime/.._.._etc_x.lock");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(FNamedMutex::PathFor("a", ".sock").rfind("/tmp/lumivale-", 0), 0u);
+}
+
+TEST(CommandLineTest, EngineTextQuotesValuesWithBlanksAndParsesLikeTheEngine) {
+  FCommandLine::Set({"/usr/bin/Lumivale", "-link=a b", "-Windowed"});
+  EXPECT_EQ(FCommandLine::Get(), "-link=\"a b\" -Windowed");
+  EXPECT_EQ(FParse::Value(FCommandLine::Get(), "LINK="), "a b");
+  FCommandLine::Append(" -WinX=5");
+  EXPECT_EQ(FParse::Value(FCommandLine::Get(), "winx="), "5");
+  EXPECT_FALSE(FParse::Value(FCommandLine::Get(), "ResX="));
+  EXPECT_EQ(FCommandLine::GetArguments().size(), 3u);
+  EXPECT_LE(GetCurrentSessionId(), 0xFFFFFFFEu);
+}
+
+TEST(Utf8Test, InvalidAndCutSequencesBecomeReplacementCharacters) {
+  struct FCase { std::string In; std::string Out; };
+  const FCase Cases[] = {
+      {"plain", "plain"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"a\xc3", "a\xef\xbf\xbd"},                 // cut at the end
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // an encoded surrogate
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},   // overlong
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(MakeValidUtf8(Case.In), Case.Out);
+  EXPECT_EQ(Utf16Length("\xf0\x9f\x98\x80\xc3\xa9" "a"), 4);
+}
+
+class UBase : public UObject {};
+class UDerived : public UBase {};
+const FClassRegistrar<UBase> BaseClass("TestBase", "/Script/Tests");
+const FClassRegistrar<UDerived, UBase> DerivedClass("TestDerived", "/Script/Tests");
+
+TEST(ClassRegistryTest, ClassesAreFoundByNameOrPathIgnoringCaseAndMakeTheirObjects) {
+  const UClass* Found = FClassRegistry::FindClass("/script/tests.testderived");
+  ASSERT_EQ(Found, StaticClass<UDerived>());
+  EXPECT_EQ(FClassRegistry::FindClass("TestDerived"), Found);
+  EXPECT_TRUE(Found->IsChildOf(StaticClass<UBase>()));
+  EXPECT_FALSE(StaticClass<UBase>()->IsChildOf(Found));
+  EXPECT_NE(dynamic_cast<UDerived*>(Found->Construct(nullptr).get()), nullptr);
+  EXPECT_EQ(FClassRegistry::FindClass("Nothing"), nullptr);
+}
+
+std::vector<std::string> ModuleLog;
+struct FModuleA : IModuleInterface {
+  void StartupModule() override { ModuleLog.push_back("A up"); }
+  void ShutdownModule() override { ModuleLog.push_back("A down"); }
+};
+struct FModuleB : IModuleInterface {
+  void StartupModule() override { ModuleLog.push_back("B up"); }
+  void ShutdownModule() override { ModuleLog.push_back("B down"); }
+};
+
+TEST(ModuleManagerTest, ModulesStartByPhaseWhateverTheirRegistrationOrderAndEndInReverse) {
+  FModuleManager Manager;
+  Manager.RegisterModule("ZGame", ELoadingPhase::Default, [] { return std::make_unique<FModuleA>(); });
+  Manager.RegisterModule("Window", ELoadingPhase::PreDefault, [] { return std::make_unique<FModuleB>(); });
+  Manager.StartModules(ELoadingPhase::PreDefault);
+  Manager.StartModules(ELoadingPhase::Default);
+  Manager.StartModules(ELoadingPhase::Default);  // started once
+  EXPECT_EQ(Manager.StartedModules(), (std::vector<std::string>{"Window", "ZGame"}));
+  Manager.ShutdownModules();
+  EXPECT_EQ(ModuleLog, (std::vector<std::string>{"B up", "A up", "A down", "B down"}));
+}
+
+}  // namespace
