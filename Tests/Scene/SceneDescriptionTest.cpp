@@ -27,7 +27,8 @@ TEST(SceneDescriptionTest, ReadsEveryMakerKeyOfTheSceneExtras) {
     "korvix_follow": {"source": {"kind": "Scene", "resourceId": 42}, "version": "7"},
     "korvix_indoors": {"version": "1"},
     "korvix_camera": {"scene": {"fov": 40}},
-    "korvix_picture_logo": {"logo_url": "https://example.com/logo.png"},
+    "korvix_picture_logo": {"logo_url": "https://example.com/logo.png",
+                            "look": {"width_share": 0.2, "max_height_share": 0.1, "margin_share": 0.02, "opacity": 0.9}},
     "korvix_surroundings": {"version": 1}
   })"));
   EXPECT_EQ(D.DisplayUnit, "cm");
@@ -51,6 +52,8 @@ TEST(SceneDescriptionTest, ReadsEveryMakerKeyOfTheSceneExtras) {
   EXPECT_EQ(D.Follow->Version, "7");
   EXPECT_EQ(D.Follow->SourceJson, R"({"kind":"Scene","resourceId":42})");
   EXPECT_TRUE(D.bInterior);
+  EXPECT_TRUE(D.PictureLogo.bValid);
+  EXPECT_EQ(D.PictureLogo.LogoUrl, "https://example.com/logo.png");
   EXPECT_TRUE(D.Camera.SceneLook.bValid);
   EXPECT_NE(D.SunSkyText.find("Europe/Zurich"), std::string::npos);
   EXPECT_NE(D.SunSkyText.find("Overcast"), std::string::npos);
