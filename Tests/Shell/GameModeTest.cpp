@@ -40,7 +40,8 @@ class ARecordingGameMode : public ALumivaleGameMode {
     ALumivaleGameMode::BeginPlay();
     Steps.push_back(std::string("journal running: ") + (FFileHelper::FileExists(JournalMarkerPath()) ? "yes" : "no") +
                     ", link timer: " + (GetWorld()->GetTimerManager().IsTimerActive(LinksTimer) ? "yes" : "no") +
-                    ", placement memory: " + (FLumivaleSettings::IsWindowPlacementMemoryRunning() ? "yes" : "no"));
+                    ", placement memory: " + (FLumivaleSettings::IsWindowPlacementMemoryRunning() ? "yes" : "no") +
+                    ", layers, capture and scene: " + (Layers && Capture && Scene.IsValid() ? "yes" : "no"));
   }
   void EndPlay(EEndPlayReason Reason) override {
     Steps.push_back("mode end play");
@@ -108,7 +109,7 @@ TEST(GameModeTest, StartAndEndRunInOrderAgainstTheWorld) {
   EXPECT_EQ(Steps, (std::vector<std::string>{
                        "instance init, links served: yes, resting: yes",
                        "mode begin play",
-                       "journal running: yes, link timer: yes, placement memory: yes",
+                       "journal running: yes, link timer: yes, placement memory: yes, layers, capture and scene: yes",
                        "pawn begin play",
                        "mode end play",
                        "journal ends with: Ended cleanly",

@@ -3,6 +3,10 @@
 #include "Core/Class.h"
 #include "Core/EngineSettings.h"
 #include "Loop/EngineLoop.h"
+#include "Loop/GameThreadTasks.h"
+#include "Loop/PlatformTime.h"
+#include "Scene/LumivaleScene.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Platform/CommandLine.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleJournal.h"
@@ -10,6 +14,8 @@
 #include "Shell/LumivalePlatformClient.h"
 #include "Shell/LumivaleStrings.h"
 #include "Text/NumberFormat.h"
+#include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleWindowMemory.h"
 #include "Window/GameWindow.h"
@@ -29,10 +35,16 @@ ALumivaleGameMode::~ALumivaleGameMode() = default;
 void ALumivaleGameMode::BeginPlay() {
   AGameModeBase::BeginPlay();
   NearClipCap = GNearClippingPlane;
+  Layers.reset();
+  Layers = std::make_unique<FLumivaleLayers>(TWeakObjectPtr<UWorld>(GetWorld()));
+  Capture.reset();
+  Capture = std::make_unique<FLumivaleCapture>();
 
   FLumivaleStrings& Strings = FLumivaleStrings::Get();
   Strings.SetLanguage(Strings.SystemLanguage());
   FCulture::SetCurrentLanguage(Strings.GetLanguage());
+
+  if (UWorld* World = GetWorld()) Scene = World->SpawnActor<ALumivaleScene>(FVector::Zero(), FRotator::Zero());
 
   bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
   FLumivaleSettings::StartWindowPlacementMemory();
@@ -72,5 +84,17 @@ void ALumivaleGameMode::EndPlay(EEndPlayReason Reason) {
   if (ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this))
     if (ULumivalePlatform* Client = Instance->GetPlatformClient()) Client->OnSignedOut = nullptr;
 #endif
+  if (Capture && Capture->IsRecording()) {
+    // The recording's completion is posted to this thread: run posted tasks while waiting.
+    auto bStopped = std::make_shared<bool>(false);
+    Capture->StopRecording([bStopped](bool, std::shared_ptr<UTexture2D>) { *bStopped = true; });
+    const double Start = FPlatformTime::Seconds();
+    while (!*bStopped && FPlatformTime::Seconds() - Start < EndPlayWaitSeconds) {
+      FGameThreadTasks::ProcessUntilIdle();
+      if (!*bStopped) FPlatformTime::Sleep(EndPlayPollSeconds);
+    }
+  }
+  FLumivaleSceneTasks::WaitForSceneTasks(EndPlayWaitSeconds);
+  if (Layers) Layers->ClearAll();
   AGameModeBase::EndPlay(Reason);
 }
