@@ -5,6 +5,7 @@
 #include "Loop/EngineLoop.h"
 #include "Loop/Ticker.h"
 #include "Platform/CommandLine.h"
+#include "Scene/LumivaleScene.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleJournal.h"
