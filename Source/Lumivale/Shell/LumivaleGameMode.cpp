@@ -3,10 +3,6 @@
 #include "Core/Class.h"
 #include "Core/EngineSettings.h"
 #include "Loop/EngineLoop.h"
-#include "Loop/GameThreadTasks.h"
-#include "Loop/PlatformTime.h"
-#include "Scene/LumivaleScene.h"
-#include "Scene/LumivaleSceneTasks.h"
 #include "Platform/CommandLine.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleJournal.h"
@@ -14,6 +10,7 @@
 #include "Shell/LumivalePlatformClient.h"
 #include "Shell/LumivaleStrings.h"
 #include "Text/NumberFormat.h"
+#include "Toolkit/LumivaleBackgroundVideo.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivaleRest.h"
@@ -35,16 +32,12 @@ ALumivaleGameMode::~ALumivaleGameMode() = default;
 void ALumivaleGameMode::BeginPlay() {
   AGameModeBase::BeginPlay();
   NearClipCap = GNearClippingPlane;
-  Layers.reset();
-  Layers = std::make_unique<FLumivaleLayers>(TWeakObjectPtr<UWorld>(GetWorld()));
-  Capture.reset();
-  Capture = std::make_unique<FLumivaleCapture>();
 
   FLumivaleStrings& Strings = FLumivaleStrings::Get();
   Strings.SetLanguage(Strings.SystemLanguage());
   FCulture::SetCurrentLanguage(Strings.GetLanguage());
 
-  if (UWorld* World = GetWorld()) Scene = World->SpawnActor<ALumivaleScene>(FVector::Zero(), FRotator::Zero());
+  BeginFlows();
 
   bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
   FLumivaleSettings::StartWindowPlacementMemory();
@@ -56,12 +49,16 @@ void ALumivaleGameMode::BeginPlay() {
       if (auto* Self = Weak.Get()) Self->PollIncomingLinks();
     }, LinksPollSeconds, true);
   }
+  ShowSignIn();
 }
 
 void ALumivaleGameMode::PollIncomingLinks() {
   // The window is raised here, on the game thread, never from the link server's thread.
   if (TakeRaiseRequest())
     if (FGameWindow* Window = FGameWindow::Get()) Window->Raise();
+  // Sign-in replies are consumed here; the other links stay queued for the link flow.
+  for (const std::string& Link : TakePendingLinks())
+    if (!TakeSignInReply(Link)) PushPendingLink(Link);
 }
 
 APawn* ALumivaleGameMode::SpawnDefaultPawnFor(AController* NewPlayer, AActor* /*StartSpot*/) {
@@ -84,17 +81,6 @@ void ALumivaleGameMode::EndPlay(EEndPlayReason Reason) {
   if (ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this))
     if (ULumivalePlatform* Client = Instance->GetPlatformClient()) Client->OnSignedOut = nullptr;
 #endif
-  if (Capture && Capture->IsRecording()) {
-    // The recording's completion is posted to this thread: run posted tasks while waiting.
-    auto bStopped = std::make_shared<bool>(false);
-    Capture->StopRecording([bStopped](bool, std::shared_ptr<UTexture2D>) { *bStopped = true; });
-    const double Start = FPlatformTime::Seconds();
-    while (!*bStopped && FPlatformTime::Seconds() - Start < EndPlayWaitSeconds) {
-      FGameThreadTasks::ProcessUntilIdle();
-      if (!*bStopped) FPlatformTime::Sleep(EndPlayPollSeconds);
-    }
-  }
-  FLumivaleSceneTasks::WaitForSceneTasks(EndPlayWaitSeconds);
-  if (Layers) Layers->ClearAll();
+  EndFlows();
   AGameModeBase::EndPlay(Reason);
 }

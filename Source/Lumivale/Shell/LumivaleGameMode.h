@@ -3,29 +3,44 @@
 // the state of every flow; this file holds the class itself, its start and its end. Everything
 // runs on the game thread; every timer and ticker it starts holds it weakly.
 //
-// Built here: the fields whose types exist; BeginPlay's steps 1 to 4, 7, 14 (the scene actor is
-// spawned; its events are bound by the flows), 18, 19 (window-placement memory), 24 and 25 (link
-// timer: the raise request); the pawn's spawn; EndPlay's steps 1, 3 to 7 and 10 to 13. The other
-// steps call into the surroundings, room and building actors, the upscaler and quality, the
-// person, the screens and the flows, and are completed with them.
+// Built here: the fields whose types exist, BeginPlay's steps 1, 2, 7, 18, 19 (window-placement
+// memory), 24 and 25 (link timer: the raise request), the pawn's spawn, and EndPlay's steps 1,
+// 3 to 7 and 13. The other steps call into the scene, the platform client, the toolkit, the
+// screens and the flows and are completed with them.
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Delegate.h"
 #include "Core/Math.h"
-#include <memory>
-
 #include "Flows/LumivaleShownModel.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
+#include "Shell/LumivaleScreenHost.h"
 #include "World/GameModeBase.h"
 
 class ALumivaleScene;
+class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
+class SLumivaleLoading;
+class SLumivaleModels;
+class SLumivaleOverlay;
+class SLumivaleSignIn;
+class SWidget;
+class ULumivalePlatform;
+struct FDemo;
+struct FLumivaleModelEntry;
+struct FSlateBrush;
+struct FLumivaleRequestHandle;
+struct FLumivaleResponse;
+struct FSceneDescription;
 
-class ALumivaleGameMode : public AGameModeBase {
+class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
  public:
   ALumivaleGameMode();
   ~ALumivaleGameMode() override;
@@ -37,20 +52,18 @@ class ALumivaleGameMode : public AGameModeBase {
   // Where the pawn stands at play start whatever the level holds, in centimetres.
   static constexpr double PawnStartX = -800.0, PawnStartY = 0.0, PawnStartZ = 90.0;
   static constexpr double LinksPollSeconds = 0.25;
-  // The end of play waits this long for a recording's file, and as long again for scene tasks.
-  static constexpr double EndPlayWaitSeconds = 3.0;
-  static constexpr double EndPlayPollSeconds = 0.005;
 
   // The link timer's work: a raise request taken from the link server brings the window to the
   // front. The pending links stay queued for the link flow.
   void PollIncomingLinks();
 
+  // The flows and the screen host (their bodies live in Flows/), declared in the class body.
+#include "Flows/LumivaleGameModeFlows.inl"
+
   // Fields, in declaration order (those of other subsystems join as they are built).
   FDelegateHandle ActivationHandle;
   FDelegateHandle WindowStateHandle;
   bool bBuildingAwaited = false;
-  TWeakObjectPtr<ALumivaleScene> Scene;
-  std::unique_ptr<FLumivaleLayers> Layers;
   bool bOpening = false;
   bool bOldModelDropped = false;
   FLumivaleShownModel ShownModel;
@@ -79,7 +92,6 @@ class ALumivaleGameMode : public AGameModeBase {
   FTimerHandle LinksTimer;
   bool bSilentRestorePending = true;
   bool bPersonEventsBound = false;
-  std::unique_ptr<FLumivaleCapture> Capture;
   std::string PictureLogoAddress;
   int64_t SunDate = 0;  // date-time ticks
   double SunHour = 12.0;

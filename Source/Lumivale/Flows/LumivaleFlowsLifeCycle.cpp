@@ -1,0 +1,95 @@
+// What the flows add to the game mode's start and end: the layer stack, the capture, the
+// platform client's two events, the scene actor and its completion, and on the way out the
+// requests, a running recording and the scene's background work. Game thread only.
+#include "Shell/LumivaleGameMode.h"
+
+#include "Flows/LumivalePictureDecoding.h"
+#include "Loop/GameThreadTasks.h"
+#include "Loop/PlatformTime.h"
+#include "Platform/LumivalePlatform.h"
+#include "Scene/LumivaleScene.h"
+#include "Scene/LumivaleSceneTasks.h"
+#include "Screens/LumivaleLoadingScreen.h"
+#include "Screens/LumivaleModelListScreen.h"
+#include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSignInScreen.h"
+#include "Shell/LumivaleGameInstance.h"
+#include "Toolkit/LumivaleBackgroundVideo.h"
+#include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleCapture.h"
+#include "Viewing/LumivaleRest.h"
+#include "World/World.h"
+
+namespace {
+// How long the end of play waits for a recording to finish its file, and how often it looks.
+constexpr double RecordingWaitSeconds = 3.0;
+constexpr double RecordingPollSeconds = 0.005;
+constexpr double SceneTasksWaitSeconds = 3.0;
+}  // namespace
+
+void ALumivaleGameMode::BeginFlows() {
+  Layers = std::make_unique<FLumivaleLayers>(TWeakObjectPtr<UWorld>(GetWorld()));
+  Capture = std::make_unique<FLumivaleCapture>();
+
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  if (ULumivalePlatform* Client = GetPlatformClient()) {
+    Client->OnSignedOut = [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->OnSessionEnded();
+    };
+  }
+
+  if (UWorld* World = GetWorld()) {
+    if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
+      Scene = Spawned;
+      Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
+        if (auto* Mode = Weak.Get()) Mode->OnScenePlaced(bOk, Ticket);
+      });
+    }
+  }
+}
+
+void ALumivaleGameMode::EndFlows() {
+  StopOpeningRequests();
+  if (Capture && Capture->IsRecording()) {
+    // The file is finished on the writer thread; its completion is posted here, so the wait
+    // runs the game thread's tasks while it looks.
+    auto bFinished = std::make_shared<bool>(false);
+    Capture->StopRecording([bFinished](bool, std::shared_ptr<UTexture2D>) { *bFinished = true; });
+    const double Start = FPlatformTime::Seconds();
+    while (!*bFinished && FPlatformTime::Seconds() - Start < RecordingWaitSeconds) {
+      FGameThreadTasks::ProcessUntilIdle();
+      if (!*bFinished) FPlatformTime::Sleep(RecordingPollSeconds);
+    }
+  }
+  FLumivaleSceneTasks::WaitForSceneTasks(SceneTasksWaitSeconds);
+  if (Layers) Layers->ClearAll();
+}
+
+void ALumivaleGameMode::RunNextTick(std::function<void(ALumivaleGameMode&)> Step) {
+  UWorld* World = GetWorld();
+  if (!World) return;
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  FTimerHandle Handle;
+  // The smallest delay the timer manager keeps: it fires at the next frame's timer step.
+  World->GetTimerManager().SetTimer(Handle, this, [Weak, Step = std::move(Step)] {
+    if (auto* Mode = Weak.Get()) Step(*Mode);
+  }, 1e-6, false);
+}
+
+void ALumivaleGameMode::CloseLoadingScreen() {
+  FLumivaleRest::SetBusy(ELumivaleBusy::Loading, false);
+  if (UWorld* World = GetWorld(); World && World->GetTimerManager().IsTimerActive(LoadingTimer)) World->GetTimerManager().ClearTimer(LoadingTimer);
+  LoadingTimer.Invalidate();
+  if (LoadingScreen && Layers) Layers->RemoveCard(LoadingScreen);
+  LoadingScreen.reset();
+}
+
+std::shared_ptr<const FSlateBrush> ALumivaleGameMode::CacheDecodedPicture(const std::string& Key, const std::vector<uint8_t>& Bytes) {
+  const std::shared_ptr<UTexture2D> Texture = DecodePicture(Bytes);
+  if (!Texture) return nullptr;
+  std::shared_ptr<const FSlateBrush> Brush = MakePictureBrush(*Texture);
+  PictureBrushes[Key] = Brush;  // an existing key is replaced
+  return Brush;
+}
+
+ALumivaleScene* ALumivaleGameMode::GetScene() const { return Scene.Get(); }

@@ -1,0 +1,161 @@
+// Members of ALumivaleGameMode that belong to the flows (sign-in and session, model list and
+// demos, opening a model) and to its face as the screen host. Included inside the class body of
+// Shell/LumivaleGameMode.h only; the bodies are in the Flows/*.cpp files.
+ public:
+  // --- Screen host (ILumivaleScreenHost) ---
+  bool IsSignedIn() const override;
+  std::string GetFirstName() const override;
+  std::string GetLastName() const override;
+  std::string GetDisplayName() const override;
+  std::string GetEmail() const override;
+  std::string GetOrganizationName() const override;
+  std::string GetServerBadge() const override;
+  std::string GetServerName() const override;
+  std::string GetLengthUnit() const override;
+  std::string GetVersion() const override;
+  std::string GetWebsite() const override;
+  std::string GetAvailableVersion() const override;
+  bool IsOverlayShown() const override;
+  bool IsRecording() const override;
+  bool AreControlsHidden() const override;
+  bool HasSun() const override;
+  bool IsSunPanelOpen() const override;
+  bool IsSurroundingsPanelOpen() const override;
+  bool AreDetailsShown() const override;
+  bool IsViewingFree() const override;
+  bool IsKeysPanelOpen() const override;
+  bool IsShotsPanelOpen() const override;
+  bool IsFlying() const override;
+  bool CanConfigureOnWeb() const override;
+  bool CanRefresh() const override;
+  bool IsRefreshing() const override;
+  bool CanShareCapture() const override;
+  bool AlwaysTrue() const override;
+  bool IsKeepSignedIn() const override;
+  void CloseMenu() override;
+  void OpenMenu() override;
+  void ToggleControls() override;
+  void ToggleSunPanel() override;
+  void ToggleSurroundingsPanel() override;
+  bool ToggleDetails() override;
+  void ToggleKeysPanel() override;
+  void ToggleShotsPanel() override;
+  void ToggleWalkFly() override;
+  void CloseModel() override;
+  void ShowSettings() override;
+  void LeaveToSignIn() override;
+  void SignOut() override;
+  void Quit() override;
+  void OpenWebsite() override;
+  void InstallUpdate() override;
+  void ConfigureOnWeb() override;
+  void Refresh() override;
+  void TakePicture() override;
+  void ToggleVideoRecording() override;
+  void ShareCapture() override;
+  void SetKeepSignedIn(bool bKeep) override;
+  void ApplyWalkSettings(const FLumivaleWalkSettings& Settings) override;
+  void ScheduleSurroundingsRefresh() override;
+  void OpenReport() override;
+
+  // --- Sign-in and session ---
+  void ShowSignIn();
+  void SignInWithPassword(const std::string& User, const std::string& Password, bool bKeep);
+  // Variant 1: straight to Google; 2: account creation.
+  void StartBrowserSignIn(uint8_t Variant, bool bKeep);
+  // True when the link was a browser sign-in reply (consumed whether it was accepted or not).
+  bool TakeSignInReply(const std::string& Link);
+  void OnBrowserSignInEnded(bool bOk, const std::string& Reason);
+  void OnSignedIn(bool bOk, const std::string& Reason, const std::string& TypedUser);
+  void OnSessionRestored(bool bOk, const std::string& Reason);
+  // "serverUnreachable" when the reason is "unreachable" (ignoring case), else the key's text.
+  static std::string ReachabilityText(const std::string& Reason, const std::string& Key);
+  void OnServerChosen(const std::string& ServerName);
+  void ExploreDemos();
+  void SignInFromModels();
+  void OnSessionEnded();
+
+  // --- Model list and demos ---
+  void ShowModels();
+  void OnModelsListed(bool bOk, const std::vector<FLumivaleModelEntry>& Entries, const std::string& Reason);
+  void RequestDemoPictures();
+  void OnDemoPicture(const std::string& Id, const FLumivaleResponse& Response);
+  void OnModelPicture(int64_t Id, const FLumivaleResponse& Response);
+  // Opens the menu card with the focus on it; the model view's back action.
+  void ShowMenuFromModels();
+  void ShowMenu(bool bFocusNow);
+
+  // --- Opening a model ---
+  using FLumivaleOpenCompletion = std::function<void(const FLumivaleResponse&)>;
+  using FLumivaleOpenProgress = std::function<void(uint64_t Received, uint64_t Total)>;
+  // Starts the platform request of an opening and gives its cancel handle.
+  using FLumivaleOpenStart =
+      std::function<std::shared_ptr<FLumivaleRequestHandle>(FLumivaleOpenCompletion, FLumivaleOpenProgress)>;
+  void OpenModel(const FLumivaleModelEntry& Entry);
+  void OpenDemo(const FDemo& Demo);
+  void BeginOpening(const std::string& Title, const std::optional<FDemo>& Demo, const FLumivaleOpenStart& Start);
+  void ShowLoadingScreen(const std::string& Title);
+  void OnOpenProgress(int32_t Generation, uint64_t Received, uint64_t Total);
+  void OnOpenDownloaded(int32_t Generation, const FLumivaleShownModel::FEntry& Entry, const FLumivaleResponse& Response);
+  void OnScenePlaced(bool bOk, int32_t Generation);
+  void TickPlacingProgress();
+  void CancelOpening();
+  void StopOpeningRequests();
+  void CloseWithMessage(const std::string& Message, bool bForced);
+  bool FitViewToModel(FVector& Centre, FVector& Extent);
+  void PlacePersonAtStart();
+  static std::string ModelSizeText(const FVector& Extent, const FSceneDescription& Description);
+  void TickLightPreparing();
+  // Bytes as MiB with one fractional digit, grouped by the current culture.
+  static std::string FormatMebibytes(uint64_t Bytes);
+  // Clears the loading busy flag, stops the card's timer and takes the card down.
+  void CloseLoadingScreen();
+
+  // --- What the flows and their tests read ---
+  ULumivalePlatform* GetPlatformClient() const;
+  FLumivaleLayers* GetLayers() const { return Layers.get(); }
+  ALumivaleScene* GetScene() const;
+  bool IsSignInBusy() const { return bBusy; }
+  const std::shared_ptr<SLumivaleSignIn>& GetSignInScreen() const { return SignInScreen; }
+  const std::shared_ptr<SLumivaleModels>& GetModelsScreen() const { return ModelsScreen; }
+  const std::shared_ptr<SLumivaleLoading>& GetLoadingScreen() const { return LoadingScreen; }
+  const std::shared_ptr<SLumivaleOverlay>& GetOverlay() const { return Overlay; }
+  const std::vector<FLumivaleModelEntry>& GetModelList() const { return ModelList; }
+
+ private:
+  // Begin and end of play for the flows: the layer stack, the capture, the platform client's
+  // events, the scene actor; the sign-in screen last.
+  void BeginFlows();
+  void EndFlows();
+  // The teardown of a shown or opening model shared by "back to models" and a sign-in that ends
+  // while a model is open: recording stopped and saved, requests stopped, the scene emptied.
+  void TearDownModel();
+  void ClearSceneActors();
+  // A brush of the decoded picture, kept alive by the game instance under the key; none when
+  // the bytes are no picture.
+  std::shared_ptr<const FSlateBrush> CacheDecodedPicture(const std::string& Key, const std::vector<uint8_t>& Bytes);
+  // Runs the step on the next frame while the game mode exists.
+  void RunNextTick(std::function<void(ALumivaleGameMode&)> Step);
+  // The brand mark of the content folder, decoded once.
+  std::shared_ptr<const FSlateBrush> LoadBrandMark();
+  void EnterSignedIn();
+
+  std::unique_ptr<FLumivaleLayers> Layers;
+  std::unique_ptr<FLumivaleCapture> Capture;
+  TWeakObjectPtr<ALumivaleScene> Scene;
+  std::shared_ptr<SLumivaleSignIn> SignInScreen;
+  std::unique_ptr<FLumivaleBackgroundVideo> SignInVideo;
+  std::shared_ptr<SLumivaleModels> ModelsScreen;
+  std::vector<FLumivaleModelEntry> ModelList;
+  std::shared_ptr<SLumivaleLoading> LoadingScreen;
+  std::shared_ptr<SLumivaleOverlay> Overlay;
+  std::shared_ptr<FLumivaleRequestHandle> OpenRequest;
+  bool bLinkModelOpen = false;
+  bool bLinkModelOpenBefore = false;
+  FVector ModelCentre = FVector::Zero();
+  float ModelRadius = 0;
+  // Brushes of the pictures shown on the model list, by cache key.
+  std::map<std::string, std::shared_ptr<const FSlateBrush>> PictureBrushes;
+  std::shared_ptr<const FSlateBrush> BrandMark;
+
+ public:

@@ -1,0 +1,299 @@
+// The road from a chosen model or demo to the model standing in the scene with the overlay over
+// it, and back out. Every opening raises the open generation; answers, progress and scene events
+// that carry an older one change nothing. Game thread only.
+#include "Shell/LumivaleGameMode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/LumivalePlatform.h"
+#include "Scene/LumivaleScene.h"
+#include "Screens/LumivaleLoadingScreen.h"
+#include "Screens/LumivaleModelListScreen.h"
+#include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSignInScreen.h"
+#include "Core/EngineSettings.h"
+#include "Shell/LumivaleStrings.h"
+#include "Shell/LumivaleUnits.h"
+#include "Text/NumberFormat.h"
+#include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleCapture.h"
+#include "Viewing/LumivaleRest.h"
+#include "World/World.h"
+
+namespace {
+constexpr double PlacingTickSeconds = 0.1;
+constexpr double LightPreparingSeconds = 0.5;
+constexpr double BytesPerMebibyte = 1048576.0;
+}  // namespace
+
+void ALumivaleGameMode::OpenModel(const FLumivaleModelEntry& Entry) {
+  if (!GetPlatformClient()) return;
+  const int64_t Id = Entry.Id;
+  TWeakObjectPtr<ULumivalePlatform> Client(GetPlatformClient());
+  BeginOpening(Entry.Name, std::nullopt, [Client, Id](FLumivaleOpenCompletion OnComplete, FLumivaleOpenProgress OnProgress) {
+    ULumivalePlatform* Live = Client.Get();
+    return Live ? Live->ExportScene(Id, std::move(OnComplete), std::move(OnProgress)) : nullptr;
+  });
+}
+
+void ALumivaleGameMode::OpenDemo(const FDemo& Demo) {
+  if (!GetPlatformClient()) return;
+  TWeakObjectPtr<ULumivalePlatform> Client(GetPlatformClient());
+  const std::string PluginId = Demo.PluginId;
+  const std::shared_ptr<const FJsonValue> Presentation = Demo.Presentation;
+  BeginOpening(LocalWord(Demo), Demo, [Client, PluginId, Presentation](FLumivaleOpenCompletion OnComplete, FLumivaleOpenProgress OnProgress) {
+    ULumivalePlatform* Live = Client.Get();
+    return Live ? Live->ExportConfigurator(PluginId, Presentation.get(), std::move(OnComplete), std::move(OnProgress)) : nullptr;
+  });
+}
+
+void ALumivaleGameMode::BeginOpening(const std::string& Title, const std::optional<FDemo>& Demo, const FLumivaleOpenStart& Start) {
+  if (!Scene.IsValid()) return;
+  StopOpeningRequests();
+  if (IsRecording()) ToggleVideoRecording();
+  const int32_t Generation = ++OpenGeneration;
+  ShownModel.BeginOpening(Generation);
+  bLinkModelOpenBefore = bLinkModelOpen;
+  bOpening = true;
+  ShowLoadingScreen(Title);
+  const ULumivalePlatform* Client = GetPlatformClient();
+
+  FLumivaleShownModel::FEntry Entry;
+  Entry.Title = Title;
+  Entry.Demo = Demo;
+  Entry.Server = Client ? Client->ServerBase : std::string();
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  FLumivaleOpenProgress OnProgress = [Weak, Generation](uint64_t Received, uint64_t Total) {
+    if (auto* Mode = Weak.Get()) Mode->OnOpenProgress(Generation, Received, Total);
+  };
+  FLumivaleOpenCompletion OnComplete = [Weak, Generation, Entry](const FLumivaleResponse& Response) {
+    if (auto* Mode = Weak.Get()) Mode->OnOpenDownloaded(Generation, Entry, Response);
+  };
+  OpenRequest = Start(std::move(OnComplete), std::move(OnProgress));
+}
+
+std::string ALumivaleGameMode::FormatMebibytes(uint64_t Bytes) {
+  FNumberFormattingOptions Options;
+  Options.MinimumFractionalDigits = 1;
+  Options.MaximumFractionalDigits = 1;
+  Options.bUseGrouping = true;
+  return FormatNumber(static_cast<double>(Bytes) / BytesPerMebibyte, Options);
+}
+
+void ALumivaleGameMode::OnOpenProgress(int32_t Generation, uint64_t Received, uint64_t Total) {
+  if (Generation != OpenGeneration || !LoadingScreen || Received == 0) return;
+  FLumivaleProgress Progress;
+  std::string Status;
+  if (Total > 0) {
+    Progress.Fraction = static_cast<float>(std::clamp(static_cast<double>(Received) / static_cast<double>(Total), 0.0, 1.0));
+    Progress.IsKnown = true;
+    Status = FormatLocalText("loadingDownloading", {{"received", FormatMebibytes(Received)}, {"total", FormatMebibytes(Total)}});
+  } else {
+    Status = FormatLocalText("loadingDownloadingUnknown", {{"received", FormatMebibytes(Received)}});
+  }
+  LoadingScreen->SetStatus(Status, Progress);
+}
+
+void ALumivaleGameMode::OnOpenDownloaded(int32_t Generation, const FLumivaleShownModel::FEntry& Entry, const FLumivaleResponse& Response) {
+  if (Generation != OpenGeneration) return;
+  OpenRequest.reset();
+  if (!Response.Ok) {
+    CloseWithMessage(LocalText("openFailed"), false);
+    return;
+  }
+  ShownModel.StagePending(Generation, Entry);
+  if (LoadingScreen) LoadingScreen->SetStatus(LocalText("loadingReading"), FLumivaleProgress{});
+  if (ALumivaleScene* Live = Scene.Get()) Live->LoadSceneBytes(Entry.Title, Response.Body, Generation);
+}
+
+void ALumivaleGameMode::ShowLoadingScreen(const std::string& Title) {
+  CloseLoadingScreen();
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  const auto Cancel = [Weak] {
+    if (auto* Mode = Weak.Get()) Mode->CancelOpening();
+  };
+  LoadingScreen = SNew(SLumivaleLoading).Title(Title).OnCancel(Cancel);
+  if (Layers) Layers->PushCard(LoadingScreen, Cancel, LoadingScreen->GetCancelButton(), 1);
+  if (UWorld* World = GetWorld()) {
+    World->GetTimerManager().SetTimer(LoadingTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->TickPlacingProgress();
+    }, PlacingTickSeconds, true, PlacingTickSeconds);
+  }
+  FLumivaleRest::SetBusy(ELumivaleBusy::Loading, true);
+}
+
+void ALumivaleGameMode::TickPlacingProgress() {
+  int32_t Done = 0, Total = 0;
+  const ALumivaleScene* Live = Scene.Get();
+  if (!LoadingScreen || !Live || !Live->GetPlacingProgress(Done, Total) || Total <= 0) return;
+  const float Fraction = std::clamp(static_cast<float>(Done) / static_cast<float>(Total), 0.0f, 1.0f);
+  const int Percent = static_cast<int>(std::floor(Fraction * 100.0f));
+  LoadingScreen->SetStatus(FormatLocalText("loadingPlacing", {{"percent", std::to_string(Percent)}}), FLumivaleProgress{Fraction, true});
+}
+
+void ALumivaleGameMode::CancelOpening() {
+  StopOpeningRequests();
+  ShownModel.AbandonOpening(OpenGeneration);
+  ++OpenGeneration;
+  bLinkModelOpen = bLinkModelOpenBefore;
+  bOpening = false;
+  CloseLoadingScreen();
+  if (bOldModelDropped) {
+    CloseModel();
+    return;
+  }
+  if (bSignedIn && SignInScreen && Layers && Layers->IsBase(SignInScreen)) ShowModels();
+}
+
+void ALumivaleGameMode::StopOpeningRequests() {
+  if (OpenRequest) {
+    OpenRequest->Cancel();
+    OpenRequest.reset();
+  }
+  ALumivaleScene* Live = Scene.Get();
+  if (!Live) return;
+  Live->DropArriving();
+  if (bOpening) {
+    int32_t Done = 0, Total = 0;
+    if (Live->GetPlacingProgress(Done, Total)) {
+      Live->ClearScene();
+      bOldModelDropped = true;
+    } else {
+      // A parse still running is dropped when it finishes; the shown model stays.
+      ++Live->LoadGeneration;
+    }
+  }
+  PendingFileVersion.clear();
+}
+
+void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForced) {
+  const bool bDropped = bForced || bOldModelDropped;
+  bOldModelDropped = false;
+  CloseLoadingScreen();
+  ShownModel.AbandonOpening(OpenGeneration);
+  bOpening = false;
+  bLinkModelOpen = false;
+  const bool bOverlayIsBase = IsOverlayShown();
+  if (bOverlayIsBase && !bDropped) {
+    Layers->ShowNotice(Message, false);
+    return;
+  }
+  if (bSignedIn && (bDropped || !ModelsScreen || !Layers || !Layers->IsBase(ModelsScreen))) {
+    Overlay.reset();
+    PendingNotice = Message;
+    ShowModels();
+    return;
+  }
+  if (bDropped && bOverlayIsBase) {
+    Overlay.reset();
+    ShowSignIn();
+  }
+  if (Layers) Layers->ShowNotice(Message, false);
+  if (bBusy) PendingNotice = Message;
+}
+
+void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
+  if (Generation != OpenGeneration) return;
+  CloseLoadingScreen();
+  if (!bOk) {
+    if (bOpening) CloseWithMessage(LocalText("openFailed"), true);
+    return;
+  }
+  bOldModelDropped = false;
+  if (ShownModel.CommitPending(Generation)) {
+    bStopModelFollow = false;
+    bLinkEnded = false;
+  }
+  ALumivaleScene* Live = Scene.Get();
+  FVector Centre, Extent;
+  if (bOpening && Live && !Live->PlacedBounds(Centre, Extent)) {
+    CloseWithMessage(LocalText("modelEmpty"), true);
+    return;
+  }
+  ModelCentre = FVector::Zero();
+  ModelRadius = 0;
+  FitViewToModel(Centre, Extent);
+  if (bOpening) {
+    bOpening = false;
+    bControlsHidden = false;
+    bDetailsShown = false;
+    Overlay = SNew(SLumivaleOverlay)
+                  .ModelName(ShownModel.Shown.Title)
+                  .SizeText(Live ? ModelSizeText(Extent, Live->Description) : std::string())
+                  .Host(this);
+    TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+    Layers->SetBaseScreen(Overlay, Overlay, true, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->ShowMenuFromModels();
+    });
+    TickLightPreparing();
+  }
+  PlacePersonAtStart();
+  SunSkyText = Live ? Live->Description.SunSkyText : std::string();
+  if (const UWorld* World = GetWorld()) LastCheckTime = World->GetTimeSeconds();
+  PendingFileVersion.clear();
+}
+
+bool ALumivaleGameMode::FitViewToModel(FVector& Centre, FVector& Extent) {
+  const ALumivaleScene* Live = Scene.Get();
+  if (!Live || !Live->PlacedBounds(Centre, Extent)) return false;
+  const float Radius = static_cast<float>(Extent.Size());
+  GNearClippingPlane = std::min(std::max(Radius * 0.01f, 0.0001f), NearClipCap);
+  ModelCentre = Centre;
+  ModelRadius = Radius;
+  return true;
+}
+
+void ALumivaleGameMode::PlacePersonAtStart() {}
+
+std::string ALumivaleGameMode::ModelSizeText(const FVector& Extent, const FSceneDescription& Description) {
+  const auto Length = [&](double HalfCm) {
+    return FLumivaleUnits::Get().FormatLength(static_cast<double>(static_cast<float>(2.0 * HalfCm) * 10.0f), Description.DisplayUnit);
+  };
+  return FormatLocalText("size", {{"length", Length(Extent.X)},
+                                  {"width", Length(Extent.Y)},
+                                  {"height", Length(Extent.Z)},
+                                  {"unit", DisplayUnitOrDefault(Description.DisplayUnit)}});
+}
+
+void ALumivaleGameMode::TickLightPreparing() {
+  // No lighting is built at run time in this system, so nothing is ever pending.
+  const bool bPending = false;
+  if (Overlay) Overlay->SetLightPreparing(bPending);
+  if (bPending && GetWorld()) {
+    TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+    GetWorld()->GetTimerManager().SetTimer(LightPreparingTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->TickLightPreparing();
+    }, LightPreparingSeconds, false);
+  }
+}
+
+void ALumivaleGameMode::TearDownModel() {
+  if (IsRecording()) ToggleVideoRecording();
+  ShownModel.Reset();
+  bLinkModelOpen = false;
+  Overlay.reset();
+  StopOpeningRequests();
+  ++OpenGeneration;
+  bOpening = false;
+  ClearSceneActors();
+  bOldModelDropped = false;
+}
+
+void ALumivaleGameMode::CloseModel() {
+  TearDownModel();
+  if (ModelsScreen && Layers) {
+    Layers->SetBaseScreen(ModelsScreen, ModelsScreen, false, nullptr);
+    ModelsScreen->SetMessage(std::string(), false);
+    return;
+  }
+  if (IsSignedIn()) {
+    ShowModels();
+  } else {
+    ShowSignIn();
+  }
+}
+
+void ALumivaleGameMode::ClearSceneActors() {
+  if (ALumivaleScene* Live = Scene.Get()) Live->ClearScene();
+}

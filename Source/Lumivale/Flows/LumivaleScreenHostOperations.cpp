@@ -1,0 +1,174 @@
+// The game mode's face as the screen host: what screens, the overlay and the action table read
+// and the commands they give. Game thread only.
+#include "Shell/LumivaleGameMode.h"
+
+#include "Loop/EngineLoop.h"
+#include "Platform/LumivalePlatform.h"
+#include "Scene/LumivaleScene.h"
+#include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSignInScreen.h"
+#include "Shell/LumivaleGameInstance.h"
+#include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleCapture.h"
+#include "Viewing/LumivaleRest.h"
+
+ULumivalePlatform* ALumivaleGameMode::GetPlatformClient() const {
+  ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this);
+  return Instance ? Instance->GetPlatformClient() : nullptr;
+}
+
+bool ALumivaleGameMode::IsSignedIn() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client && (!Client->AccessToken.empty() || !Client->RefreshToken.empty());
+}
+
+std::string ALumivaleGameMode::GetFirstName() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? Client->User.FirstName : std::string();
+}
+
+std::string ALumivaleGameMode::GetLastName() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? Client->User.LastName : std::string();
+}
+
+std::string ALumivaleGameMode::GetDisplayName() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? Client->User.DisplayName() : std::string();
+}
+
+std::string ALumivaleGameMode::GetEmail() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? Client->User.Email : std::string();
+}
+
+std::string ALumivaleGameMode::GetOrganizationName() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? Client->OrganizationName : std::string();
+}
+
+std::string ALumivaleGameMode::GetServerBadge() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? ServerBadgeText(ULumivaleGameInstance::ServerOrDefault(Client->ServerBase).Name) : std::string();
+}
+
+std::string ALumivaleGameMode::GetServerName() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client ? ServerNameText(ULumivaleGameInstance::ServerOrDefault(Client->ServerBase).Name) : std::string();
+}
+
+std::string ALumivaleGameMode::GetLengthUnit() const {
+  if (const ALumivaleScene* Live = Scene.Get(); Live && IsOverlayShown()) return Live->Description.DisplayUnit;
+  return "mm";
+}
+
+std::string ALumivaleGameMode::GetVersion() const {
+  return GetLumivaleGameInstance(this) ? ULumivaleGameInstance::GetVersion() : std::string();
+}
+
+std::string ALumivaleGameMode::GetWebsite() const {
+  return GetLumivaleGameInstance(this) ? ULumivaleGameInstance::GetWebsite() : std::string();
+}
+
+// No update check is made in this build, so no version is ever offered.
+std::string ALumivaleGameMode::GetAvailableVersion() const { return std::string(); }
+
+bool ALumivaleGameMode::IsOverlayShown() const { return Overlay && Layers && Layers->IsBase(Overlay); }
+
+bool ALumivaleGameMode::IsRecording() const { return Capture && Capture->IsRecording(); }
+
+bool ALumivaleGameMode::AreControlsHidden() const { return bControlsHidden; }
+
+bool ALumivaleGameMode::AreDetailsShown() const { return bDetailsShown; }
+
+bool ALumivaleGameMode::IsViewingFree() const { return Layers && Layers->IsGameOnly() && Layers->IsViewingFree(); }
+
+
+bool ALumivaleGameMode::CanConfigureOnWeb() const {
+  const auto& Demo = ShownModel.Shown.Demo;
+  return Demo && Demo->PageLink && !Demo->Page.empty();
+}
+
+bool ALumivaleGameMode::AlwaysTrue() const { return true; }
+
+bool ALumivaleGameMode::IsKeepSignedIn() const {
+  const ULumivalePlatform* Client = GetPlatformClient();
+  return Client && Client->bKeepSignedIn;
+}
+
+bool ALumivaleGameMode::ToggleDetails() {
+  bDetailsShown = !bDetailsShown;
+  return bDetailsShown;
+}
+
+void ALumivaleGameMode::ToggleControls() {
+  if (!Overlay) return;
+  CloseMenu();
+  bControlsHidden = !bControlsHidden;
+  Overlay->SetControlsHidden(bControlsHidden);
+}
+
+
+void ALumivaleGameMode::LeaveToSignIn() {
+  CloseMenu();
+  if (IsOverlayShown() || bOpening) CloseModel();
+  ModelsScreen.reset();
+  ShowSignIn();
+}
+
+void ALumivaleGameMode::ConfigureOnWeb() {
+  ULumivalePlatform* Client = GetPlatformClient();
+  if (!CanConfigureOnWeb() || !Client) return;
+  ::OpenWebsite(Client->ServerBase + ShownModel.Shown.Demo->Page);
+}
+
+void ALumivaleGameMode::OpenWebsite() { ::OpenWebsite(GetWebsite()); }
+
+void ALumivaleGameMode::Quit() {
+  if (FEngineLoop* Loop = FEngineLoop::Get()) Loop->RequestExit();
+}
+
+void ALumivaleGameMode::SetKeepSignedIn(bool bKeep) {
+  if (ULumivalePlatform* Client = GetPlatformClient()) Client->SetKeepSignedIn(bKeep);
+}
+
+void ALumivaleGameMode::ApplyWalkSettings(const FLumivaleWalkSettings& /*Settings*/) {}
+
+void ALumivaleGameMode::ToggleVideoRecording() {
+  if (!Capture) return;
+  if (Capture->IsRecording()) {
+    // The file is finished on the writer thread and stays where it was written.
+    Capture->StopRecording([](bool, std::shared_ptr<UTexture2D>) {});
+    FLumivaleRest::SetBusy(ELumivaleBusy::Recording, false);
+    return;
+  }
+  CloseMenu();
+}
+
+// The menu, the settings card, the side panels (sun, surroundings, keys, shots), sharing,
+// reports and updates are not part of this build: nothing can open them, so the tests answer
+// that none is open and the commands have nothing to act on.
+bool ALumivaleGameMode::HasSun() const { return false; }
+bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
+bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
+bool ALumivaleGameMode::IsKeysPanelOpen() const { return false; }
+bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
+bool ALumivaleGameMode::IsFlying() const { return false; }
+bool ALumivaleGameMode::CanRefresh() const { return false; }
+bool ALumivaleGameMode::IsRefreshing() const { return false; }
+bool ALumivaleGameMode::CanShareCapture() const { return false; }
+void ALumivaleGameMode::CloseMenu() {}
+void ALumivaleGameMode::OpenMenu() {}
+void ALumivaleGameMode::ShowMenu(bool /*bFocusNow*/) {}
+void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
+void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
+void ALumivaleGameMode::ToggleKeysPanel() { CloseMenu(); }
+void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
+void ALumivaleGameMode::ToggleWalkFly() { CloseMenu(); }
+void ALumivaleGameMode::ShowSettings() {}
+void ALumivaleGameMode::InstallUpdate() {}
+void ALumivaleGameMode::Refresh() {}
+void ALumivaleGameMode::TakePicture() { CloseMenu(); }
+void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
+void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}
+void ALumivaleGameMode::OpenReport() {}

@@ -1,0 +1,193 @@
+#include "AppHarness.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Config/Config.h"
+#include "Loop/InputEvent.h"
+#include "Slate/SlateApplication.h"
+#include "Slate/Widgets/TextBlock.h"
+#include "Loop/GameThreadTasks.h"
+#include "Platform/LumivalePlatform.h"
+#include "Process/UrlOpener.h"
+#include "Shell/LumivaleGameInstance.h"
+#include "Shell/LumivaleGameMode.h"
+#include "Shell/LumivaleJournal.h"
+#include "Shell/LumivaleLinks.h"
+#include "World/World.h"
+
+// Stands in for the browser: remembers what the application asked to open.
+class FRecordingUrlOpener : public IUrlOpener {
+ public:
+  bool OpenUrl(const std::string& Url) override {
+    std::lock_guard Guard(Lock);
+    Urls.push_back(Url);
+    return true;
+  }
+  std::vector<std::string> Opened() const {
+    std::lock_guard Guard(Lock);
+    return Urls;
+  }
+
+ private:
+  mutable std::mutex Lock;
+  std::vector<std::string> Urls;
+};
+
+FAppHarness::FAppHarness()
+    : Main(std::make_unique<FTestPlatform>()), Development(std::make_unique<FTestPlatform>()), Opener(std::make_shared<FRecordingUrlOpener>()) {
+  EXPECT_TRUE(Main->Start(0));
+  EXPECT_TRUE(Development->Start(0));
+  MainPort = Main->GetPort();
+  // The layered configuration of the saved folder, as a person points the application elsewhere.
+  HomeFolder.Write("data/lumivale/Config/Game.ini",
+                   "[Lumivale]\nServer=" + Main->GetBaseUrl() + "\nDevelopmentServer=" + Development->GetBaseUrl() + "\n");
+  FConfigCache::Get().Reload();
+}
+
+FAppHarness::~FAppHarness() {
+  Stop();
+  Main->Stop();
+  Development->Stop();
+}
+
+void FAppHarness::Start() {
+  if (Engine) return;
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  Loop = std::make_unique<FEngineLoop>();
+  // The interface as the application's window has it: the toolkit hears input first and paints
+  // each frame after the world's tick.
+  if (!FSlateApplication::IsInitialized()) FSlateApplication::Create();
+  FSlateApplication::Get().SetWindowSize(1280, 720);
+  FSlateApplication::Get().RegisterWithLoop(*Loop);
+  Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
+  Engine = std::make_unique<FGameEngine>();
+  Engine->StartFromConfig();
+  Loop->SetWorld(Engine->GetWorld());
+  Client().SetUrlOpener(Opener);
+}
+
+void FAppHarness::Stop() {
+  if (!Engine) return;
+  Loop->SetWorld(nullptr);
+  Engine->Stop();
+  Engine.reset();
+  FGameThreadTasks::ProcessUntilIdle();
+  Loop.reset();
+  FSlateApplication::Shutdown();
+}
+
+void FAppHarness::Restart() {
+  Stop();
+  Start();
+}
+
+ALumivaleGameMode& FAppHarness::Mode() const {
+  auto* Mode = dynamic_cast<ALumivaleGameMode*>(Engine->GetWorld()->GetAuthGameMode());
+  EXPECT_NE(Mode, nullptr);
+  return *Mode;
+}
+
+ULumivaleGameInstance& FAppHarness::Instance() const {
+  auto* Instance = dynamic_cast<ULumivaleGameInstance*>(Engine->GetGameInstance());
+  EXPECT_NE(Instance, nullptr);
+  return *Instance;
+}
+
+ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformClient(); }
+
+void FAppHarness::Frame(float DeltaSeconds) { Loop->Tick(DeltaSeconds); }
+
+bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    Frame();
+    // Answers come from the HTTP and parse threads; give them the processor between frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void FAppHarness::Advance(double Seconds) {
+  const float Step = 1.0f / 60.0f;
+  for (double Done = 0; Done < Seconds; Done += Step) Frame(Step);
+}
+
+std::vector<std::string> FAppHarness::OpenedUrls() const { return Opener->Opened(); }
+
+void FAppHarness::HandOverLink(const std::string& Link) { EXPECT_TRUE(SendLinkToRunningInstance(Link, "")); }
+
+std::string FAppHarness::Journal() const { return ReadJournal(); }
+
+std::vector<std::shared_ptr<SWidget>> FAppHarness::Shown() const {
+  std::vector<std::shared_ptr<SWidget>> Out;
+  if (!FSlateApplication::IsInitialized()) return Out;
+  for (const FHitTestEntry& Entry : FSlateApplication::Get().GetHitTestEntries())
+    if (auto Widget = Entry.Widget.lock()) Out.push_back(std::move(Widget));
+  return Out;
+}
+
+std::shared_ptr<SWidget> FAppHarness::FindText(const std::string& Text) const {
+  std::shared_ptr<SWidget> Found;
+  for (const auto& Block : ShownOf<STextBlock>())
+    if (Block->GetText() == Text) Found = Block;
+  return Found;
+}
+
+std::string FAppHarness::ShownTexts() const {
+  std::string Out;
+  for (const auto& Block : ShownOf<STextBlock>())
+    if (!Block->GetText().empty()) Out += "[" + Block->GetText() + "] ";
+  return Out;
+}
+
+void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
+  ASSERT_TRUE(Widget);
+  const FGeometry& Geometry = Widget->GetCachedGeometry();
+  const FVector2D Centre = Geometry.AbsolutePosition + Geometry.GetAbsoluteSize() * 0.5;
+  FInputEvent Move;
+  Move.Kind = EInputEventKind::MouseMove;
+  Move.X = Centre.X;
+  Move.Y = Centre.Y;
+  FInputEvent Down = Move;
+  Down.Kind = EInputEventKind::MouseButtonDown;
+  Down.MouseButton = 1;
+  FInputEvent Up = Down;
+  Up.Kind = EInputEventKind::MouseButtonUp;
+  Loop->InjectEvent(Move);
+  Loop->InjectEvent(Down);
+  Loop->InjectEvent(Up);
+  Frame();
+}
+
+void FAppHarness::ClickText(const std::string& Text) {
+  const auto Widget = FindText(Text);
+  ASSERT_TRUE(Widget) << "no \"" << Text << "\" among " << ShownTexts();
+  Click(Widget);
+}
+
+void FAppHarness::Type(const std::shared_ptr<SWidget>& Field, const std::string& Text) {
+  Click(Field);
+  for (const char Character : Text) {
+    FInputEvent Typed;
+    Typed.Kind = EInputEventKind::TextInput;
+    Typed.Text = std::string(1, Character);
+    Loop->InjectEvent(Typed);
+  }
+  Frame();
+}
+
+void FAppHarness::PressKey(int32_t KeyCode) {
+  FInputEvent Down;
+  Down.Kind = EInputEventKind::KeyDown;
+  Down.KeyCode = KeyCode;
+  FInputEvent Up = Down;
+  Up.Kind = EInputEventKind::KeyUp;
+  Loop->InjectEvent(Down);
+  Loop->InjectEvent(Up);
+  Frame();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The whole application in this process, headless, against a real test platform on loopback:
+// a private home whose layered Game.ini points the application at the platform (and at a
+// second one playing the development server), the engine loop stepped frame by frame, and the
+// interface driven by input injected into the loop on the widgets a person would use, found by
+// their type and their text.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Loop/EngineLoop.h"
+#include "TestHome.h"
+#include "TestPlatform.h"
+#include "World/GameEngine.h"
+
+class ALumivaleGameMode;
+class ULumivaleGameInstance;
+class ULumivalePlatform;
+class SWidget;
+class FRecordingUrlOpener;
+
+class FAppHarness {
+ public:
+  FAppHarness();
+  ~FAppHarness();
+  FAppHarness(const FAppHarness&) = delete;
+  FAppHarness& operator=(const FAppHarness&) = delete;
+
+  FTestPlatform& Platform() { return *Main; }
+  FTestPlatform& DevelopmentPlatform() { return *Development; }
+  int PlatformPort() const { return MainPort; }
+  FTestHome& Home() { return HomeFolder; }
+
+  // Boots the application as its main does: game instance, world, game mode, the first screen.
+  void Start();
+  // Ends play the way quitting does (end of play, the game instance's shutdown).
+  void Stop();
+  // Stop, then Start over the same home: the next run of the application.
+  void Restart();
+  bool IsRunning() const { return Engine != nullptr; }
+
+  ALumivaleGameMode& Mode() const;
+  ULumivaleGameInstance& Instance() const;
+  ULumivalePlatform& Client() const;
+
+  // One frame of the loop with a fixed delta.
+  void Frame(float DeltaSeconds = 1.0f / 60.0f);
+  // Frames until the condition holds; false after that much wall time. Platform answers and
+  // parses come from real threads, so waiting is by the wall clock, checked every frame.
+  bool Until(const std::function<bool()>& Condition, double TimeoutSeconds = 15.0);
+  // Frames whose deltas add up to the seconds, for the application's timers.
+  void Advance(double Seconds);
+
+  // The widgets painted in the last frame, in painting order (the last one lies on top).
+  std::vector<std::shared_ptr<SWidget>> Shown() const;
+  template <class T>
+  std::vector<std::shared_ptr<T>> ShownOf() const {
+    std::vector<std::shared_ptr<T>> Out;
+    for (const auto& Widget : Shown())
+      if (auto Typed = std::dynamic_pointer_cast<T>(Widget)) Out.push_back(Typed);
+    return Out;
+  }
+  // The topmost painted text block showing exactly Text, or null.
+  std::shared_ptr<SWidget> FindText(const std::string& Text) const;
+  bool IsShown(const std::string& Text) const { return FindText(Text) != nullptr; }
+  // Every text painted now, for failure messages.
+  std::string ShownTexts() const;
+
+  // Input as a person gives it, injected into the engine loop, then one frame. A click lands
+  // at the centre of the widget, on whatever lies on top there.
+  void Click(const std::shared_ptr<SWidget>& Widget);
+  // Clicks the text (so the button around it); fails the test when it is not shown.
+  void ClickText(const std::string& Text);
+  // Clicks into the field and types the text one character at a time.
+  void Type(const std::shared_ptr<SWidget>& Field, const std::string& Text);
+  // A key by its SDL key code (13 Return, 27 Escape), pressed and released.
+  void PressKey(int32_t KeyCode);
+
+  // Addresses the application asked the browser to open, in order.
+  std::vector<std::string> OpenedUrls() const;
+  // Hands a link over the way a second start does: through the running instance's link socket.
+  void HandOverLink(const std::string& Link);
+
+  std::string Journal() const;
+
+ private:
+  FTestHome HomeFolder;
+  std::unique_ptr<FTestPlatform> Main;
+  std::unique_ptr<FTestPlatform> Development;
+  int MainPort = 0;
+  std::shared_ptr<FRecordingUrlOpener> Opener;
+  std::unique_ptr<FEngineLoop> Loop;
+  std::unique_ptr<FGameEngine> Engine;
+};
