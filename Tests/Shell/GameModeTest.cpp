@@ -42,7 +42,7 @@ class ARecordingGameMode : public ALumivaleGameMode {
     Steps.push_back(std::string("journal running: ") + (FFileHelper::FileExists(JournalMarkerPath()) ? "yes" : "no") +
                     ", link timer: " + (GetWorld()->GetTimerManager().IsTimerActive(LinksTimer) ? "yes" : "no") +
                     ", placement memory: " + (FLumivaleSettings::IsWindowPlacementMemoryRunning() ? "yes" : "no") +
-                    ", layers, capture and scene: " + (Layers && Capture && Scene.IsValid() ? "yes" : "no"));
+                    ", scene: " + (GetScene() ? "yes" : "no"));
   }
   void EndPlay(EEndPlayReason Reason) override {
     Steps.push_back("mode end play");
@@ -110,7 +110,7 @@ TEST(GameModeTest, StartAndEndRunInOrderAgainstTheWorld) {
   EXPECT_EQ(Steps, (std::vector<std::string>{
                        "instance init, links served: yes, resting: yes",
                        "mode begin play",
-                       "journal running: yes, link timer: yes, placement memory: yes, layers, capture and scene: yes",
+                       "journal running: yes, link timer: yes, placement memory: yes, scene: yes",
                        "pawn begin play",
                        "mode end play",
                        "journal ends with: Ended cleanly",
