@@ -52,14 +52,21 @@ std::vector<UglTFRuntimeAsset::FTextureNeed> UglTFRuntimeAsset::TexturesToBuildF
 }
 
 void UglTFRuntimeAsset::AddBuiltTexture(const FTextureNeed& Need, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Config) {
-  if (Textures.count(Need) || Build.Mips.empty()) return;
+  if (Textures.count(Need)) return;
+  if (Build.Mips.empty()) {
+    MarkTextureMissing(Need);
+    return;
+  }
   auto Texture = NewObject<UTexture2D>(this);
   Texture->SRGB = Build.bSRGB;
   Texture->LODGroup = Config.ImagesConfig.Group;
   Texture->AddressX = Build.AddressX;
   Texture->AddressY = Build.AddressY;
   for (FglTFRuntimeMipMap& Mip : Build.Mips) Texture->Mips.push_back({Mip.Width, Mip.Height, std::move(Mip.Pixels)});
-  if (!Texture->HasValidMips()) return;
+  if (!Texture->HasValidMips()) {
+    MarkTextureMissing(Need);
+    return;
+  }
   Textures[Need] = Texture;
   if (!Parser) return;
   for (const auto& MakeUserData : Parser->GetConfig().AssetUserDataClasses) {
@@ -76,7 +83,10 @@ std::shared_ptr<UTexture2D> UglTFRuntimeAsset::LoadTexture(const FTextureNeed& N
   if (Need.TextureIndex < 0 || !Parser) return nullptr;
   if (auto It = Textures.find(Need); It != Textures.end()) return It->second;
   FglTFRuntimeTextureBuild Build;
-  if (!Parser->BuildTexture(Need.TextureIndex, Config, Need.bSRGB, Build)) return nullptr;
+  if (!Parser->BuildTexture(Need.TextureIndex, Config, Need.bSRGB, Build)) {
+    MarkTextureMissing(Need);
+    return nullptr;
+  }
   AddBuiltTexture(Need, std::move(Build), Config);
   auto It = Textures.find(Need);
   return It == Textures.end() ? nullptr : It->second;

@@ -36,6 +36,8 @@ class UglTFRuntimeAsset : public UObject {
   };
   std::vector<FTextureNeed> TexturesToBuildFor(const std::vector<int32_t>& MaterialIndices) const;
   void AddBuiltTexture(const FTextureNeed& Need, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Config);
+  // A texture that could not be built: materials go without it rather than try again.
+  void MarkTextureMissing(const FTextureNeed& Need) { Textures[Need] = nullptr; }
 
  private:
   std::shared_ptr<UTexture2D> LoadTexture(const FTextureNeed& Need, const FglTFRuntimeMaterialsConfig& Config);

@@ -1,5 +1,7 @@
 #include "Gltf/glTFRuntimeAssetActorAsync.h"
 
+#include <optional>
+
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
 #include "Scene/LightComponent.h"
@@ -45,6 +47,7 @@ void AglTFRuntimeAssetActorAsync::StartPlacing() {
     for (int32_t Node : Parser.GetSceneNodes(Scene)) ProcessNode(Node, GetRootComponent(), Visited, 0);
   if (!PendingMeshes.empty()) {
     bLoadingMeshes = true;
+    StartTextureBuilds();
     LoadNextMesh();
   }
 }
@@ -99,6 +102,59 @@ void AglTFRuntimeAssetActorAsync::AddLight(int32_t LightIndex, USceneComponent* 
   Component->AttachToComponent(NodeComponent, EAttachmentRule::SnapToTarget);
 }
 
+std::vector<int32_t> AglTFRuntimeAssetActorAsync::MaterialsOfMesh(int32_t MeshIndex) const {
+  std::vector<int32_t> MaterialIndices;
+  const auto& Root = Asset->GetParser()->GetJsonRoot();
+  auto Meshes = Root.find("meshes");
+  if (Meshes == Root.end() || !Meshes->is_array() || MeshIndex < 0 || MeshIndex >= static_cast<int32_t>(Meshes->size())) return MaterialIndices;
+  const auto& Mesh = (*Meshes)[MeshIndex];
+  auto Primitives = Mesh.find("primitives");
+  if (Primitives == Mesh.end() || !Primitives->is_array()) return MaterialIndices;
+  for (const auto& P : *Primitives)
+    if (P.is_object() && P.contains("material") && P["material"].is_number_integer()) MaterialIndices.push_back(P["material"].get<int32_t>());
+  return MaterialIndices;
+}
+
+void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {
+  // Pictures are the slow part of placing: every texture the meshes need is built at once, in
+  // parallel on the pool, while the meshes follow one by one.
+  std::vector<int32_t> MaterialIndices;
+  for (const FPendingMesh& Pending : PendingMeshes)
+    for (int32_t M : MaterialsOfMesh(Pending.MeshIndex)) MaterialIndices.push_back(M);
+  std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
+  TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
+  for (const auto& Need : Asset->TexturesToBuildFor(MaterialIndices)) {
+    if (!TexturesInFlight.insert(Need).second) continue;
+    FThreadPool::Get().Post([Parser, Need, Materials = StaticMeshConfig.MaterialsConfig, WeakThis]() mutable {
+      auto Texture = std::make_shared<FglTFRuntimeTextureBuild>();
+      const bool bBuilt = Parser->BuildTexture(Need.TextureIndex, Materials, Need.bSRGB, *Texture);
+      FGameThreadTasks::Post([WeakThis, Need, Materials, Texture, bBuilt] {
+        if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishTexture(Need, bBuilt, std::move(*Texture), Materials);
+      });
+    });
+  }
+}
+
+void AglTFRuntimeAssetActorAsync::FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build,
+                                                const FglTFRuntimeMaterialsConfig& Materials) {
+  TexturesInFlight.erase(Need);
+  if (!Asset) return;
+  if (bBuilt) Asset->AddBuiltTexture(Need, std::move(Build), Materials);
+  else Asset->MarkTextureMissing(Need);
+  if (Parked && !WaitsForTextures(Parked->Pending.MeshIndex)) {
+    FParkedMesh Mesh = std::move(*Parked);
+    Parked.reset();
+    FinishMesh(Mesh.Pending, std::move(Mesh.Build), Mesh.Config);
+  }
+}
+
+bool AglTFRuntimeAssetActorAsync::WaitsForTextures(int32_t MeshIndex) const {
+  if (TexturesInFlight.empty()) return false;
+  for (const auto& Need : Asset->TexturesToBuildFor(MaterialsOfMesh(MeshIndex)))
+    if (TexturesInFlight.count(Need)) return true;
+  return false;
+}
+
 void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
   while (!PendingMeshes.empty()) {
     const FPendingMesh Pending = PendingMeshes.front();
@@ -109,30 +165,14 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
       ShowMesh(Pending.Component, std::move(Mesh));
       continue;
     }
-    // Materials the mesh will need are looked up here; their textures are built with the mesh.
-    std::vector<int32_t> MaterialIndices;
-    const auto& Root = Asset->GetParser()->GetJsonRoot();
-    if (auto Meshes = Root.find("meshes"); Meshes != Root.end() && Meshes->is_array() && Pending.MeshIndex < static_cast<int32_t>(Meshes->size())) {
-      const auto& Primitives = (*Meshes)[Pending.MeshIndex].find("primitives");
-      if (Primitives != (*Meshes)[Pending.MeshIndex].end() && Primitives->is_array())
-        for (const auto& P : *Primitives)
-          if (P.is_object() && P.contains("material") && P["material"].is_number_integer()) MaterialIndices.push_back(P["material"].get<int32_t>());
-    }
-    auto Needs = Asset->TexturesToBuildFor(MaterialIndices);
     std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
     TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
-    FThreadPool::Get().Post([Parser, Pending, Config, Needs = std::move(Needs), Built = StaticMeshBuiltHook, WeakThis]() mutable {
+    FThreadPool::Get().Post([Parser, Pending, Config, Built = StaticMeshBuiltHook, WeakThis]() mutable {
       FglTFRuntimeMeshBuild Build;
       Parser->BuildStaticMeshData(Pending.MeshIndex, Build);
-      std::vector<std::pair<UglTFRuntimeAsset::FTextureNeed, FglTFRuntimeTextureBuild>> Textures;
-      for (const auto& Need : Needs) {
-        FglTFRuntimeTextureBuild Texture;
-        if (Parser->BuildTexture(Need.TextureIndex, Config.MaterialsConfig, Need.bSRGB, Texture)) Textures.emplace_back(Need, std::move(Texture));
-      }
       if (Built) Built();
-      FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build), Textures = std::move(Textures)]() mutable {
-        if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy())
-          Self->FinishMesh(Pending, std::move(Build), Config, std::move(Textures));
+      FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build)]() mutable {
+        if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishMesh(Pending, std::move(Build), Config);
       });
     });
     return;
@@ -146,10 +186,13 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
   }
 }
 
-void AglTFRuntimeAssetActorAsync::FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config,
-                                             std::vector<std::pair<UglTFRuntimeAsset::FTextureNeed, FglTFRuntimeTextureBuild>> Textures) {
+void AglTFRuntimeAssetActorAsync::FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config) {
   if (!Asset) return;
-  for (auto& [Need, Texture] : Textures) Asset->AddBuiltTexture(Need, std::move(Texture), Config.MaterialsConfig);
+  // Made now, its materials would build their pictures here on the game thread: wait for them.
+  if (WaitsForTextures(Pending.MeshIndex)) {
+    Parked = FParkedMesh{Pending, std::move(Build), Config};
+    return;
+  }
   if (auto Mesh = Asset->MakeStaticMesh(std::move(Build), Config)) {
     Asset->KeepStaticMesh(Pending.MeshIndex, Mesh);
     ShowMesh(Pending.Component, std::move(Mesh));
@@ -167,6 +210,7 @@ void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
   AActor::EndPlay(Reason);
   PendingMeshes.clear();
   HeldMeshes.clear();
+  Parked.reset();
   bLoadingMeshes = false;
   PostUnregisterAllComponents();
 }

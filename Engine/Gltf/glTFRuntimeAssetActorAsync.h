@@ -17,6 +17,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "Gltf/glTFRuntimeAsset.h"
 #include "Scene/StaticMeshComponent.h"
@@ -72,8 +74,18 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   void ProcessNode(int32_t NodeIndex, USceneComponent* Parent, std::vector<bool>& Visited, int Depth);
   void AddLight(int32_t LightIndex, USceneComponent* NodeComponent);
   void LoadNextMesh();
-  void FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config,
-                  std::vector<std::pair<UglTFRuntimeAsset::FTextureNeed, FglTFRuntimeTextureBuild>> Textures);
+  void FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
+  std::vector<int32_t> MaterialsOfMesh(int32_t MeshIndex) const;
+  void StartTextureBuilds();
+  void FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Materials);
+  bool WaitsForTextures(int32_t MeshIndex) const;
+  struct FParkedMesh {
+    FPendingMesh Pending;
+    FglTFRuntimeMeshBuild Build;
+    FglTFRuntimeStaticMeshConfig Config;
+  };
+  std::optional<FParkedMesh> Parked;  // a built mesh waiting for its textures
+  std::set<UglTFRuntimeAsset::FTextureNeed> TexturesInFlight;
   // Sets the mesh now, or at the end when meshes are not shown while loading.
   void ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh);
   std::deque<FPendingMesh> PendingMeshes;

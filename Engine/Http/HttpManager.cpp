@@ -55,6 +55,7 @@ struct FHttpTransfer {
   double TimeoutSeconds = 0;
   double ActivityTimeoutSeconds = 0;
   bool bFollowRedirects = false;
+  bool bRedirectHttpsOnly = false;
 
   CURL* Easy = nullptr;
   curl_slist* HeaderList = nullptr;
@@ -169,7 +170,7 @@ void FHttpManager::FImpl::Configure(FHttpTransfer& T) {
   CURL* E = T.Easy;
   curl_easy_setopt(E, CURLOPT_URL, T.Url.c_str());
   curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(E, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(E, CURLOPT_REDIR_PROTOCOLS_STR, T.bRedirectHttpsOnly ? "https" : "http,https");
   curl_easy_setopt(E, CURLOPT_FOLLOWLOCATION, T.bFollowRedirects ? 1L : 0L);
   curl_easy_setopt(E, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(E, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -332,6 +333,7 @@ bool FHttpManager::Start(FHttpRequest& Request) {
   T->TimeoutSeconds = Request.TimeoutSeconds;
   T->ActivityTimeoutSeconds = Request.ActivityTimeoutSeconds;
   T->bFollowRedirects = Request.bFollowRedirects;
+  T->bRedirectHttpsOnly = Request.bRedirectHttpsOnly;
   T->Post = &Impl->Post;
   {
     std::lock_guard Lock(Impl->Mutex);

@@ -45,7 +45,11 @@ class FHttpRequest : public std::enable_shared_from_this<FHttpRequest> {
   void SetActivityTimeout(double Seconds) { ActivityTimeoutSeconds = Seconds; }
   void SetResponseBodyStream(std::shared_ptr<IHttpBodyStream> Stream) { BodyStream = std::move(Stream); }
   void SetDelegateThreadPolicy(EHttpDelegateThread Policy) { DelegateThread = Policy; }
-  void SetFollowRedirects(bool bFollow) { bFollowRedirects = bFollow; }
+  // Follows up to five redirects; with bHttpsOnly a redirect may lead only to an "https" address.
+  void SetFollowRedirects(bool bFollow, bool bHttpsOnly = false) {
+    bFollowRedirects = bFollow;
+    bRedirectHttpsOnly = bHttpsOnly;
+  }
 
   FOnComplete OnProcessRequestComplete;
   FOnProgress OnRequestProgress;
@@ -75,6 +79,7 @@ class FHttpRequest : public std::enable_shared_from_this<FHttpRequest> {
   std::shared_ptr<IHttpBodyStream> BodyStream;
   EHttpDelegateThread DelegateThread = EHttpDelegateThread::GameThread;
   bool bFollowRedirects = false;
+  bool bRedirectHttpsOnly = false;
   bool bStarted = false;
   uint64_t TransferId = 0;
 };

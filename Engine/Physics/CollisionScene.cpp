@@ -62,8 +62,9 @@ struct FCollisionScene::FImpl {
     return {Vertex(0), Vertex(1), Vertex(2)};
   }
 
-  // Every triangle whose box comes within Radius of Center, minus the ignored actors'.
-  void Gather(const FVector& Center, double Radius, const FCollisionQueryParams& Params, std::vector<FTriangleRef>& Out) const;
+  // Every triangle whose box meets Box, minus the ignored actors'. The search runs over the
+  // sphere around Box; the box test keeps the exact distance tests to the few that matter.
+  void Gather(const FBox& Box, const FCollisionQueryParams& Params, std::vector<FTriangleRef>& Out) const;
 };
 
 namespace {
@@ -78,12 +79,21 @@ struct FGatherState {
   const FCollisionScene::FImpl* Impl;
   const FCollisionQueryParams* Params;
   std::vector<FTriangleRef>* Out;
+  float Min[3], Max[3];
 };
 
 bool GatherOne(RTCPointQueryFunctionArguments* Args) {
   auto* State = static_cast<FGatherState*>(Args->userPtr);
   if (State->Impl->Ignored(Args->geomID, *State->Params)) return false;
-  State->Out->push_back({uint32_t(State->Impl->BodyOfGeometry[Args->geomID]), Args->primID});
+  const uint32_t Body = uint32_t(State->Impl->BodyOfGeometry[Args->geomID]);
+  const FCollisionBody& B = State->Impl->Bodies[Body];
+  const uint32_t* Corner = &B.Indices[size_t(Args->primID) * 3];
+  for (int Axis = 0; Axis < 3; ++Axis) {
+    const float A = B.Positions[size_t(Corner[0]) * 3 + Axis], Bv = B.Positions[size_t(Corner[1]) * 3 + Axis],
+                C = B.Positions[size_t(Corner[2]) * 3 + Axis];
+    if (std::max({A, Bv, C}) < State->Min[Axis] || std::min({A, Bv, C}) > State->Max[Axis]) return false;
+  }
+  State->Out->push_back({Body, Args->primID});
   return false;
 }
 
@@ -115,6 +125,11 @@ FCapsuleCore CoreAt(const FVector& Center, const FCollisionShape& Capsule) {
   return {Center - Half, Center + Half};
 }
 
+FBox CapsuleBox(const FVector& Center, const FCollisionShape& Capsule, double Margin) {
+  const FVector Half(Capsule.Radius + Margin, Capsule.Radius + Margin, Capsule.HalfHeight + Margin);
+  return FBox(Center - Half, Center + Half);
+}
+
 // Direction from the triangle to the capsule core for a touching or overlapping pair.
 FVector SeparationDirection(const FSegmentTriangleClosest& C, const FTriangle& T, const FVector& CapsuleCenter) {
   FVector N = (C.OnSegment - C.OnTriangle).GetSafeNormal(1e-16);
@@ -125,19 +140,25 @@ FVector SeparationDirection(const FSegmentTriangleClosest& C, const FTriangle& T
 
 }  // namespace
 
-void FCollisionScene::FImpl::Gather(const FVector& Center, double Radius, const FCollisionQueryParams& Params,
+void FCollisionScene::FImpl::Gather(const FBox& Box, const FCollisionQueryParams& Params,
                                     std::vector<FTriangleRef>& Out) const {
   Out.clear();
-  if (!Scene) return;
+  if (!Scene || !Box.bIsValid) return;
+  const FVector Center = Box.GetCenter();
   RTCPointQuery Query;
   Query.x = float(Center.X);
   Query.y = float(Center.Y);
   Query.z = float(Center.Z);
   Query.time = 0;
-  Query.radius = float(Radius) + 0.01f;
+  Query.radius = float(Box.GetExtent().Size()) + 0.01f;
   RTCPointQueryContext Context;
   rtcInitPointQueryContext(&Context);
-  FGatherState State{this, &Params, &Out};
+  FGatherState State{this, &Params, &Out, {}, {}};
+  const FBox Padded = Box.ExpandBy(0.01);
+  for (int Axis = 0; Axis < 3; ++Axis) {
+    State.Min[Axis] = float(Axis == 0 ? Padded.Min.X : Axis == 1 ? Padded.Min.Y : Padded.Min.Z);
+    State.Max[Axis] = float(Axis == 0 ? Padded.Max.X : Axis == 1 ? Padded.Max.Y : Padded.Max.Z);
+  }
   rtcPointQuery(Scene, &Query, &Context, GatherOne, &State);
 }
 
@@ -262,8 +283,8 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
     const double T0 = double(Piece) / Pieces, T1 = double(Piece + 1) / Pieces;
     const FVector PieceStart = Start + Delta * T0, PieceDelta = Delta * (T1 - T0);
     const double PieceLen = Length * (T1 - T0);
-    Impl->Gather(PieceStart + PieceDelta * 0.5, PieceLen * 0.5 + Capsule.HalfHeight + ContactToleranceCm, Params,
-                 Candidates);
+    Impl->Gather(CapsuleBox(PieceStart, Capsule, ContactToleranceCm) += CapsuleBox(PieceStart + PieceDelta, Capsule, ContactToleranceCm),
+                 Params, Candidates);
 
     double BestT = INFINITY;  // in the piece's own 0..1
     FTriangleRef BestRef{};
@@ -338,7 +359,7 @@ bool FCollisionScene::OverlapCapsule(const FVector& Center, const FCollisionShap
                                      const FCollisionQueryParams& Params) const {
   if (!Params.TraceTag.empty()) ++TraceCounts[Params.TraceTag];
   std::vector<FTriangleRef> Candidates;
-  Impl->Gather(Center, Capsule.HalfHeight, Params, Candidates);
+  Impl->Gather(CapsuleBox(Center, Capsule, 0), Params, Candidates);
   const FCapsuleCore Core = CoreAt(Center, Capsule);
   for (const FTriangleRef& Ref : Candidates)
     if (ClosestSegmentTriangle(Core.Bottom, Core.Top, Impl->TriangleAt(Ref)).Distance < Capsule.Radius - OverlapToleranceCm)
@@ -354,7 +375,7 @@ bool FCollisionScene::FindTeleportSpot(FVector& Location, const FCollisionShape&
   FVector Place = Location;
   std::vector<FTriangleRef> Candidates;
   for (int Attempt = 0; Attempt < 12; ++Attempt) {
-    Impl->Gather(Place, Capsule.HalfHeight, Params, Candidates);
+    Impl->Gather(CapsuleBox(Place, Capsule, 0), Params, Candidates);
     const FCapsuleCore Core = CoreAt(Place, Capsule);
     double Deepest = 0;
     FVector Push;

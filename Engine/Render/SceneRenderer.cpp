@@ -672,7 +672,6 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
     const float Goal = TargetEv(State.AverageLuminance.value_or(0));
     const float Step = std::max(DeltaSeconds, 0.0f) * (Goal > State.ExposureEv100 ? Post.AutoExposureSpeedUp : Post.AutoExposureSpeedDown);
     State.ExposureEv100 = Goal > State.ExposureEv100 ? std::min(Goal, State.ExposureEv100 + Step) : std::max(Goal, State.ExposureEv100 - Step);
-    State.ExposureEv100 = std::clamp(State.ExposureEv100, MinEv, MaxEv);
     if (!Pending.Fence) {
       if (!Pending.Buffer) {
         glGenBuffers(1, &Pending.Buffer);

@@ -2,6 +2,11 @@
 // The geometry of one static mesh, as the renderer draws it and the collision scene traces it.
 // Built once (on any thread), then shared read-only: a `std::shared_ptr<const FStaticMeshData>`
 // may be read from every thread at once. Units are the engine's (centimetres, z up).
+//
+// Winding: the world is left-handed (x forward, y right, z up), so a triangle (A, B, C) faces the
+// side from which its corners run counter-clockwise on screen; (C - A) x (B - A) points to that
+// side, and so do the normals. Tangents carry the bitangent's sign in W:
+// bitangent = W * (normal x tangent).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -111,7 +111,10 @@ TEST_F(PlatformClientTest, AWaitingPictureAskedAgainSharesOneRequestButARunningO
   EXPECT_EQ(Client->PictureQueue.size(), 1u);
   Server.StopHolding();
   ASSERT_TRUE(PumpUntil([&] { return Calls.size() == 7; }));
-  EXPECT_EQ(std::vector<std::string>(Calls.end() - 3, Calls.end()), (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<std::string> Shared;
+  for (const std::string& Call : Calls)
+    if (Call.size() == 1) Shared.push_back(Call);
+  EXPECT_EQ(Shared, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(Server.RequestsTo("GET", "/api/native-apps/").size() + Server.RequestsTo("GET", "/API/").size(), 1u);
   // The preview of 101 was running when asked again: two requests.
   EXPECT_EQ(Server.RequestsTo("GET", "/api/drive/101/preview").size(), 2u);

@@ -54,6 +54,8 @@ class HttpTest : public ::testing::Test {
     Port = Server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(Port, 0);
     ServerThread = std::thread([this] { Server.listen_after_bind(); });
+    // A stop before the server loop runs would be lost, so wait until it runs.
+    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Http = FHttpManager::Create([](std::function<void()> Task) { FGameThreadTasks::Post(std::move(Task)); });
   }
 
@@ -130,14 +132,21 @@ TEST_F(HttpTest, VerbsHeadersAndBodiesTravelBothWays) {
 }
 
 TEST_F(HttpTest, RedirectsComeBackUnlessFollowingIsAsked) {
-  for (const bool bFollow : {false, true}) {
+  struct FCase {
+    bool bFollow;
+    bool bHttpsOnly;
+    bool bConnected;
+    int32_t Status;
+  };
+  // The redirect leads to plain http, which a request limited to https redirects refuses.
+  for (const FCase& C : {FCase{false, false, true, 302}, FCase{true, false, true, 201}, FCase{true, true, false, 0}}) {
     auto Request = Http->CreateRequest();
     Request->SetURL(Url("/redirect"));
-    Request->SetFollowRedirects(bFollow);
+    Request->SetFollowRedirects(C.bFollow, C.bHttpsOnly);
     auto Outcome = Send(Request);
     ASSERT_TRUE(PumpUntil([&] { return Outcome->bDone; }));
-    ASSERT_TRUE(Outcome->bConnected);
-    EXPECT_EQ(Outcome->Response->GetResponseCode(), bFollow ? 201 : 302);
+    EXPECT_EQ(Outcome->bConnected, C.bConnected);
+    EXPECT_EQ(Outcome->Response ? Outcome->Response->GetResponseCode() : 0, C.Status);
   }
 }
 

@@ -90,3 +90,21 @@ inline FColor PixelAt(const std::vector<FColor>& Pixels, int32_t Width, const FV
 inline double Brightness(const FColor& C) { return 0.2126 * C.R + 0.7152 * C.G + 0.0722 * C.B; }
 
 }  // namespace RenderTest
+
+namespace RenderTest {
+
+// One square of Size centimetres in the y-z plane at x = 0, its normal along +x or -x.
+inline std::shared_ptr<FStaticMeshData> MakeQuadData(double Size, bool bFacingPlusX) {
+  auto Data = std::make_shared<FStaticMeshData>();
+  const float H = static_cast<float>(Size / 2), N = bFacingPlusX ? 1.0f : -1.0f;
+  Data->Positions = {{0, -H, -H}, {0, H, -H}, {0, H, H}, {0, -H, H}};
+  Data->Normals.assign(4, FVector3f{N, 0, 0});
+  Data->UVChannels.push_back({{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+  // Wound so that the cross product follows the normal.
+  Data->Indices.Assign(bFacingPlusX ? std::vector<uint32_t>{0, 1, 2, 0, 2, 3} : std::vector<uint32_t>{0, 2, 1, 0, 3, 2});
+  Data->Sections.push_back({0, 0, 2, 0, 3});
+  Data->UpdateBounds();
+  return Data;
+}
+
+}  // namespace RenderTest

@@ -100,3 +100,83 @@ TEST(SceneRenderTest, TheWorldIsSeenWithYToTheRightAndHiddenPartsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneRenderTest, MaterialsDecideWhatCoversTheSky) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady());
+  FSceneView View;  // at the origin looking along +x at the quads, the sky behind them
+  View.ViewRotation = FRotator(8, 0, 0);
+  const FLinearColor Red{0.8f, 0.05f, 0.05f, 1};
+  auto Masked = MakeColourMaterial({0.8f, 0.05f, 0.05f, 0.2f}, EBaseMaterialKind::TwoSidedMasked);  // alpha below the cut
+  auto Glass = UMaterialInstanceDynamic::Create(std::make_shared<UMaterial>(EBlendMode::Translucent, true, true));
+  Glass->SetVectorParameterValue(MaterialParameterNames::BaseColorFactor, Red);
+  struct FCase {
+    const char* Name;
+    std::shared_ptr<UMaterialInterface> Material;
+    bool bFacingCamera;
+    bool bCoversSky;  // the quad's red shows instead of the sky
+  };
+  const FCase Cases[] = {
+      {"opaque, facing", MakeColourMaterial(Red), true, true},
+      {"opaque, seen from behind", MakeColourMaterial(Red), false, false},
+      {"two-sided, seen from behind", MakeColourMaterial(Red, EBaseMaterialKind::TwoSided), false, true},
+      {"masked below the cut", Masked, true, false},
+      {"glass", Glass, true, false},
+  };
+  FSceneViewState State;
+  auto Target = FRenderTarget::Create(64, 36, ERenderTargetFormat::Color8, false);
+  std::vector<FColor> Sky;
+  {
+    auto Empty = NewObject<UWorld>(nullptr);
+    SpawnSun(*Empty, FRotator(-40, 180, 0));
+    Gpu.Renderer->Render(*Empty, View, State, *Target, 0);
+    Sky = Target->ReadPixels();
+  }
+  for (const FCase& Case : Cases) {
+    auto World = NewObject<UWorld>(nullptr);
+    SpawnSun(*World, FRotator(-40, 180, 0));  // from +x, lighting the faces that look at the camera
+    // The camera is at -x of the quad: a quad facing -x faces the camera.
+    SpawnMesh(*World, MakeQuadData(400, !Case.bFacingCamera), Case.Material, {300, 0, 40});
+    Gpu.Renderer->Render(*World, View, State, *Target, 0);
+    const std::vector<FColor> Pixels = Target->ReadPixels();
+    const FColor Middle = Pixels[18 * 64 + 32];
+    if (Case.bCoversSky) {
+      EXPECT_GT(Middle.R, Middle.B + 30) << Case.Name;
+    } else {
+      EXPECT_GT(Middle.B, Middle.R) << Case.Name << ": the sky shows";
+    }
+    if (std::string(Case.Name) == "glass") {
+      EXPECT_NE(Middle, Sky[18 * 64 + 32]) << "glass is seen, faintly";
+    }
+  }
+}
+
+TEST(SceneRenderTest, ExposureAdaptsAtOnceThenAtItsSpeedWithinTheRange) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady());
+  FSunlitBox Scene;
+  auto Target = FRenderTarget::Create(64, 36, ERenderTargetFormat::Color8, false);
+  FSceneViewState State;
+  EXPECT_FALSE(State.GetAverageLuminance());
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  ASSERT_TRUE(State.GetAverageLuminance());
+  // A sunlit scene meters in thousands of cd/m2; the default range holds it at 15 at most.
+  EXPECT_GT(*State.GetAverageLuminance(), 1000.0f);
+  const float Settled = State.GetExposureEv100();
+  EXPECT_LE(Settled, 15.0f);
+  EXPECT_GT(Settled, 12.0f);
+
+  // A narrow, darker range: the exposure walks there at its speed (6 EV a second), no jump.
+  Scene.View.PostProcess.AutoExposureMinBrightness = 4;
+  Scene.View.PostProcess.AutoExposureMaxBrightness = 5;
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0.1f);
+  EXPECT_NEAR(State.GetExposureEv100(), std::max(5.0f, Settled - 0.6f), 1e-3);
+  const double Before = Brightness(Target->ReadPixels()[18 * 64 + 10]);
+  for (int Frame = 0; Frame < 40; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0.1f);
+  EXPECT_FLOAT_EQ(State.GetExposureEv100(), 5.0f);
+  EXPECT_GT(Brightness(Target->ReadPixels()[18 * 64 + 10]), Before + 40);  // overexposed: brighter
+}
+
+}  // namespace

@@ -146,7 +146,8 @@ FLumivaleRequestHandlePtr ULumivalePlatform::DownloadFile(const std::string& Add
   if (ResumeOffset > 0) Request->SetHeader("Range", "bytes=" + std::to_string(ResumeOffset) + "-");
   Request->SetTimeout(0);
   Request->SetActivityTimeout(Timeouts.LongIdleSeconds);
-  Request->SetFollowRedirects(true);  // no token travels with it, and redirects keep to http(s)
+  // No token travels with it; a redirect (a mirror, say) must lead to https.
+  Request->SetFollowRedirects(true, true);
   Request->SetDelegateThreadPolicy(EHttpDelegateThread::HttpThread);
   Request->OnStatusCodeReceived = [Stream](FHttpRequestPtr, int32_t Status) { Stream->Status.store(Status); };
   Request->SetResponseBodyStream(Stream);

@@ -4,6 +4,7 @@
 
 #include "Core/Class.h"
 #include "Json/Json.h"
+#include "Scene/LumivaleImageHook.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleJournal.h"
 #include "World/World.h"
@@ -20,7 +21,11 @@ std::string PrefixedTagValue(const UActorComponent& Component, const std::string
 }
 }  // namespace
 
-ALumivaleScene::ALumivaleScene() { SetRootComponent(CreateComponent<USceneComponent>("Root")); }
+ALumivaleScene::ALumivaleScene() {
+  SetRootComponent(CreateComponent<USceneComponent>("Root"));
+  // The module's start registers it; a scene made before (tests, tools) must not load without it.
+  FLumivaleImageHook::RegisterImageHook();
+}
 
 ALumivaleScene::~ALumivaleScene() = default;
 

@@ -53,6 +53,7 @@ FSceneDescription ReadSceneDescriptionFromExtras(const FJsonValue& E) {
   D.Shots = ReadShots(E);
   D.Follow = ReadFollowExtras(E);
   D.bInterior = IsIndoorsModel(E);
+  D.PictureLogo = ReadPictureLogo(E);
   D.Camera = ReadCameraExtras(E);
   for (const char* Key : {"korvix_sun", "korvix_sky"})
     if (const FJsonValue* Object = FJson::GetObject(E, Key)) D.SunSkyText += FJson::Write(*Object);

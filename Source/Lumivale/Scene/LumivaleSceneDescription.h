@@ -1,6 +1,6 @@
 #pragma once
 // What a model's scene extras say ("extras" of the file's first scene): display unit, sun, sky,
-// shots, live-follow source, interior flag and camera. Read once per model by the scene loader;
+// shots, live-follow source, interior flag, picture logo and camera. Read once per model by the scene loader;
 // a value type. Safe for untrusted documents: each extra is read on its own, and a missing or
 // malformed one stays unset without spoiling the others.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "Scene/LumivaleCameraSettings.h"
 #include "Scene/LumivaleShot.h"
 #include "Scene/LumivaleSunSky.h"
+#include "Viewing/LumivalePictureLogo.h"
 
 class UglTFRuntimeAsset;
 
@@ -32,6 +33,7 @@ struct FSceneDescription {
   // text, so a newer version's sun and sky can be compared with the shown one's.
   std::string SunSkyText;
   bool bInterior = false;
+  FLumivalePictureLogo PictureLogo;  // bValid when the model carries a usable logo extra
   FCameraExtras Camera;
 };
 

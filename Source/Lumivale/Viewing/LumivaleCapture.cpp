@@ -6,8 +6,8 @@
 #include "Capture/PngWriter.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
-#include "Loop/ThreadPool.h"
 #include "Render/SceneViewport.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Scene/Texture2D.h"
 #include "Shell/LumivaleJournal.h"
 #include "Viewing/LumivaleThumbnail.h"
@@ -51,9 +51,6 @@ void WritePicture(const std::string& Path, int32_t Width, int32_t Height, std::v
     Completion(bSaved, bSaved ? MakeThumbnailTexture(Thumbnail) : nullptr);
   });
 }
-
-// Runs the picture writer on a background thread.
-void LaunchPictureWriter(std::function<void()> Job) { FThreadPool::Get().Post(std::move(Job)); }
 
 }  // namespace
 
@@ -111,7 +108,7 @@ void FLumivaleCapture::OnScreenshotCaptured(int32_t Width, int32_t Height, const
   FLumivalePictureRequest Request = std::move(PendingPicture);
   PendingPicture = {};
   if (!Request.Completion) return;
-  LaunchPictureWriter([Path = std::move(Request.Path), Width, Height, Colours, Stamp = LogoStamp,
+  FLumivaleSceneTasks::LaunchTrackedTask([Path = std::move(Request.Path), Width, Height, Colours, Stamp = LogoStamp,
                        Completion = std::move(Request.Completion)]() mutable {
     WritePicture(Path, Width, Height, std::move(Colours), std::move(Stamp), std::move(Completion));
   });

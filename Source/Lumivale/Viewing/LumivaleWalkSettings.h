@@ -1,7 +1,8 @@
 #pragma once
 // How tall the walking person is, how high a step it climbs, how fast it walks and whether
 // walls stop it: built-in defaults, retuned by the installation's "walk.json", overridden by the
-// user's own choices in the user settings. Read and changed through FLumivaleSettings.
+// user's own choices in the user settings (GameUserSettings.ini, section "Lumivale"). Read and changed through FLumivaleSettings
+// (LumivaleSettings.h). Game thread only.
 #include <cstdint>
 
 struct FLumivaleWalkSettings {
@@ -19,3 +20,4 @@ struct FLumivaleWalkLimits {
   static constexpr int32_t MinStepHeightMm = 0, MaxStepHeightMm = 2000;
   static constexpr int32_t MinPaceMmPerSecond = 1, MaxPaceMmPerSecond = 100000;
 };
+
