@@ -71,6 +71,9 @@ TEST(ModelListJourney, ListingFailuresAreShownAndRefreshAsksAgain) {
     App.Start();
     App.SignIn();
     ASSERT_TRUE(App.Until([&] { return App.OnModels() && App.IsShown("Garden chair"); })) << Case.Name;
+    // The previews share the listing's path prefix: let them all arrive before the fault.
+    const auto Screen = App.Mode().GetModelsScreen();
+    ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == 5; })) << Case.Name;
     if (Case.bServerDown) {
       App.Platform().Stop();
     } else {
