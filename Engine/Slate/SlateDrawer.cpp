@@ -144,6 +144,8 @@ void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& R
   cairo_scale(C, Rect.Width() / Texture.Width, Rect.Height() / Texture.Height);
   cairo_set_source_surface(C, Source, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
+  // The picture's edge pixels continue to the edge of its area instead of fading out.
+  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(C, std::clamp(Tint.A, 0.0f, 1.0f));
   cairo_restore(C);
   cairo_surface_destroy(Source);

@@ -3,6 +3,7 @@
 #include "Scene/LightComponent.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
+#include "TestImages.h"
 
 namespace {
 using nlohmann::json;
@@ -143,7 +144,10 @@ TEST(PlacedSceneTest, TransmissiveMaterialsUseTheGlassAndSpecularIsCorrected) {
   const int Plain = G.AddMaterial({{"extensions", {{"KHR_materials_specular", json::object()}}}});
   const int Leaf = G.AddMaterial({{"alphaMode", "MASK"}, {"doubleSided", true}});
   const int Veil = G.AddMaterial({{"alphaMode", "BLEND"}});
-  for (int M : {Glass, Shiny, Plain, Leaf, Veil}) G.AddNode({{"mesh", G.AddBoxMesh(M)}, {"name", "m" + std::to_string(M)}});
+  const int Picture = G.AddTexture(TestImages::EncodePng(6, 3, TestImages::Solid(6, 3, 1, 2, 3)), "image/png");
+  const int Ground = G.AddMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", Picture}}}}},
+                                    {"extras", {{"korvix_triplanar", {{"tile_scale_mm", 500}}}}}});
+  for (int M : {Glass, Shiny, Plain, Leaf, Veil, Ground}) G.AddNode({{"mesh", G.AddBoxMesh(M)}, {"name", "m" + std::to_string(M)}});
 
   FSceneTestWorld T;
   T.Scene->LoadSceneBytes("materials", G.Glb(), 1);
@@ -161,4 +165,11 @@ TEST(PlacedSceneTest, TransmissiveMaterialsUseTheGlassAndSpecularIsCorrected) {
   EXPECT_TRUE(Material(Leaf)->IsTwoSided());
   EXPECT_EQ(Material(Veil)->GetBlendMode(), EBlendMode::Translucent);
   EXPECT_FALSE(Material(Veil)->IsTwoSided());
+  // A triplanar material's picture moves to the triplanar texture group, as a mip chain.
+  auto Texture = Material(Ground)->GetTextureParameterValue(MaterialParameterNames::BaseColorTexture);
+  ASSERT_NE(Texture, nullptr);
+  EXPECT_EQ(Texture->LODGroup, ETextureGroup::TEXTUREGROUP_Project01);
+  EXPECT_EQ(Texture->GetSizeX(), 4);
+  EXPECT_EQ(Texture->GetSizeY(), 2);
+  EXPECT_EQ(Texture->Mips.size(), 3u);
 }

@@ -213,3 +213,22 @@ TEST(SceneLoaderTest, ASceneTornDownWhilePlacingIsNeverUsedAgain) {
   EXPECT_EQ(T.NumPlacedSceneActors(), 0);
   T.Scene = T.World.SpawnActor<ALumivaleScene>();  // for the fixture's own end
 }
+
+TEST(SceneLoaderTest, AWorldThatRefusesTheSpawnGetsAFalseAnswer) {
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("shown", OneBox(), 1);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  T.World.bRefuseSpawns = true;
+  T.Scene->ReplaceSceneBytes("newer", OneBox(), 2);
+  ASSERT_TRUE(T.PumpUntilAnswers(2));
+  EXPECT_EQ(T.Answers()[1].Kind, 'R');
+  EXPECT_FALSE(T.Answers()[1].bOk);
+  EXPECT_NE(T.Scene->GetPlaced(), nullptr);  // the shown model stays
+  EXPECT_FALSE(T.Scene->bReplacing);
+  T.Scene->LoadSceneBytes("new", OneBox(), 3);
+  ASSERT_TRUE(T.PumpUntilAnswers(3));
+  EXPECT_EQ(T.Answers()[2].Kind, 'L');
+  EXPECT_FALSE(T.Answers()[2].bOk);
+  EXPECT_EQ(T.Scene->GetPlaced(), nullptr);
+  T.World.bRefuseSpawns = false;
+}

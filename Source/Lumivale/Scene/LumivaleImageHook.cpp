@@ -81,7 +81,8 @@ bool FLumivaleImageHook::IsTriplanarImage(const FJsonValue& Root, int32_t T) {
 
 void FLumivaleImageHook::MakeImageMipChain(std::vector<FglTFRuntimeMipMap>& Mips, bool bColour, int32_t Wrap, int32_t Limit) {
   if (Mips.empty()) return;
-  const FglTFRuntimeMipMap& Source = Mips[0];
+  const FglTFRuntimeMipMap Source{Mips[0].TextureIndex, Mips[0].PixelFormat, Mips[0].Width, Mips[0].Height, {}};
+  const std::vector<uint8_t>& SourcePixels = Mips[0].Pixels;
   const int32_t L = std::max(Limit, 1);
   int32_t W = LargestPowerOfTwoNotAbove(std::max(Source.Width, 1));
   int32_t H = LargestPowerOfTwoNotAbove(std::max(Source.Height, 1));
@@ -90,8 +91,11 @@ void FLumivaleImageHook::MakeImageMipChain(std::vector<FglTFRuntimeMipMap>& Mips
     H = std::max(H / 2, 1);
   }
   std::vector<FglTFRuntimeMipMap> Chain;
+  // A picture already of the first level's size becomes that level without a copy.
+  const bool bSameSize = W == Source.Width && H == Source.Height;
   Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, W, H,
-                   FImageResize::ResizeBGRA(Source.Pixels, Source.Width, Source.Height, W, H, bColour, EResizeFilter::Default, Wrap)});
+                   bSameSize ? std::move(Mips[0].Pixels)
+                             : FImageResize::ResizeBGRA(SourcePixels, Source.Width, Source.Height, W, H, bColour, EResizeFilter::Default, Wrap)});
   while (Chain.back().Width > 1 || Chain.back().Height > 1) {
     const FglTFRuntimeMipMap& Last = Chain.back();
     const int32_t NextW = std::max(Last.Width / 2, 1), NextH = std::max(Last.Height / 2, 1);

@@ -29,6 +29,19 @@ ALumivaleScene::ALumivaleScene() {
 
 ALumivaleScene::~ALumivaleScene() = default;
 
+void ALumivaleScene::EndPlay(EEndPlayReason Reason) {
+  AActor::EndPlay(Reason);
+  ++LoadGeneration;
+  bReplacing = false;
+  for (TWeakObjectPtr<ALumivalePlacedScene>* Slot : {&Placed, &Arriving}) {
+    if (ALumivalePlacedScene* Scene = Slot->Get()) {
+      Scene->OnPlaced = nullptr;
+      Scene->Destroy();
+    }
+    Slot->Reset();
+  }
+}
+
 FglTFRuntimeConfig ALumivaleScene::MakeLoaderConfig() {
   FglTFRuntimeConfig Config;
   Config.AssetUserDataClasses.push_back([] { return NewObject<ULumivaleRealSizePicture>(nullptr); });

@@ -34,6 +34,8 @@ class ALumivaleScene : public AActor {
  public:
   ALumivaleScene();
   ~ALumivaleScene() override;
+  // Leaving play takes the placed models along, silently, and makes any parse in flight stale.
+  void EndPlay(EEndPlayReason Reason) override;
 
   // A new model finished placing (true), or could not be read or spawned (false).
   TMulticastDelegate<bool, int32_t> OnLoaded;
