@@ -20,9 +20,9 @@ void ToModelList(FAppHarness& App, bool bSignedIn = true) {
     App.ClickText(LocalText("exploreDemos"));
   }
   ASSERT_TRUE(App.Until([&] { return App.OnModels() && App.IsShown(LocalText("demoPavilion")); }));
-  if (bSignedIn) {
-    ASSERT_TRUE(App.Until([&] { return App.IsShown("Garden chair"); }));
-  }
+  // Every picture in, so that no request of the list is still under way when a test begins.
+  const auto Screen = App.Mode().GetModelsScreen();
+  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == (bSignedIn ? 5 : 2); }));
 }
 
 // A valid binary glTF whose one node holds nothing: it loads and places, but has no bounds.
