@@ -63,7 +63,7 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   virtual void ReceiveOnStaticMeshComponentCreated_Implementation(UStaticMeshComponent* /*Component*/, const FglTFRuntimeNode& /*Node*/) {}
   virtual void ReceiveOnNodeProcessed_Implementation(int32_t /*NodeIndex*/, USceneComponent* /*NodeComponent*/) {}
   virtual void ReceiveOnScenesLoaded_Implementation() {}
-  // After the actor left play: lets go of the asset.
+  // After the actor left play: lets go of the asset and the meshes (on the thread pool).
   virtual void PostUnregisterAllComponents();
 
  private:
