@@ -233,12 +233,12 @@ struct FSceneRenderer::FImpl {
   }
 
   FGpuMesh* MeshFor(const std::shared_ptr<const FStaticMeshData>& Data) {
+    if (!Data || Data->Positions.empty() || Data->Indices.Num() < 3) return nullptr;  // nothing to draw
     auto& Slot = Meshes[Data.get()];
     if (Slot && Slot->Source.lock() == Data) {
       Slot->LastFrame = Frame;
       return Slot.get();
     }
-    if (Data->Positions.empty() || Data->Indices.Num() < 3) return nullptr;
     auto Mesh = std::make_unique<FGpuMesh>();
     Mesh->Source = Data;
     Mesh->LastFrame = Frame;
@@ -314,11 +314,11 @@ struct FSceneRenderer::FImpl {
 
   void PruneCaches() {
     for (auto It = Meshes.begin(); It != Meshes.end();) {
-      if (It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Meshes.erase(It);
+      if (!It->second || It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Meshes.erase(It);
       else ++It;
     }
     for (auto It = Textures.begin(); It != Textures.end();) {
-      if (It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Textures.erase(It);
+      if (!It->second || It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Textures.erase(It);
       else ++It;
     }
   }

@@ -34,8 +34,10 @@ TEST(ModelListJourney, SignedInShowsModelsAndDemosWithTheirPictures) {
   for (const auto& R : Pictures)
     if (R.Path.find("/picture") != std::string::npos || R.Path.find("/preview") != std::string::npos) Order.push_back(R.Path);
   ASSERT_EQ(Order.size(), 5u) << ::testing::PrintToString(Order);
-  EXPECT_NE(Order[0].find("/demos/pavilion/"), std::string::npos) << ::testing::PrintToString(Order);
-  EXPECT_NE(Order[1].find("/demos/cabin/"), std::string::npos);
+  // Both slots start at once, so within each group the platform may hear them in any order.
+  std::sort(Order.begin(), Order.begin() + 2);
+  EXPECT_EQ(std::vector<std::string>(Order.begin(), Order.begin() + 2),
+            (std::vector<std::string>{"/api/native-apps/lumivale/demos/cabin/picture", "/api/native-apps/lumivale/demos/pavilion/picture"}));
   // The previews after them, in whatever order their four slots finish.
   std::sort(Order.begin() + 2, Order.end());
   EXPECT_EQ(std::vector<std::string>(Order.begin() + 2, Order.end()),
