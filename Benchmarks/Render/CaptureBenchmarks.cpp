@@ -2,7 +2,9 @@
 //   PngWrite:  our 3840 x 2160 PNG against ImageMagick's `convert` writing the same pixels
 //              (goal: a ratio below 1, faster than it);
 //   Mp4Encode: 300 frames of 1080p through our encoder against `ffmpeg` with libx264 at the same
-//              settings (goal: a ratio within 1.1), and whether that keeps up with 30 fps.
+//              settings (goal: a ratio within 1.1), and whether that keeps up with 30 fps;
+//   StopWithQueuedFrames: finishing a recording with a full queue of frames waiting for the
+//              encoder (goal: within the 3.0 s the end of play waits).
 // Run by hand: ./build/bin/benchmarks/capture-benchmarks
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,8 @@
 
 #include "Capture/Mp4Encoder.h"
 #include "Capture/PngWriter.h"
+#include "Loop/GameThreadTasks.h"
+#include "Viewing/LumivaleVideoWriter.h"
 
 extern char** environ;
 
@@ -151,6 +156,33 @@ void BM_Mp4Encode300Frames1080p(benchmark::State& State) {
   std::filesystem::remove_all(Folder);
 }
 BENCHMARK(BM_Mp4Encode300Frames1080p)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_StopWithQueuedFrames(benchmark::State& State) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  const std::string Folder = TemporaryFolder();
+  std::vector<uint8_t> Frame(static_cast<size_t>(VideoRowBytes) * VideoHeight);
+  const std::vector<FColor> Source = Picture(VideoWidth, VideoHeight, 0);
+  std::memcpy(Frame.data(), Source.data(), Frame.size());
+  double Longest = 0;
+  for (auto _ : State) {
+    auto Writer = std::make_shared<FLumivaleVideoWriter>();
+    if (!Writer->Open(Folder + "/stop.mp4")) { State.SkipWithError("open failed"); break; }
+    // A burst far beyond what the encoder can take at once: the queue fills and holds the rest off.
+    for (int32_t I = 0; I < 60; ++I) Writer->WriteFrame(Frame, I / 30.0);
+    bool bDone = false;
+    const auto Start = FClock::now();
+    Writer->Finish([&bDone](bool, std::vector<FColor>) { bDone = true; });
+    Writer.reset();
+    while (!bDone) FGameThreadTasks::ProcessUntilIdle();
+    const double Seconds = std::chrono::duration<double>(FClock::now() - Start).count();
+    State.SetIterationTime(Seconds);
+    Longest = std::max(Longest, Seconds);
+  }
+  State.counters["longest_s"] = Longest;
+  State.counters["within_3s"] = Longest < 3.0 ? 1 : 0;
+  std::filesystem::remove_all(Folder);
+}
+BENCHMARK(BM_StopWithQueuedFrames)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

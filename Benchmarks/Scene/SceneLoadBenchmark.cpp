@@ -89,7 +89,7 @@ void TinyGltfAlone(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
 }
 
 void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
-  double Peak = 0, LongestFrameMs = 0;
+  double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0;
   int Parts = 0;
   for (auto _ : State) {
     ResetPeakMemory();
@@ -107,13 +107,23 @@ void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
     Parts = T.Scene->GetPlaced() ? T.Scene->GetPlaced()->NumReportedParts() : 0;
     Peak = std::max(Peak, PeakMemoryMiB());
     State.PauseTiming();
+    // Taking the model away must not hold a frame up either.
+    const double ClearStart = ThreadCpuMs();
     T.Scene->ClearScene();
-    T.Pump([&] { return T.NumPlacedSceneActors() == 0; });
+    LongestClearMs = std::max(LongestClearMs, ThreadCpuMs() - ClearStart);
+    T.Pump([&] {
+      if (T.NumPlacedSceneActors() == 0) return true;
+      const double Start = ThreadCpuMs();
+      T.Step();
+      LongestClearMs = std::max(LongestClearMs, ThreadCpuMs() - Start);
+      return false;
+    });
     State.ResumeTiming();
   }
   State.counters["file_MiB"] = Bytes.size() / 1048576.0;
   State.counters["peak_MiB"] = Peak;
   State.counters["longest_frame_ms"] = LongestFrameMs;
+  State.counters["longest_clear_frame_ms"] = LongestClearMs;
   State.counters["parts"] = Parts;
 }
 

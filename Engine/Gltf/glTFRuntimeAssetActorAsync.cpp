@@ -215,4 +215,21 @@ void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
   PostUnregisterAllComponents();
 }
 
-void AglTFRuntimeAssetActorAsync::PostUnregisterAllComponents() { Asset.reset(); }
+void AglTFRuntimeAssetActorAsync::PostUnregisterAllComponents() {
+  // A big model holds hundreds of megabytes of pixels and vertices; letting them go costs tens of
+  // milliseconds, so the last references move to the thread pool and are dropped there. The
+  // components keep no mesh; everything else refers to these objects weakly.
+  struct FLeftovers {
+    std::shared_ptr<UglTFRuntimeAsset> Asset;
+    std::vector<std::shared_ptr<UStaticMesh>> Meshes;
+  };
+  auto Leftovers = std::make_shared<FLeftovers>();
+  Leftovers->Asset = std::move(Asset);
+  std::vector<UStaticMeshComponent*> Parts;
+  GetComponents(Parts);
+  for (UStaticMeshComponent* Part : Parts) {
+    if (Part->GetStaticMeshPtr()) Leftovers->Meshes.push_back(Part->GetStaticMeshPtr());
+    Part->SetStaticMesh(nullptr);
+  }
+  FThreadPool::Get().Post([Leftovers = std::move(Leftovers)]() mutable { Leftovers.reset(); });
+}

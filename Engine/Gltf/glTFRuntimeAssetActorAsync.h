@@ -1,9 +1,10 @@
 #pragma once
-// Places a parsed glTF file in the world: at BeginPlay it makes a component for every node of
-// the file's scenes (static-mesh components for nodes with a mesh, lights for
-// "KHR_lights_punctual"), then builds the static meshes one after another on the engine's
-// thread pool, setting each on its component as it arrives. The game thread only ever takes the
-// finished pieces, so loading never holds a frame up for long.
+// Places a parsed glTF file in the world: at BeginPlay (or FinishSpawning) it makes a component
+// for every node of the file's scenes (static-mesh components for nodes with a mesh, lights for
+// "KHR_lights_punctual"), starts building every texture the meshes need in parallel on the
+// engine's thread pool, then builds the static meshes one after another there, setting each on
+// its component as it arrives (a mesh whose textures are still being built waits for them). The
+// game thread only ever takes the finished pieces, so loading never holds a frame up for long.
 //
 // Overridable events, in the order they come: ReceiveOnStaticMeshComponentCreated_Implementation
 // and ReceiveOnNodeProcessed_Implementation while the components are made (inside BeginPlay),
@@ -62,7 +63,7 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   virtual void ReceiveOnStaticMeshComponentCreated_Implementation(UStaticMeshComponent* /*Component*/, const FglTFRuntimeNode& /*Node*/) {}
   virtual void ReceiveOnNodeProcessed_Implementation(int32_t /*NodeIndex*/, USceneComponent* /*NodeComponent*/) {}
   virtual void ReceiveOnScenesLoaded_Implementation() {}
-  // After the actor left play: lets go of the asset.
+  // After the actor left play: lets go of the asset and the meshes (on the thread pool).
   virtual void PostUnregisterAllComponents();
 
  private:

@@ -154,3 +154,5 @@ void UMediaPlayer::Tick(float DeltaSeconds) {
     WriteFrame();
   }
 }
+
+void UMediaPlayer::AttachTexture(UMediaTexture* Texture) { Output = Texture; }

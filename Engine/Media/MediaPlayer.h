@@ -45,7 +45,7 @@ class UMediaPlayer : public UObject, public FTickableObject {
   void Tick(float DeltaSeconds) override;
 
   // Called by UMediaTexture::SetMediaPlayer.
-  void AttachTexture(UMediaTexture* Texture) { Output = Texture; }
+  void AttachTexture(UMediaTexture* Texture);
   // The largest picture side accepted.
   static constexpr int32_t MaxVideoSide = 8192;
 

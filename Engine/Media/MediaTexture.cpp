@@ -32,3 +32,5 @@ void UMediaTexture::UpdateResource() {
   }
   ++Surface->Revision;
 }
+
+UMediaPlayer* UMediaTexture::GetMediaPlayer() const { return Player.Get(); }

@@ -14,7 +14,7 @@ class UMediaTexture : public UObject {
   bool AutoClear = true;
   FLinearColor ClearColor = FLinearColor::Transparent();
   void SetMediaPlayer(UMediaPlayer* Player);
-  UMediaPlayer* GetMediaPlayer() const { return Player.Get(); }
+  UMediaPlayer* GetMediaPlayer() const;
   // Sizes the surface to the player's video (cleared to ClearColor), or empties it without one.
   void UpdateResource();
   int32_t GetSurfaceWidth() const { return Surface->Width; }

@@ -17,7 +17,10 @@
 
 namespace {
 
-constexpr int32_t ShadowMapSize = 1024;
+// The sun's shadow map: finer for large pictures (the 4K picture), coarser for the window and
+// small views so a processor-only driver keeps its frame rate.
+constexpr int32_t SmallShadowMapSize = 1024, LargeShadowMapSize = 2048;
+constexpr int32_t LargeShadowFromWidth = 2000;
 constexpr int32_t MeterWidth = 64, MeterHeight = 36;
 constexpr int32_t MaxLocalLights = 16;
 // Shadows cover the casters within this distance of the camera, so one far-off object does not
@@ -138,6 +141,7 @@ struct FSceneRenderer::FImpl {
   GLuint ScreenVertexArray = 0;
   GLuint WhiteTexture = 0;
   GLuint ShadowTexture = 0, ShadowFramebuffer = 0;
+  int32_t ShadowMapSize = 0;
   GLuint MeterTexture = 0, MeterFramebuffer = 0;
   std::unique_ptr<FRenderTarget> SceneColor;
   std::unordered_map<const FStaticMeshData*, std::unique_ptr<FGpuMesh>> Meshes;
@@ -170,21 +174,6 @@ struct FSceneRenderer::FImpl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    glGenTextures(1, &ShadowTexture);
-    glBindTexture(GL_TEXTURE_2D, ShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, ShadowMapSize, ShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &ShadowFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-
     glGenTextures(1, &MeterTexture);
     glBindTexture(GL_TEXTURE_2D, MeterTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RG32F, MeterWidth, MeterHeight, 0, GL_RG, GL_FLOAT, nullptr);
@@ -215,6 +204,28 @@ struct FSceneRenderer::FImpl {
     glDeleteFramebuffers(1, &MeterFramebuffer);
   }
 
+  // The shadow map of the given size, made (or remade) when the size changes.
+  void UseShadowMapSize(int32_t Size) {
+    if (Size == ShadowMapSize && ShadowTexture) return;
+    if (ShadowTexture) glDeleteTextures(1, &ShadowTexture);
+    if (!ShadowFramebuffer) glGenFramebuffers(1, &ShadowFramebuffer);
+    ShadowMapSize = Size;
+    glGenTextures(1, &ShadowTexture);
+    glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
   static void DropMeasurement(FMeasurement& Measurement) {
     if (Measurement.Fence) glDeleteSync(Measurement.Fence);
     if (Measurement.Buffer) glDeleteBuffers(1, &Measurement.Buffer);
@@ -222,12 +233,12 @@ struct FSceneRenderer::FImpl {
   }
 
   FGpuMesh* MeshFor(const std::shared_ptr<const FStaticMeshData>& Data) {
+    if (!Data || Data->Positions.empty() || Data->Indices.Num() < 3) return nullptr;  // nothing to draw
     auto& Slot = Meshes[Data.get()];
     if (Slot && Slot->Source.lock() == Data) {
       Slot->LastFrame = Frame;
       return Slot.get();
     }
-    if (Data->Positions.empty() || Data->Indices.Num() < 3) return nullptr;
     auto Mesh = std::make_unique<FGpuMesh>();
     Mesh->Source = Data;
     Mesh->LastFrame = Frame;
@@ -303,11 +314,11 @@ struct FSceneRenderer::FImpl {
 
   void PruneCaches() {
     for (auto It = Meshes.begin(); It != Meshes.end();) {
-      if (It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Meshes.erase(It);
+      if (!It->second || It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Meshes.erase(It);
       else ++It;
     }
     for (auto It = Textures.begin(); It != Textures.end();) {
-      if (It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Textures.erase(It);
+      if (!It->second || It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Textures.erase(It);
       else ++It;
     }
   }
@@ -487,6 +498,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
       Bias.At(0, 3) = Bias.At(1, 3) = Bias.At(2, 3) = 0.5f;
       WorldToShadow = Bias * LightClip;
 
+      UseShadowMapSize(Width >= LargeShadowFromWidth ? LargeShadowMapSize : SmallShadowMapSize);
       glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
       glViewport(0, 0, ShadowMapSize, ShadowMapSize);
       glClear(GL_DEPTH_BUFFER_BIT);
@@ -575,7 +587,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   glActiveTexture(GL_TEXTURE5);
   glBindTexture(GL_TEXTURE_2D, ShadowTexture);
   glUniform1i(MeshProgram.Uniform("ShadowMap"), 5);
-  glUniform2f(MeshProgram.Uniform("ShadowTexel"), 1.0f / ShadowMapSize, 1.0f / ShadowMapSize);
+  glUniform2f(MeshProgram.Uniform("ShadowTexel"), 1.0f / std::max(ShadowMapSize, 1), 1.0f / std::max(ShadowMapSize, 1));
   glUniform1f(MeshProgram.Uniform("PreExposure"), PreExposure);
   const int LightCount = static_cast<int>(LocalLights.size());
   glUniform1i(MeshProgram.Uniform("LightCount"), LightCount);

@@ -23,6 +23,14 @@ std::unique_ptr<FSceneViewport> FSceneViewport::Create(std::unique_ptr<FRenderCo
   return Viewport;
 }
 
+std::unique_ptr<FSceneViewport> FSceneViewport::CreateForWindowOrHeadless(SDL_Window* Window, FIntPoint HeadlessSize) {
+  ERenderContextError Error = ERenderContextError::None;
+  if (Window) {
+    if (auto Viewport = Create(FRenderContext::CreateForWindow(Window, Error), HeadlessSize)) return Viewport;
+  }
+  return Create(FRenderContext::CreateHeadless(Error), HeadlessSize);
+}
+
 FSceneViewport::~FSceneViewport() {
   if (CurrentViewport == this) CurrentViewport = Previous;
   if (Context && Context->MakeCurrent()) {

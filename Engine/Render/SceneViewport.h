@@ -31,6 +31,9 @@ class FSceneViewport {
  public:
   // Null when the renderer cannot run on the context.
   static std::unique_ptr<FSceneViewport> Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize = {1280, 720});
+  // The application's viewport: in Window (made with SDL_WINDOW_OPENGL) when there is one,
+  // else headless at HeadlessSize. Null when neither context can be made.
+  static std::unique_ptr<FSceneViewport> CreateForWindowOrHeadless(SDL_Window* Window, FIntPoint HeadlessSize = {1280, 720});
   // The game viewport of the running application: the most recent one still alive, or null.
   static FSceneViewport* Get();
   ~FSceneViewport();

@@ -109,6 +109,9 @@ class FReply {
     FocusRecipient = std::move(Widget); FocusCause = Cause; return *this;
   }
   FReply& ClearUserFocus() { bClearFocus = true; return *this; }
+  // Asks the application to move keyboard focus in that direction after the event.
+  FReply& SetNavigation(EUINavigation Direction) { Navigation = Direction; return *this; }
+  EUINavigation GetNavigation() const { return Navigation; }
 
   const std::shared_ptr<SWidget>& GetMouseCaptor() const { return MouseCaptor; }
   bool ShouldReleaseMouse() const { return bReleaseCapture; }
@@ -123,6 +126,7 @@ class FReply {
   std::shared_ptr<SWidget> MouseCaptor;
   std::shared_ptr<SWidget> FocusRecipient;
   EFocusCause FocusCause = EFocusCause::SetDirectly;
+  EUINavigation Navigation = EUINavigation::Invalid;
 };
 
 // An event that carries no data and answers nothing.

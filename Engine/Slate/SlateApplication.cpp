@@ -217,14 +217,19 @@ bool FSlateApplication::ProcessKeyDownEvent(const FKeyEvent& Event) {
       return Consumed(true);
     }
   }
-  if (RouteBubble(Path, [&](SWidget& W) { return W.OnKeyDown(W.GetCachedGeometry(), Event); })) return Consumed(true);
-  const EUINavigation Direction = GetNavigationDirectionFromKey(Event);
-  if (Direction != EUINavigation::Invalid && TryNavigate(Direction, Event)) {
-    LastHandler = nullptr;
-    return Consumed(true);
+  EUINavigation Navigation = EUINavigation::Invalid;
+  const bool bHandled = RouteBubble(Path, [&](SWidget& W) {
+    FReply Reply = W.OnKeyDown(W.GetCachedGeometry(), Event);
+    if (Reply.IsEventHandled()) Navigation = Reply.GetNavigation();
+    return Reply;
+  });
+  if (Navigation != EUINavigation::Invalid) {
+    // What asked to navigate keeps the key even when focus has nowhere to go.
+    const bool bViewHandled = !Consumed(true);
+    TryNavigate(Navigation, Event);
+    return !bViewHandled || Mode.Kind == EInputModeKind::UIOnly;
   }
-  LastHandler = nullptr;
-  return Consumed(false);
+  return Consumed(bHandled);
 }
 
 bool FSlateApplication::ProcessKeyUpEvent(const FKeyEvent& Event) {
@@ -279,7 +284,7 @@ void FSlateApplication::ClearKeyboardFocus(EFocusCause Cause) {
   if (Old) Old->OnFocusLost(FFocusEvent{Cause});
 }
 
-bool FSlateApplication::TryNavigate(EUINavigation Direction, const FKeyEvent& Event) {
+bool FSlateApplication::TryNavigate(EUINavigation Direction, const FSlateInputEvent& Event) {
   auto Current = Focused.lock();
   if (!Current || Current == Viewport->GetGameViewportWidget()) return false;
   FNavigationEvent Nav;

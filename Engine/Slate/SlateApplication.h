@@ -113,7 +113,7 @@ class FSlateApplication {
   void ProcessReply(const FReply& Reply, const std::shared_ptr<SWidget>& Handler);
   bool Consumed(bool bHandled) const;
   void UpdateHover(const FPointerEvent& Event);
-  bool TryNavigate(EUINavigation Direction, const FKeyEvent& Event);
+  bool TryNavigate(EUINavigation Direction, const FSlateInputEvent& Event);
   void ApplySdlCursor() const;
   FPointerEvent MakePointer(const FKey& Button, const FVector2D& Position, const FModifierKeysState& Modifiers) const;
 

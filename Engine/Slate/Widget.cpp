@@ -50,6 +50,12 @@ bool SWidget::IsDescendantOf(const SWidget* Ancestor) const {
   return false;
 }
 
+FReply SWidget::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
+  if (!SupportsKeyboardFocus() || !FSlateApplication::IsInitialized()) return FReply::Unhandled();
+  const EUINavigation Direction = FSlateApplication::Get().GetNavigationDirectionFromKey(Event);
+  return Direction == EUINavigation::Invalid ? FReply::Unhandled() : FReply::Handled().SetNavigation(Direction);
+}
+
 bool SWidget::HasKeyboardFocus() const {
   return FSlateApplication::IsInitialized() && FSlateApplication::Get().GetKeyboardFocusedWidget().get() == this;
 }

@@ -78,7 +78,9 @@ class SWidget : public std::enable_shared_from_this<SWidget> {
   virtual void OnMouseLeave(const FPointerEvent&) {}
   virtual void OnMouseCaptureLost() {}
   virtual FReply OnPreviewKeyDown(const FGeometry&, const FKeyEvent&) { return FReply::Unhandled(); }
-  virtual FReply OnKeyDown(const FGeometry&, const FKeyEvent&) { return FReply::Unhandled(); }
+  // A widget that takes keyboard focus answers navigation keys (Tab, arrows) by asking to move
+  // the focus; others leave the key to their parents.
+  virtual FReply OnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event);
   virtual FReply OnKeyUp(const FGeometry&, const FKeyEvent&) { return FReply::Unhandled(); }
   virtual FReply OnKeyChar(const FGeometry&, const FCharacterEvent&) { return FReply::Unhandled(); }
   virtual FReply OnFocusReceived(const FGeometry&, const FFocusEvent&) { return FReply::Unhandled(); }

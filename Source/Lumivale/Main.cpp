@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Core/ModuleManager.h"
+#include "Flows/LumivaleApplicationView.h"
 #include "Loop/EngineLoop.h"
 #include "Loop/QuitSignals.h"
 #include "Platform/CommandLine.h"
@@ -46,10 +47,13 @@ int main(int Argc, char** Argv) {
   FModuleManager::Get().StartModules(ELoadingPhase::Default);
 
   {
+    FLumivaleApplicationView View(Loop, Window.get());
     FGameEngine Engine;
     Engine.StartFromConfig();
     Loop.SetWorld(Engine.GetWorld());
+    View.SetWorld(Engine.GetWorld());
     Loop.Run();
+    View.SetWorld(nullptr);
     Loop.SetWorld(nullptr);
     Engine.Stop();
   }

@@ -9,6 +9,7 @@
 #include "Config/Config.h"
 #include "Loop/InputEvent.h"
 #include "Slate/SlateApplication.h"
+#include "Slate/Widgets/EditableTextBox.h"
 #include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
@@ -17,6 +18,12 @@
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleLinks.h"
+#include "Shell/LumivaleStrings.h"
+#include "Screens/LumivaleLoadingScreen.h"
+#include "Screens/LumivaleModelListScreen.h"
+#include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSignInScreen.h"
+#include "Toolkit/LumivaleLayers.h"
 #include "World/World.h"
 
 // Stands in for the browser: remembers what the application asked to open.
@@ -147,6 +154,8 @@ std::string FAppHarness::ShownTexts() const {
 
 void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
   ASSERT_TRUE(Widget);
+  // A person's clicks are further apart than a double click; the kit takes a double click as one.
+  Frame(static_cast<float>(FSlateApplication::DoubleClickSeconds) + 0.05f);
   const FGeometry& Geometry = Widget->GetCachedGeometry();
   const FVector2D Centre = Geometry.AbsolutePosition + Geometry.GetAbsoluteSize() * 0.5;
   FInputEvent Move;
@@ -190,4 +199,36 @@ void FAppHarness::PressKey(int32_t KeyCode) {
   Loop->InjectEvent(Down);
   Loop->InjectEvent(Up);
   Frame();
+}
+
+bool FAppHarness::OnSignIn() const {
+  const auto& Screen = Mode().GetSignInScreen();
+  return Screen && Mode().GetLayers()->IsBase(Screen);
+}
+
+bool FAppHarness::OnModels() const {
+  const auto& Screen = Mode().GetModelsScreen();
+  return Screen && Mode().GetLayers()->IsBase(Screen);
+}
+
+bool FAppHarness::OnOverlay() const { return Mode().IsOverlayShown(); }
+
+bool FAppHarness::FormReady() const { return OnSignIn() && !Mode().IsSignInBusy(); }
+
+bool FAppHarness::LoadingUp() const {
+  const auto& Card = Mode().GetLoadingScreen();
+  return Card && Mode().GetLayers()->HasCard(Card);
+}
+
+void FAppHarness::SignInWithPassword(const std::string& Email, const std::string& Password) {
+  ASSERT_TRUE(Until([&] { return FormReady(); }));
+  const auto Screen = Mode().GetSignInScreen();
+  Type(Screen->GetUserBox(), Email);
+  Type(Screen->GetPasswordBox(), Password);
+  ClickText(LocalText("signIn"));
+}
+
+void FAppHarness::SignIn() {
+  SignInWithPassword(SampleEmail, SamplePassword);
+  ASSERT_TRUE(Until([&] { return OnModels() && IsShown("Garden chair"); })) << ShownTexts();
 }

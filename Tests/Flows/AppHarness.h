@@ -84,6 +84,18 @@ class FAppHarness {
 
   std::string Journal() const;
 
+  // Where the person is, as the layer stack's base screen says.
+  bool OnSignIn() const;
+  bool OnModels() const;
+  bool OnOverlay() const;
+  // The sign-in form is up and no sign-in runs.
+  bool FormReady() const;
+  bool LoadingUp() const;
+  // Types the account into the form and presses the sign-in button.
+  void SignInWithPassword(const std::string& Email, const std::string& Password);
+  // The sample account, up to its model list with the tiles shown.
+  void SignIn();
+
  private:
   FTestHome HomeFolder;
   std::unique_ptr<FTestPlatform> Main;

@@ -150,11 +150,14 @@ TEST_F(ExportTest, ExportFilesByLinkAnswer304WhenTheVersionIsCurrent) {
   EXPECT_EQ(Unknown.Last().Status, 404);
   EXPECT_EQ(Unknown.Last().Error, "This link does not lead to a model.");
 
+  // The first went alone; the other two may arrive in either order.
   const auto Sent = Server.RequestsTo("GET", "/api/3d/export/files/");
   ASSERT_EQ(Sent.size(), 3u);
   EXPECT_EQ(Sent[0].Target, "/api/3d/export/files/s%2F101%3Fx");
   EXPECT_FALSE(Sent[0].HasHeader("if-none-match"));
-  EXPECT_EQ(Sent[1].Header("if-none-match"), "\"1\"");
+  const bool bCurrentFirst = Sent[1].Target == Sent[0].Target;
+  EXPECT_EQ(Sent[bCurrentFirst ? 1 : 2].Header("if-none-match"), "\"1\"");
+  EXPECT_EQ(Sent[bCurrentFirst ? 2 : 1].Header("if-none-match"), "\"7\"");
   for (const auto& R : Sent) {
     EXPECT_EQ(R.Header("accept"), "model/gltf-binary");
     EXPECT_FALSE(R.HasHeader("authorization"));

@@ -180,3 +180,33 @@ TEST(SceneRenderTest, ExposureAdaptsAtOnceThenAtItsSpeedWithinTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneRenderTest, EmptyMeshesAndActorsThatGoAwayLeaveOnlyTheSky) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady());
+  auto World = NewObject<UWorld>(nullptr);
+  SpawnSun(*World, FRotator(-40, 0, 0));
+  auto Empty = std::make_shared<FStaticMeshData>();
+  Empty->Sections.push_back({0, 0, 0, 0, 0});
+  UStaticMeshComponent* Nothing = SpawnMesh(*World, Empty, MakeColourMaterial({1, 0, 0, 1}));
+  UStaticMeshComponent* Box = SpawnMesh(*World, MakeBoxData({-50, -50, -50}, {50, 50, 50}), MakeColourMaterial({0.8f, 0.05f, 0.05f, 1}), {300, 0, 0});
+  FSceneView View;
+  View.ViewRotation = FRotator(5, 0, 0);  // at the box's upper half, the sky above the horizon
+  FSceneViewState State;
+  auto Target = FRenderTarget::Create(16, 16, ERenderTargetFormat::Color8, false);
+  Gpu.Renderer->Render(*World, View, State, *Target, 0.016f);
+  EXPECT_GT(Target->ReadPixels()[8 * 16 + 8].R, Target->ReadPixels()[8 * 16 + 8].B);  // the box
+  // Past the renderer's cache clean-up, with the box gone after a while.
+  for (int Frame = 0; Frame < 130; ++Frame) {
+    if (Frame == 40) Box->GetOwner()->Destroy();
+    if (Frame == 41) World->RemovePendingActors();
+    Gpu.Renderer->Render(*World, View, State, *Target, 0.016f);
+  }
+  EXPECT_TRUE(Nothing->GetStaticMesh());
+  const std::vector<FColor> Pixels = Target->ReadPixels();
+  EXPECT_GT(Pixels[8 * 16 + 8].B, Pixels[8 * 16 + 8].R);  // only sky is left
+}
+
+}  // namespace

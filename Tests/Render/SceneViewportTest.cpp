@@ -10,9 +10,9 @@ namespace {
 TEST(SceneViewportTest, ScreenshotsComeWithOrWithoutTheInterfaceAndEveryFrameIsAnnounced) {
   auto World = NewObject<UWorld>(nullptr);
   SpawnSun(*World, FRotator(-40, 0, 0));
-  ERenderContextError Error = ERenderContextError::None;
-  auto Viewport = FSceneViewport::Create(FRenderContext::CreateHeadless(Error), {64, 36});
-  ASSERT_TRUE(Viewport) << LexToString(Error);
+  auto Viewport = FSceneViewport::CreateForWindowOrHeadless(nullptr, {64, 36});  // no window: headless
+  ASSERT_TRUE(Viewport);
+  EXPECT_FALSE(Viewport->HasWindow());
   EXPECT_EQ(FSceneViewport::Get(), Viewport.get());
   Viewport->SetWorld(World.get());
   Viewport->SetViewSource([](FSceneView& View) {

@@ -104,6 +104,11 @@ TEST(GltfParserTest, EachShapeOfTroubleFailsWithItsReason) {
          return G.Glb();
        },
        EError::ImageMalformed},
+      {"a document nested too deeply", Edited([](FTestGltf& G) {
+         nlohmann::json Deep = 1;
+         for (int I = 0; I < 100; ++I) Deep = nlohmann::json::array({Deep});
+         G.Doc["nodes"][0]["extras"] = {{"deep", Deep}};
+       }), EError::Malformed},
       {"JSON glTF with an outside buffer", [] {
          const std::string Text = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"../../etc/shadow"}]})";
          return std::vector<uint8_t>(Text.begin(), Text.end());

@@ -232,3 +232,18 @@ TEST(SceneLoaderTest, AWorldThatRefusesTheSpawnGetsAFalseAnswer) {
   EXPECT_EQ(T.Scene->GetPlaced(), nullptr);
   T.World.bRefuseSpawns = false;
 }
+
+TEST(SceneLoaderTest, NodeCyclesAndSharedChildrenPlaceEachNodeOnce) {
+  FTestGltf G;
+  const int Box = G.AddBoxMesh();
+  const int A = G.AddNode({{"mesh", Box}});
+  const int B = G.AddNode({{"mesh", Box}}, A);
+  G.Doc["nodes"][B]["children"] = {A, B};                 // back to its parent, and itself
+  G.Doc["scenes"][0]["nodes"].push_back(B);              // a child listed as a root too
+  G.Doc["scenes"].push_back({{"nodes", {A}}});           // and a second scene with the same root
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("cycle", G.Glb(), 1);
+  ASSERT_TRUE(T.PumpUntilAnswers(1));
+  ASSERT_TRUE(T.Answers()[0].bOk);
+  EXPECT_EQ(T.Scene->GetPlaced()->NumReportedParts(), 2);
+}

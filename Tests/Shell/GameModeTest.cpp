@@ -5,6 +5,7 @@
 #include "Loop/EngineLoop.h"
 #include "Loop/Ticker.h"
 #include "Platform/CommandLine.h"
+#include "Scene/LumivaleScene.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleJournal.h"
@@ -40,7 +41,8 @@ class ARecordingGameMode : public ALumivaleGameMode {
     ALumivaleGameMode::BeginPlay();
     Steps.push_back(std::string("journal running: ") + (FFileHelper::FileExists(JournalMarkerPath()) ? "yes" : "no") +
                     ", link timer: " + (GetWorld()->GetTimerManager().IsTimerActive(LinksTimer) ? "yes" : "no") +
-                    ", placement memory: " + (FLumivaleSettings::IsWindowPlacementMemoryRunning() ? "yes" : "no"));
+                    ", placement memory: " + (FLumivaleSettings::IsWindowPlacementMemoryRunning() ? "yes" : "no") +
+                    ", scene: " + (GetScene() ? "yes" : "no"));
   }
   void EndPlay(EEndPlayReason Reason) override {
     Steps.push_back("mode end play");
@@ -108,7 +110,7 @@ TEST(GameModeTest, StartAndEndRunInOrderAgainstTheWorld) {
   EXPECT_EQ(Steps, (std::vector<std::string>{
                        "instance init, links served: yes, resting: yes",
                        "mode begin play",
-                       "journal running: yes, link timer: yes, placement memory: yes",
+                       "journal running: yes, link timer: yes, placement memory: yes, scene: yes",
                        "pawn begin play",
                        "mode end play",
                        "journal ends with: Ended cleanly",

@@ -425,9 +425,14 @@ void FTestPlatform::FImpl::InstallRoutes() {
   });
 
   Route("POST", "/api/3d/export", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault* Fault) {
-    if (!Authorize(Req, Res)) return;
-    if (Req.get_header_value("X-Org-Id") != "42") return AnswerMessage(Res, 403, "Choose an organisation first.");
     const json Body = json::parse(Req.body, nullptr, false);
+    // The demos' configurators are open to everyone: signed out, they export without a token.
+    const bool bPublicDemo = Body.is_object() && Body.contains("source") && Body["source"].is_object() &&
+                             Body["source"].value("kind", "") == "configurator" && !Req.has_header("Authorization");
+    if (!bPublicDemo) {
+      if (!Authorize(Req, Res)) return;
+      if (Req.get_header_value("X-Org-Id") != "42") return AnswerMessage(Res, 403, "Choose an organisation first.");
+    }
     if (!Body.is_object() || Body.value("format", "") != "glb" || !Body.contains("source") ||
         !Body["source"].is_object())
       return AnswerMessage(Res, 422, "The export request is not complete.");

@@ -93,7 +93,7 @@ void SButton::OnMouseLeave(const FPointerEvent&) {
   if (!HasMouseCapture()) bPressed = false;
 }
 
-FReply SButton::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
+FReply SButton::OnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
   if (!IsEnabledInHierarchy()) return FReply::Unhandled();
   if (Event.GetKey() == EKeys::Enter || Event.GetKey() == EKeys::Virtual_Accept) {
     auto KeepAlive = AsShared();
@@ -103,7 +103,7 @@ FReply SButton::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
     bKeyPressed = true;
     return FReply::Handled();
   }
-  return FReply::Unhandled();
+  return SWidget::OnKeyDown(Geometry, Event);
 }
 
 FReply SButton::OnKeyUp(const FGeometry&, const FKeyEvent& Event) {

@@ -68,10 +68,10 @@ FReply SCheckBox::OnMouseButtonUp(const FGeometry& Geometry, const FPointerEvent
   return FReply::Handled().ReleaseMouseCapture();
 }
 
-FReply SCheckBox::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
+FReply SCheckBox::OnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
   if ((Event.GetKey() == EKeys::SpaceBar || Event.GetKey() == EKeys::Enter) && IsEnabledInHierarchy()) {
     ToggleCheckedState();
     return FReply::Handled();
   }
-  return FReply::Unhandled();
+  return SWidget::OnKeyDown(Geometry, Event);
 }

@@ -186,7 +186,7 @@ FReply STextEditBase::OnKeyChar(const FGeometry&, const FCharacterEvent& Event) 
   return FReply::Handled();
 }
 
-FReply STextEditBase::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
+FReply STextEditBase::OnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
   if (!bEditing) return FReply::Unhandled();
   const FKey& Key = Event.GetKey();
   const bool bReadOnly = IsReadOnly.Get();
@@ -227,5 +227,5 @@ FReply STextEditBase::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
       return FReply::Handled();
     }
   }
-  return FReply::Unhandled();
+  return SWidget::OnKeyDown(Geometry, Event);
 }

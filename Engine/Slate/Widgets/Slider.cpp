@@ -73,7 +73,7 @@ void SSlider::EndControllerCapture() {
   if (OnControllerCaptureEnd) OnControllerCaptureEnd();
 }
 
-FReply SSlider::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
+FReply SSlider::OnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
   if (!IsEnabledInHierarchy()) return FReply::Unhandled();
   const FKey& Key = Event.GetKey();
   if (Key == EKeys::Enter || Key == EKeys::Virtual_Accept) {
@@ -93,7 +93,7 @@ FReply SSlider::OnKeyDown(const FGeometry&, const FKeyEvent& Event) {
     CommitValue(std::clamp(Value.Get() + Step, std::min(MinValue, MaxValue), std::max(MinValue, MaxValue)));
     return FReply::Handled();
   }
-  return FReply::Unhandled();
+  return SWidget::OnKeyDown(Geometry, Event);
 }
 
 void SSlider::OnFocusLost(const FFocusEvent&) { EndControllerCapture(); }

@@ -17,7 +17,9 @@
 #include "Toolkit/LumivaleBackgroundVideo.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivaleCapture.h"
+#include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 namespace {
@@ -45,6 +47,11 @@ void ALumivaleGameMode::BeginFlows() {
         if (auto* Mode = Weak.Get()) Mode->OnScenePlaced(bOk, Ticket);
       });
     }
+  }
+  // The person exists already when the player was restarted before play began.
+  if (ALumivalePerson* Person = GetPerson(this)) {
+    Person->ApplyWalkSettings(FLumivaleSettings::GetWalkSettings());
+    BindPersonEvents(Person);
   }
 }
 

@@ -111,6 +111,12 @@
   // Clears the loading busy flag, stops the card's timer and takes the card down.
   void CloseLoadingScreen();
 
+  // --- The person ---
+  // Binds the person's back, transition, mode and hold-mouse events, once per game mode.
+  void BindPersonEvents(ALumivalePerson* Person);
+  void OnPersonBack();
+  void OnHoldMouse();
+
   // --- What the flows and their tests read ---
   ULumivalePlatform* GetPlatformClient() const;
   FLumivaleLayers* GetLayers() const { return Layers.get(); }

@@ -18,6 +18,7 @@
 #include "Text/NumberFormat.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivaleCapture.h"
+#include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
 #include "World/World.h"
 
@@ -214,6 +215,10 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   ModelCentre = FVector::Zero();
   ModelRadius = 0;
   FitViewToModel(Centre, Extent);
+  if (ALumivalePerson* Person = GetPerson(this)) {
+    BindPersonEvents(Person);
+    Person->SetScene(Centre, static_cast<float>(Extent.Size()), 0.0f);  // no surroundings ground in this build
+  }
   if (bOpening) {
     bOpening = false;
     bControlsHidden = false;
@@ -244,7 +249,6 @@ bool ALumivaleGameMode::FitViewToModel(FVector& Centre, FVector& Extent) {
   return true;
 }
 
-void ALumivaleGameMode::PlacePersonAtStart() {}
 
 std::string ALumivaleGameMode::ModelSizeText(const FVector& Extent, const FSceneDescription& Description) {
   const auto Length = [&](double HalfCm) {

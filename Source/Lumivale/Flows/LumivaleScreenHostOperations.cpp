@@ -132,7 +132,7 @@ void ALumivaleGameMode::SetKeepSignedIn(bool bKeep) {
   if (ULumivalePlatform* Client = GetPlatformClient()) Client->SetKeepSignedIn(bKeep);
 }
 
-void ALumivaleGameMode::ApplyWalkSettings(const FLumivaleWalkSettings& /*Settings*/) {}
+
 
 void ALumivaleGameMode::ToggleVideoRecording() {
   if (!Capture) return;
@@ -153,7 +153,6 @@ bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsKeysPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
-bool ALumivaleGameMode::IsFlying() const { return false; }
 bool ALumivaleGameMode::CanRefresh() const { return false; }
 bool ALumivaleGameMode::IsRefreshing() const { return false; }
 bool ALumivaleGameMode::CanShareCapture() const { return false; }
@@ -164,7 +163,6 @@ void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleKeysPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
-void ALumivaleGameMode::ToggleWalkFly() { CloseMenu(); }
 void ALumivaleGameMode::ShowSettings() {}
 void ALumivaleGameMode::InstallUpdate() {}
 void ALumivaleGameMode::Refresh() {}

@@ -56,12 +56,12 @@ class SLumivaleModels : public SCompoundWidget, public ILumivaleScreen {
   void SetModelPicture(int64_t Id, const std::shared_ptr<const FSlateBrush>& Brush);
   void SetDemoPicture(const std::string& Id, const std::shared_ptr<const FSlateBrush>& Brush);
 
- private:
   // What the tiles show now, for the harness and tests.
   int32_t CountShownPictures() const;
   const std::shared_ptr<SWidget>& GetRefreshButton() const { return RefreshButton; }
   std::string GetStatusText() const;
 
+ private:
   std::shared_ptr<SWidget> MakeTile(const std::string& Name, const std::string& Muted, FOnClicked OnClick, std::shared_ptr<SImage>& OutPicture);
   static std::string LowerCased(const std::string& Text);
 

@@ -6,6 +6,7 @@
 #include "Paths/Paths.h"
 #include "Scene/Texture2D.h"
 #include "Slate/SlateBrush.h"
+#include "Toolkit/LumivaleStyle.h"
 #include "Core/Class.h"
 #include "Core/Utf8.h"
 #include "Shell/LumivaleLinks.h"
@@ -71,7 +72,7 @@ ULumivalePlatform* ULumivaleGameInstance::GetPlatformClient() const {
 void ULumivaleGameInstance::Init() {
   UGameInstance::Init();
   Rest = std::make_unique<FLumivaleRest>();
-  // The style set is built by the widget toolkit's FLumivaleStyle::Initialize once it exists.
+  FLumivaleStyle::Initialize();
 #if LUMIVALE_HAS_PLATFORM_CLIENT
   auto Client = NewObject<ULumivalePlatform>(this);
   Client->SetServer(CurrentServer());
@@ -88,6 +89,7 @@ void ULumivaleGameInstance::Shutdown() {
 #endif
   // The link server fills a queue that outlives it only while it runs: stop it before exit.
   StopLinkServer();
+  FLumivaleStyle::Shutdown();
   Rest.reset();
   PlatformClient.reset();
   UGameInstance::Shutdown();

@@ -13,6 +13,7 @@
 #include "Toolkit/LumivaleBackgroundVideo.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivaleCapture.h"
+#include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleWindowMemory.h"
 #include "Window/GameWindow.h"

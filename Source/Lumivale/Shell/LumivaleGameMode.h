@@ -23,6 +23,7 @@
 #include "Shell/LumivaleScreenHost.h"
 #include "World/GameModeBase.h"
 
+class ALumivalePerson;
 class ALumivaleScene;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
@@ -39,6 +40,9 @@ struct FSlateBrush;
 struct FLumivaleRequestHandle;
 struct FLumivaleResponse;
 struct FSceneDescription;
+
+// The pawn of the world's first player controller when it is the person; null otherwise.
+ALumivalePerson* GetPerson(const UObject* WorldContext);
 
 class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
  public:

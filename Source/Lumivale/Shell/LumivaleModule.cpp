@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Platform/NamedMutex.h"
+#include "Scene/LumivaleImageHook.h"
 #include "Platform/SessionId.h"
 #include "Shell/LumivaleLinks.h"
 
@@ -10,9 +11,8 @@ namespace {
 const FModuleRegistrar<FLumivaleModule> Registrar("Lumivale", ELoadingPhase::Default);
 }  // namespace
 
-void FLumivaleModule::StartupModule() {
-  // The scene's image hook is registered here once the scene loader provides it.
-}
+// The engine exists when the primary module starts (the loop is made first): register at once.
+void FLumivaleModule::StartupModule() { FLumivaleImageHook::RegisterImageHook(); }
 
 std::string FormatInstanceName(uint32_t SessionId) {
   char Buffer[64];

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Capture/UserFolders.h"
+#include "Core/Utf8.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ std::string TrimSpaces(const std::string& Text) {
   const size_t First = Text.find_first_not_of(' ');
   if (First == std::string::npos) return {};
   return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
-}
-
-std::string LowerAscii(std::string Text) {
-  for (char& C : Text) if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-  return Text;
 }
 
 std::mutex HandedOutMutex;
@@ -102,9 +98,9 @@ std::string MakeCaptureFilePath(const std::string& Title, bool bVideo, const std
   const std::lock_guard Lock(HandedOutMutex);
   std::set<std::string>& HandedOut = HandedOutPaths();
   std::string Candidate = Base + "." + Extension;
-  for (int Number = 2; HandedOut.count(LowerAscii(Candidate)) || NamesSomething(Candidate); ++Number) {
+  for (int Number = 2; HandedOut.count(ToLowerAscii(Candidate)) || NamesSomething(Candidate); ++Number) {
     Candidate = Base + " (" + std::to_string(Number) + ")." + Extension;
   }
-  HandedOut.insert(LowerAscii(Candidate));
+  HandedOut.insert(ToLowerAscii(Candidate));
   return Candidate;
 }

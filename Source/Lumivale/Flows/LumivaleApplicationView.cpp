@@ -1,0 +1,70 @@
+#include "Flows/LumivaleApplicationView.h"
+
+#include "Core/EngineSettings.h"
+#include "Loop/EngineLoop.h"
+#include "Render/RenderContext.h"
+#include "Render/SceneViewport.h"
+#include "Shell/LumivaleGameMode.h"
+#include "Slate/SlateApplication.h"
+#include "Viewing/LumivalePerson.h"
+#include "Window/GameWindow.h"
+#include "World/Controller.h"
+#include "World/World.h"
+
+namespace {
+// The view from the eye of the world's person; false (nothing drawn) without one.
+bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
+  APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
+  const auto* Person = Player ? dynamic_cast<const ALumivalePerson*>(Player->GetPawn()) : nullptr;
+  if (!Person) return false;
+  View.ViewLocation = Person->GetEyeLocation();
+  View.ViewRotation = Person->GetControlRotation();
+  View.FieldOfViewDegrees = Person->GetViewFov(Aspect);
+  View.NearClipPlane = GNearClippingPlane;
+  return true;
+}
+}  // namespace
+
+FLumivaleApplicationView::FLumivaleApplicationView(FEngineLoop& InLoop, FGameWindow* InWindow) : Loop(InLoop), Window(InWindow) {
+  FSlateApplication& Slate = FSlateApplication::Create();
+  Slate.RegisterWithLoop(Loop);
+  if (Window) {
+    ERenderContextError Error = ERenderContextError::None;
+    if (auto Context = FRenderContext::CreateForWindow(Window->GetSDLWindow(), Error)) Viewport = FSceneViewport::Create(std::move(Context));
+  }
+  if (Viewport) {
+    Viewport->SetInterfaceSource([]() -> const FInterfaceImage* {
+      static FInterfaceImage Image;
+      const FSlateImage& Painted = FSlateApplication::Get().GetImage();
+      Image = FInterfaceImage{Painted.GetWidth(), Painted.GetHeight(), Painted.GetStride(), Painted.GetPixels(), Painted.GetRevision()};
+      return &Image;
+    });
+  }
+  Loop.SetDrawHook([this](float DeltaSeconds) { Draw(DeltaSeconds); });
+}
+
+FLumivaleApplicationView::~FLumivaleApplicationView() {
+  Loop.SetDrawHook(nullptr);
+  Viewport.reset();
+  FSlateApplication::Shutdown();
+}
+
+void FLumivaleApplicationView::SetWorld(UWorld* World) {
+  if (!Viewport) return;
+  Viewport->SetWorld(World);
+  Viewport->SetViewSource([this, World](FSceneView& View) {
+    const FIntPoint Size = Viewport->GetSize();
+    return ViewFromPerson(World, View, Size.Y > 0 ? static_cast<float>(Size.X) / static_cast<float>(Size.Y) : 16.0f / 9.0f);
+  });
+}
+
+void FLumivaleApplicationView::Draw(float DeltaSeconds) {
+  FSlateApplication& Slate = FSlateApplication::Get();
+  if (Window) {
+    int Width = 0, Height = 0;
+    Window->GetDrawableSize(Width, Height);
+    if (Width > 0 && Height > 0) Slate.SetWindowSize(Width, Height);
+  }
+  Slate.Tick(DeltaSeconds);
+  if (Viewport) Viewport->Draw(DeltaSeconds);
+}

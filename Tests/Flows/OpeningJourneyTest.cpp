@@ -1,0 +1,165 @@
+// Opening a model end to end: export and download with progress under the loading card, the
+// scene's parse and placing, the overlay, and every way an opening ends early.
+#include <gtest/gtest.h>
+
+#include "AppHarness.h"
+#include "Screens/LumivaleLoadingScreen.h"
+#include "Screens/LumivaleModelListScreen.h"
+#include "Screens/LumivaleOverlayScreen.h"
+#include "Shell/LumivaleGameMode.h"
+#include "Shell/LumivaleStrings.h"
+
+namespace {
+
+void ToModelList(FAppHarness& App, bool bSignedIn = true) {
+  App.Start();
+  if (bSignedIn) {
+    App.SignIn();
+  } else {
+    ASSERT_TRUE(App.Until([&] { return App.FormReady(); }));
+    App.ClickText(LocalText("exploreDemos"));
+  }
+  ASSERT_TRUE(App.Until([&] { return App.OnModels() && App.IsShown(LocalText("demoPavilion")); }));
+  // Every picture in, so that no request of the list is still under way when a test begins.
+  const auto Screen = App.Mode().GetModelsScreen();
+  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == (bSignedIn ? 5 : 2); }));
+}
+
+// A valid binary glTF whose one node holds nothing: it loads and places, but has no bounds.
+std::string GlbWithoutMeshes() {
+  std::string Json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"empty"}]})";
+  while (Json.size() % 4 != 0) Json += ' ';
+  const auto Le32 = [](uint32_t V) { return std::string{char(V & 0xFF), char((V >> 8) & 0xFF), char((V >> 16) & 0xFF), char(V >> 24)}; };
+  return "glTF" + Le32(2) + Le32(static_cast<uint32_t>(12 + 8 + Json.size())) + Le32(static_cast<uint32_t>(Json.size())) + "JSON" + Json;
+}
+
+void OpenAndWait(FAppHarness& App, const std::string& TileText) {
+  App.ClickText(TileText);
+  ASSERT_TRUE(App.Until([&] { return App.OnOverlay() && !App.LoadingUp(); }, 20.0)) << TileText << "\n" << App.Journal() << App.ShownTexts();
+}
+}  // namespace
+
+TEST(OpeningJourney, DriveModelIsExportedDownloadedAndPlaced) {
+  FAppHarness App;
+  ToModelList(App);
+  App.Platform().HoldRequests("/api/3d/export");
+  App.ClickText("Garden chair");
+  ASSERT_TRUE(App.Until([&] { return App.LoadingUp(); }));
+  EXPECT_TRUE(App.IsShown("Garden chair"));  // the card's title
+  EXPECT_TRUE(App.IsShown(LocalText("loadingPreparing")));
+  ASSERT_TRUE(App.Platform().WaitForHeld(1));
+  App.Platform().ReleaseHeld();
+  ASSERT_TRUE(App.Until([&] { return App.OnOverlay() && !App.LoadingUp(); }, 20.0));
+
+  const auto Export = App.Platform().RequestsTo("POST", "/api/3d/export");
+  ASSERT_EQ(Export.size(), 1u);
+  EXPECT_NE(Export[0].Body.find("101"), std::string::npos) << Export[0].Body;
+  EXPECT_NE(App.Journal().find("A model placed: 1 parts"), std::string::npos) << App.Journal();
+  EXPECT_TRUE(App.IsShown("Garden chair"));  // the overlay's name pill
+  EXPECT_EQ(App.Mode().ShownModel.Shown.Title, "Garden chair");
+  EXPECT_FALSE(App.Mode().bOpening);
+}
+
+TEST(OpeningJourney, DemoOpensSignedOutThroughTheConfiguratorExport) {
+  FAppHarness App;
+  ToModelList(App, /*bSignedIn=*/false);
+  OpenAndWait(App, LocalText("demoPavilion"));
+  const auto Export = App.Platform().RequestsTo("POST", "/api/3d/export");
+  ASSERT_EQ(Export.size(), 1u);
+  EXPECT_NE(Export[0].Body.find("cfg-pavilion"), std::string::npos) << Export[0].Body;
+  ASSERT_TRUE(App.Mode().ShownModel.Shown.Demo.has_value());
+  EXPECT_TRUE(App.Mode().CanConfigureOnWeb());
+  // Back to models: the scene is emptied and the list is the base again.
+  App.Mode().CloseModel();
+  EXPECT_TRUE(App.OnModels());
+  EXPECT_FALSE(App.Mode().IsOverlayShown());
+}
+
+TEST(OpeningJourney, DownloadProgressIsShownOnTheCard) {
+  FAppHarness App;
+  ToModelList(App);
+  // The answer stalls after its first bytes, so the card shows them.
+  App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::StallAfterBytes, 200, "", 600, 2.0});
+  App.ClickText("Garden chair");
+  const std::string Partial = FormatLocalText("loadingDownloading", {{"received", "0.0"}, {"total", "0.0"}});
+  ASSERT_TRUE(App.Until([&] {
+    auto Cards = App.ShownOf<SLumivaleLoading>();
+    return !Cards.empty() && Cards[0]->GetProgress().IsKnown && Cards[0]->GetProgress().Fraction > 0;
+  }));
+  EXPECT_TRUE(App.IsShown(Partial)) << "received and total under one tenth of a MiB";
+}
+
+TEST(OpeningJourney, CancelDuringDownloadStaysOnTheListAndIgnoresTheLateAnswer) {
+  FAppHarness App;
+  ToModelList(App);
+  App.Platform().HoldRequests("/api/3d/export");
+  App.ClickText("Garden chair");
+  ASSERT_TRUE(App.Platform().WaitForHeld(1));
+  ASSERT_TRUE(App.Until([&] { return App.LoadingUp(); }));
+  App.ClickText(LocalText("cancelOpening"));
+  EXPECT_FALSE(App.LoadingUp());
+  EXPECT_TRUE(App.OnModels());
+  App.Platform().ReleaseHeld();
+  App.Advance(1.0);
+  App.Until([] { return false; }, 0.5);
+  EXPECT_TRUE(App.OnModels());
+  EXPECT_FALSE(App.Mode().IsOverlayShown());
+  EXPECT_EQ(App.Journal().find("A model placed"), std::string::npos);
+}
+
+TEST(OpeningJourney, ExportFailuresWithAndWithoutAModelShown) {
+  // Nothing shown yet: back on the model list with the notice as its status line.
+  {
+    FAppHarness App;
+    ToModelList(App);
+    App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::Status, 500, R"({"message":"export broke"})"});
+    App.ClickText("Garden chair");
+    ASSERT_TRUE(App.Until([&] { return !App.LoadingUp() && App.IsShown(LocalText("openFailed")); }));
+    EXPECT_TRUE(App.OnModels());
+  }
+  // A model shown: it stays, with the notice over it.
+  {
+    FAppHarness App;
+    ToModelList(App);
+    OpenAndWait(App, "Garden chair");
+    App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::Status, 500, R"({"message":"export broke"})"});
+    App.Mode().OpenModel(App.Mode().GetModelList()[1]);
+    ASSERT_TRUE(App.Until([&] { return !App.LoadingUp() && App.IsShown(LocalText("openFailed")); }));
+    EXPECT_TRUE(App.OnOverlay());
+    EXPECT_EQ(App.Mode().ShownModel.Shown.Title, "Garden chair");
+  }
+}
+
+TEST(OpeningJourney, FilesThatCannotBePlacedEndWithTheirMessage) {
+  struct FCase {
+    const char* Name;
+    std::string Body;
+    const char* Key;
+  };
+  const std::string Empty = GlbWithoutMeshes();
+  const FCase Cases[] = {
+      {"not a glTF", "<html>this is a page, not a model</html>", "openFailed"},
+      {"a glTF without parts", Empty, "modelEmpty"},
+  };
+  for (const FCase& Case : Cases) {
+    FAppHarness App;
+    ToModelList(App);
+    App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::Status, 200, Case.Body});
+    App.ClickText("Garden chair");
+    ASSERT_TRUE(App.Until([&] { return !App.LoadingUp() && App.OnModels() && App.IsShown(LocalText(Case.Key)); }, 20.0))
+        << Case.Name << "\n" << App.Journal() << App.ShownTexts();
+    EXPECT_FALSE(App.Mode().IsOverlayShown()) << Case.Name;
+  }
+}
+
+TEST(OpeningJourney, AnExpiredTokenIsRefreshedOnceAndTheExportSentAgain) {
+  FAppHarness App;
+  ToModelList(App);
+  App.Platform().ExpireAccessTokens();
+  App.Platform().ClearRequests();
+  OpenAndWait(App, "Garden chair");
+  std::vector<std::string> Order;
+  for (const auto& R : App.Platform().GetRequests())
+    if (R.Path == "/api/3d/export" || R.Path == "/api/auth/token") Order.push_back(R.Method + " " + R.Path);
+  EXPECT_EQ(Order, (std::vector<std::string>{"POST /api/3d/export", "POST /api/auth/token", "POST /api/3d/export"}));
+}
