@@ -1,5 +1,6 @@
 #include "Slate/SlateBrush.h"
 
+#include <cairo.h>
 #include <librsvg/rsvg.h>
 
 std::shared_ptr<FSlateVectorImage> FSlateVectorImage::FromFile(const std::string& Path) {
@@ -15,7 +16,26 @@ std::shared_ptr<FSlateVectorImage> FSlateVectorImage::FromData(std::string Svg) 
 }
 
 FSlateVectorImage::~FSlateVectorImage() {
+  if (Raster) cairo_surface_destroy(static_cast<cairo_surface_t*>(Raster));
   if (Handle) g_object_unref(static_cast<RsvgHandle*>(Handle));
+}
+
+void* FSlateVectorImage::GetRaster(int32_t Width, int32_t Height) const {
+  if (Width <= 0 || Height <= 0 || Width > 8192 || Height > 8192) return nullptr;
+  if (Raster && RasterWidth == Width && RasterHeight == Height) return Raster;
+  auto* H = static_cast<RsvgHandle*>(GetHandle());
+  if (!H) return nullptr;
+  if (Raster) cairo_surface_destroy(static_cast<cairo_surface_t*>(Raster));
+  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+  cairo_t* C = cairo_create(Surface);
+  const RsvgRectangle Viewport{0, 0, static_cast<double>(Width), static_cast<double>(Height)};
+  rsvg_handle_render_document(H, C, &Viewport, nullptr);
+  cairo_destroy(C);
+  cairo_surface_flush(Surface);
+  Raster = Surface;
+  RasterWidth = Width;
+  RasterHeight = Height;
+  return Raster;
 }
 
 void* FSlateVectorImage::GetHandle() const {

@@ -32,6 +32,9 @@ class FSlateVectorImage {
   FSlateVectorImage& operator=(const FSlateVectorImage&) = delete;
   // The parsed document (an RsvgHandle), or null when it could not be read.
   void* GetHandle() const;
+  // The document drawn at a pixel size (a cairo image surface, kept until another size is
+  // asked for), or null when it cannot be drawn.
+  void* GetRaster(int32_t Width, int32_t Height) const;
   const std::string& GetPath() const { return Path; }
 
  private:
@@ -40,6 +43,8 @@ class FSlateVectorImage {
   std::string Data;
   mutable void* Handle = nullptr;
   mutable bool bTried = false;
+  mutable void* Raster = nullptr;
+  mutable int32_t RasterWidth = 0, RasterHeight = 0;
 };
 
 enum class ESlateBrushDrawType : uint8_t { NoDrawType, Box, Border, Image, RoundedBox };

@@ -1,7 +1,6 @@
 #include "Slate/SlateDrawer.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -17,29 +16,43 @@ static_assert(std::endian::native == std::endian::little, "the interface image i
 namespace {
 cairo_t* Cr(void* P) { return static_cast<cairo_t*>(P); }
 
-// Three passes of a running-sum box blur along one axis of premultiplied pixels.
-void BoxBlurAxis(std::vector<uint8_t>& Pixels, int W, int H, int Radius, bool bHorizontal) {
-  const int Length = bHorizontal ? W : H, Lines = bHorizontal ? H : W;
-  std::vector<uint8_t> Line(static_cast<size_t>(Length) * 4);
-  for (int L = 0; L < Lines; ++L) {
-    auto At = [&](int I) -> uint8_t* {
-      const int X = bHorizontal ? I : L, Y = bHorizontal ? L : I;
-      return &Pixels[(static_cast<size_t>(Y) * W + X) * 4];
-    };
-    for (int Pass = 0; Pass < 3; ++Pass) {
-      for (int I = 0; I < Length; ++I) std::memcpy(&Line[static_cast<size_t>(I) * 4], At(I), 4);
-      int Sum[4] = {0, 0, 0, 0};
-      const int Window = Radius * 2 + 1;
-      for (int I = -Radius; I <= Radius; ++I) {
-        const uint8_t* P = &Line[static_cast<size_t>(std::clamp(I, 0, Length - 1)) * 4];
-        for (int C = 0; C < 4; ++C) Sum[C] += P[C];
+// Two passes of a running-sum box blur (a tent, close enough to a gaussian) over premultiplied pixels, each
+// pass across the rows and then down the columns; both walk memory in order.
+void BoxBlur(std::vector<uint8_t>& Pixels, int W, int H, int Radius) {
+  const int Window = Radius * 2 + 1;
+  const uint32_t Inverse = (1u << 16) / static_cast<uint32_t>(Window) + 1;
+  const size_t Row = static_cast<size_t>(W) * 4;
+  std::vector<uint8_t> Source(Pixels.size());
+  std::vector<uint32_t> Sums(Row);
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    Source = Pixels;
+    for (int Y = 0; Y < H; ++Y) {
+      const uint8_t* In = &Source[Row * static_cast<size_t>(Y)];
+      uint8_t* Out = &Pixels[Row * static_cast<size_t>(Y)];
+      uint32_t Sum[4] = {0, 0, 0, 0};
+      for (int I = -Radius; I <= Radius; ++I)
+        for (int C = 0; C < 4; ++C) Sum[C] += In[static_cast<size_t>(std::clamp(I, 0, W - 1)) * 4 + C];
+      for (int X = 0; X < W; ++X) {
+        const size_t Add = static_cast<size_t>(std::min(X + Radius + 1, W - 1)) * 4, Sub = static_cast<size_t>(std::max(X - Radius, 0)) * 4;
+        for (int C = 0; C < 4; ++C) {
+          Out[static_cast<size_t>(X) * 4 + C] = static_cast<uint8_t>((Sum[C] * Inverse) >> 16);
+          Sum[C] += In[Add + C] - In[Sub + C];
+        }
       }
-      for (int I = 0; I < Length; ++I) {
-        uint8_t* Out = At(I);
-        for (int C = 0; C < 4; ++C) Out[C] = static_cast<uint8_t>(Sum[C] / Window);
-        const uint8_t* Add = &Line[static_cast<size_t>(std::clamp(I + Radius + 1, 0, Length - 1)) * 4];
-        const uint8_t* Sub = &Line[static_cast<size_t>(std::clamp(I - Radius, 0, Length - 1)) * 4];
-        for (int C = 0; C < 4; ++C) Sum[C] += Add[C] - Sub[C];
+    }
+    Source = Pixels;
+    std::fill(Sums.begin(), Sums.end(), 0u);
+    for (int I = -Radius; I <= Radius; ++I) {
+      const uint8_t* In = &Source[Row * static_cast<size_t>(std::clamp(I, 0, H - 1))];
+      for (size_t K = 0; K < Row; ++K) Sums[K] += In[K];
+    }
+    for (int Y = 0; Y < H; ++Y) {
+      uint8_t* Out = &Pixels[Row * static_cast<size_t>(Y)];
+      const uint8_t* Add = &Source[Row * static_cast<size_t>(std::min(Y + Radius + 1, H - 1))];
+      const uint8_t* Sub = &Source[Row * static_cast<size_t>(std::max(Y - Radius, 0))];
+      for (size_t K = 0; K < Row; ++K) {
+        Out[K] = static_cast<uint8_t>((Sums[K] * Inverse) >> 16);
+        Sums[K] += Add[K] - Sub[K];
       }
     }
   }
@@ -152,24 +165,24 @@ void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& R
 }
 
 void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint) {
-  auto* Handle = static_cast<RsvgHandle*>(Vector.GetHandle());
-  if (!Handle || Tint.A <= 0) return;
+  if (Tint.A <= 0) return;
+  // Drawn once at its pixel size and kept, so an icon costs a copy per frame, not a parse.
+  const int32_t W = static_cast<int32_t>(std::lround(Rect.Width())), H = static_cast<int32_t>(std::lround(Rect.Height()));
+  auto* Raster = static_cast<cairo_surface_t*>(Vector.GetRaster(W, H));
+  if (!Raster) return;
   cairo_t* C = Cr(Cairo);
-  const RsvgRectangle Viewport{Rect.Left, Rect.Top, Rect.Width(), Rect.Height()};
   const bool bWhite = Tint.R >= 0.999f && Tint.G >= 0.999f && Tint.B >= 0.999f;
-  cairo_push_group(C);
-  rsvg_handle_render_document(Handle, C, &Viewport, nullptr);
-  cairo_pattern_t* Drawn = cairo_pop_group(C);
+  cairo_save(C);
   if (bWhite) {
     // A white tint keeps the picture's own colours (brand marks).
-    cairo_set_source(C, Drawn);
+    cairo_set_source_surface(C, Raster, Rect.Left, Rect.Top);
     cairo_paint_with_alpha(C, Tint.A);
   } else {
     // Icons are drawn white; a tint colours their shape.
     SetSource(Tint);
-    cairo_mask(C, Drawn);
+    cairo_mask_surface(C, Raster, Rect.Left, Rect.Top);
   }
-  cairo_pattern_destroy(Drawn);
+  cairo_restore(C);
 }
 
 void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geometry, const FVector2D& LocalOffset, const FLinearColor& Color) {
@@ -230,27 +243,44 @@ void FSlateDrawer::PopOpacity() {
 bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
-  const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5)));
   const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
   const int Y0 = std::clamp(static_cast<int>(std::floor(Rect.Top)), 0, Target.GetHeight());
   const int X1 = std::clamp(static_cast<int>(std::ceil(Rect.Right)), 0, Target.GetWidth());
   const int Y1 = std::clamp(static_cast<int>(std::ceil(Rect.Bottom)), 0, Target.GetHeight());
   const int W = X1 - X0, H = Y1 - Y0;
   if (W <= 0 || H <= 0) return true;
-  uint8_t* Pixels = Target.GetMutablePixels();
-  std::vector<uint8_t> Region(static_cast<size_t>(W) * H * 4);
-  for (int Y = 0; Y < H; ++Y)
-    std::memcpy(&Region[static_cast<size_t>(Y) * W * 4], Pixels + static_cast<size_t>(Y0 + Y) * Target.GetStride() + X0 * 4,
-                static_cast<size_t>(W) * 4);
-  BoxBlurAxis(Region, W, H, Radius, true);
-  BoxBlurAxis(Region, W, H, Radius, false);
+  // Blurred at a quarter of the size (a half for light blurs) and drawn back scaled up: a small
+  // part of the work, and no difference one can see in a blur this soft.
+  const int Factor = Strength >= 8 ? 4 : 2;
+  const int HalfW = std::max(1, W / Factor), HalfH = std::max(1, H / Factor);
+  const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5 / Factor)));
+  // Sampled down by pixman (which does it with vector instructions), then blurred small.
+  std::vector<uint8_t> Region(static_cast<size_t>(HalfW) * HalfH * 4);
+  {
+    cairo_surface_t* Small = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
+    cairo_t* S = cairo_create(Small);
+    cairo_scale(S, static_cast<double>(HalfW) / W, static_cast<double>(HalfH) / H);
+    cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
+    cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -X0, -Y0);
+    cairo_pattern_set_filter(cairo_get_source(S), CAIRO_FILTER_BILINEAR);
+    cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(S);
+    cairo_destroy(S);
+    cairo_surface_flush(Small);
+    cairo_surface_destroy(Small);
+  }
+  BoxBlur(Region, HalfW, HalfH, Radius);
   cairo_t* C = Cr(Cairo);
-  cairo_surface_t* Blurred = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+  cairo_surface_t* Blurred = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
   cairo_save(C);
   RoundedPath(Rect, CornerRadii);
   cairo_clip(C);
   cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(C, Blurred, X0, Y0);
+  cairo_translate(C, X0, Y0);
+  cairo_scale(C, static_cast<double>(W) / HalfW, static_cast<double>(H) / HalfH);
+  cairo_set_source_surface(C, Blurred, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
   cairo_paint(C);
   cairo_restore(C);
   cairo_surface_destroy(Blurred);

@@ -5,6 +5,13 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, as Pango drives it, loses a few small blocks of its own once per process (pattern
+// values it caches for the font map's life); those are not ours to free, so the leak checker is
+// told to let that library's own allocations be.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 // One Pango context for the game thread, made on first use. Metrics are not hinted so text
 // measures the same whatever surface it is later drawn on.

@@ -48,7 +48,8 @@ class FSceneTestWorld {
     while (!Done()) {
       if (std::chrono::steady_clock::now() > Deadline) return false;
       Step();
-      std::this_thread::yield();
+      // Nothing queued: give the cores to the loading threads (and to other tests) for a moment.
+      if (FGameThreadTasks::NumQueued() == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return true;
   }
