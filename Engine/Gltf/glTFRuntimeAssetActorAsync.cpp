@@ -141,11 +141,18 @@ void AglTFRuntimeAssetActorAsync::FinishTexture(const UglTFRuntimeAsset::FTextur
   if (!Asset) return;
   if (bBuilt) Asset->AddBuiltTexture(Need, std::move(Build), Materials);
   else Asset->MarkTextureMissing(Need);
-  if (Parked && !WaitsForTextures(Parked->Pending.MeshIndex)) {
-    FParkedMesh Mesh = std::move(*Parked);
-    Parked.reset();
-    FinishMesh(Mesh.Pending, std::move(Mesh.Build), Mesh.Config);
+  // Meshes that were waiting for this texture may be made now.
+  std::vector<FParkedMesh> Ready;
+  for (auto It = Parked.begin(); It != Parked.end();) {
+    if (WaitsForTextures(It->Pending.MeshIndex)) {
+      ++It;
+      continue;
+    }
+    Ready.push_back(std::move(*It));
+    It = Parked.erase(It);
   }
+  for (FParkedMesh& Mesh : Ready) MakeAndShowMesh(Mesh.Pending, std::move(Mesh.Build), Mesh.Config);
+  if (!Ready.empty()) LoadNextMesh();
 }
 
 bool AglTFRuntimeAssetActorAsync::WaitsForTextures(int32_t MeshIndex) const {
@@ -156,15 +163,23 @@ bool AglTFRuntimeAssetActorAsync::WaitsForTextures(int32_t MeshIndex) const {
 }
 
 void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
-  while (!PendingMeshes.empty()) {
-    const FPendingMesh Pending = PendingMeshes.front();
-    PendingMeshes.pop_front();
-    if (!Pending.Component || !Asset) continue;
+  // A few meshes build at once; a mesh whose glTF mesh is already being built waits for it and
+  // then shares it.
+  const std::size_t MaxInFlight = std::max<std::size_t>(2, FThreadPool::Get().NumThreads());
+  for (auto It = PendingMeshes.begin(); It != PendingMeshes.end() && MeshIndicesInFlight.size() < MaxInFlight && Asset;) {
+    if (MeshIndicesInFlight.count(It->MeshIndex)) {
+      ++It;
+      continue;
+    }
+    const FPendingMesh Pending = *It;
+    It = PendingMeshes.erase(It);
+    if (!Pending.Component) continue;
     const FglTFRuntimeStaticMeshConfig Config = OverrideStaticMeshConfig_Implementation(Pending.NodeIndex);
     if (auto Mesh = Asset->FindStaticMesh(Pending.MeshIndex)) {
       ShowMesh(Pending.Component, std::move(Mesh));
       continue;
     }
+    MeshIndicesInFlight.insert(Pending.MeshIndex);
     std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
     TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
     FThreadPool::Get().Post([Parser, Pending, Config, Built = StaticMeshBuiltHook, WeakThis]() mutable {
@@ -175,9 +190,8 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
         if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishMesh(Pending, std::move(Build), Config);
       });
     });
-    return;
   }
-  if (bLoadingMeshes) {
+  if (bLoadingMeshes && PendingMeshes.empty() && MeshIndicesInFlight.empty() && Parked.empty()) {
     bLoadingMeshes = false;
     for (auto& [Component, Mesh] : HeldMeshes)
       if (Component) Component->SetStaticMesh(std::move(Mesh));
@@ -187,17 +201,22 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
 }
 
 void AglTFRuntimeAssetActorAsync::FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config) {
+  MeshIndicesInFlight.erase(Pending.MeshIndex);
   if (!Asset) return;
   // Made now, its materials would build their pictures here on the game thread: wait for them.
   if (WaitsForTextures(Pending.MeshIndex)) {
-    Parked = FParkedMesh{Pending, std::move(Build), Config};
-    return;
+    Parked.push_back(FParkedMesh{Pending, std::move(Build), Config});
+  } else {
+    MakeAndShowMesh(Pending, std::move(Build), Config);
   }
+  LoadNextMesh();
+}
+
+void AglTFRuntimeAssetActorAsync::MakeAndShowMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config) {
   if (auto Mesh = Asset->MakeStaticMesh(std::move(Build), Config)) {
     Asset->KeepStaticMesh(Pending.MeshIndex, Mesh);
     ShowMesh(Pending.Component, std::move(Mesh));
   }
-  LoadNextMesh();
 }
 
 void AglTFRuntimeAssetActorAsync::ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh) {
@@ -210,7 +229,8 @@ void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
   AActor::EndPlay(Reason);
   PendingMeshes.clear();
   HeldMeshes.clear();
-  Parked.reset();
+  Parked.clear();
+  MeshIndicesInFlight.clear();
   bLoadingMeshes = false;
   PostUnregisterAllComponents();
 }

@@ -2,13 +2,13 @@
 // Places a parsed glTF file in the world: at BeginPlay (or FinishSpawning) it makes a component
 // for every node of the file's scenes (static-mesh components for nodes with a mesh, lights for
 // "KHR_lights_punctual"), starts building every texture the meshes need in parallel on the
-// engine's thread pool, then builds the static meshes one after another there, setting each on
+// engine's thread pool, then builds the static meshes there, a few at a time, setting each on
 // its component as it arrives (a mesh whose textures are still being built waits for them). The
 // game thread only ever takes the finished pieces, so loading never holds a frame up for long.
 //
 // Overridable events, in the order they come: ReceiveOnStaticMeshComponentCreated_Implementation
 // and ReceiveOnNodeProcessed_Implementation while the components are made (inside BeginPlay),
-// then OverrideStaticMeshConfig_Implementation before each mesh is started, then
+// then OverrideStaticMeshConfig_Implementation before each mesh is started (in node order), then
 // ReceiveOnScenesLoaded_Implementation after the last mesh. A file without static-mesh nodes never
 // reaches ReceiveOnScenesLoaded_Implementation.
 //
@@ -76,6 +76,7 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   void AddLight(int32_t LightIndex, USceneComponent* NodeComponent);
   void LoadNextMesh();
   void FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
+  void MakeAndShowMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
   std::vector<int32_t> MaterialsOfMesh(int32_t MeshIndex) const;
   void StartTextureBuilds();
   void FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Materials);
@@ -85,7 +86,8 @@ class AglTFRuntimeAssetActorAsync : public AActor {
     FglTFRuntimeMeshBuild Build;
     FglTFRuntimeStaticMeshConfig Config;
   };
-  std::optional<FParkedMesh> Parked;  // a built mesh waiting for its textures
+  std::vector<FParkedMesh> Parked;  // built meshes waiting for their textures
+  std::set<int32_t> MeshIndicesInFlight;
   std::set<UglTFRuntimeAsset::FTextureNeed> TexturesInFlight;
   // Sets the mesh now, or at the end when meshes are not shown while loading.
   void ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh);

@@ -60,7 +60,7 @@ void ALumivalePlacedScene::FinishMeshComponents() {
 }
 
 FglTFRuntimeStaticMeshConfig ALumivalePlacedScene::OverrideStaticMeshConfig_Implementation(int32_t NodeIndex) {
-  InFlight->store(0);
+  // Several meshes build at once, so the count is only raised here (the builder lowers it).
   FglTFRuntimeNode Node;
   if (Asset && Asset->LoadNode(NodeIndex, Node) && SeenMeshIndices.insert(Node.MeshIndex).second) InFlight->fetch_add(1);
   return StaticMeshConfig;

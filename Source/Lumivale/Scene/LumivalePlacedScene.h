@@ -43,7 +43,7 @@ class ALumivalePlacedScene : public AglTFRuntimeAssetActorAsync {
   int32_t PartsFinished = 0;
   int32_t NumReportedParts() const { return static_cast<int32_t>(ReportedParts.size()); }
 
-  // Meshes of this scene still being built (0 or 1: the kit builds one at a time).
+  // Meshes of this scene still being built.
   int32_t MeshesInFlight() const { return InFlight->load(); }
 
   void Tick(float DeltaSeconds) override;
