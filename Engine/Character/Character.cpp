@@ -1,7 +1,12 @@
 #include "Character/Character.h"
 
 #include "Character/PlayerControlComponent.h"
+#include "Core/Class.h"
 #include "World/Controller.h"
+
+namespace {
+const FClassRegistrar<ACharacter, APawn> CharacterClass("Character", "/Script/Engine");
+}  // namespace
 
 ACharacter::ACharacter() {
   bCanEverTick = true;

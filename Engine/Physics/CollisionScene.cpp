@@ -283,8 +283,9 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
     const double T0 = double(Piece) / Pieces, T1 = double(Piece + 1) / Pieces;
     const FVector PieceStart = Start + Delta * T0, PieceDelta = Delta * (T1 - T0);
     const double PieceLen = Length * (T1 - T0);
-    Impl->Gather(CapsuleBox(PieceStart, Capsule, ContactToleranceCm) += CapsuleBox(PieceStart + PieceDelta, Capsule, ContactToleranceCm),
-                 Params, Candidates);
+    FBox Swept = CapsuleBox(PieceStart, Capsule, ContactToleranceCm);
+    Swept += CapsuleBox(PieceStart + PieceDelta, Capsule, ContactToleranceCm);
+    Impl->Gather(Swept, Params, Candidates);
 
     double BestT = INFINITY;  // in the piece's own 0..1
     FTriangleRef BestRef{};

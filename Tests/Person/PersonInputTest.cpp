@@ -56,6 +56,11 @@ TEST(PersonInputTest, TheMouseAndTheArrowsTurnTheView) {
   EXPECT_NEAR(View.Yaw, 40 * 0.07 * 2.5, 1e-6);
   EXPECT_NEAR(View.Pitch, 20 * 0.07 * 2.5, 1e-6) << "moving the mouse up looks up";
   EXPECT_NEAR(F.Person->GetActorRotation().Yaw, View.Yaw, 1e-6) << "the body turns with the view's yaw";
+  for (int Frame = 0; Frame < 10; ++Frame) {
+    F.MouseMotion(0, -400);
+    F.Frames(1.0 / 60);
+  }
+  EXPECT_EQ(F.Control()->GetControlRotation().Pitch, 89) << "looking up stops short of the vertical";
 
   FPersonFixture Keys(false);
   Keys.Person->StandAt({100, 100, 10}, FRotator(0, 150, 0));

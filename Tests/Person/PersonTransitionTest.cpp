@@ -165,4 +165,12 @@ TEST(PersonTransitionTest, SwitchingTheModeDuringAFlightEndsItOnceAsNotCompleted
   EXPECT_EQ(F.Ended.size(), 1u) << "cancelling with nothing running reports nothing";
 }
 
+TEST(PersonTransitionTest, APersonRemovedMidFlightLetsGoOfTheBusyFlag) {
+  FFlyingFixture F;
+  F.Person->FlyTo({100, 0, 170}, FRotator::Zero(), 2.0f, std::nullopt);
+  ASSERT_TRUE(TransitionBusy());
+  F.Person->Destroy();
+  EXPECT_FALSE(TransitionBusy()) << "else the frame rate would never rest again";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Core/Class.h"
 #include "PersonFixture.h"
 
 namespace {
@@ -177,6 +178,14 @@ TEST(PersonWalkingTest, ChangingTheWalkSettingsWhileWalkingReplacesThePersonAtTh
   EXPECT_NEAR(F.Person->GetEyeLocation().Z, 200, 1e-6);
   F.Frames(0.2);
   EXPECT_NEAR(F.Person->GetEyeLocation().Z, 200, 1e-6);
+}
+
+TEST(PersonWalkingTest, TheGameModeCanSpawnThePersonByItsClassName) {
+  const UClass* Class = FClassRegistry::FindClass("/Script/Lumivale.LumivalePerson");
+  ASSERT_NE(Class, nullptr);
+  EXPECT_TRUE(Class->IsChildOf(StaticClass<APawn>()));
+  auto World = NewObject<UWorld>(nullptr);
+  EXPECT_NE(dynamic_cast<ALumivalePerson*>(World->SpawnActorOfClass(Class, FTransform())), nullptr);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "Character/PlayerControlComponent.h"
+#include "Core/Class.h"
 #include "Physics/PhysicsScene.h"
 #include "Scene/LumivaleShot.h"
 #include "World/Controller.h"
 #include "World/World.h"
 
 namespace {
+
+const FClassRegistrar<ALumivalePerson, ACharacter> PersonClass("LumivalePerson", "/Script/Lumivale");
 
 constexpr float WalkingAcceleration = 2048.0f;
 constexpr double ProbeSeconds = 0.1;

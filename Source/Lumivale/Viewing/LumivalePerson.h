@@ -45,6 +45,8 @@ class ALumivalePerson : public ACharacter {
   TMulticastDelegate<uint8_t> ModeChanged;
 
   void BeginPlay() override;
+  // A person that leaves play mid-transition lets go of the busy flag (no event is sent).
+  void EndPlay(EEndPlayReason Reason) override;
   void Tick(float DeltaSeconds) override;
   void SetupPlayerInputComponent(UEnhancedInputComponent* PlayerInputComponent) override;
   void PawnClientRestart() override;

@@ -79,6 +79,14 @@ void ALumivalePerson::OrbitAround(const FVector& Centre, float Seconds) {
   OrbitLook = Lens.CurrentLook;
 }
 
+void ALumivalePerson::EndPlay(EEndPlayReason Reason) {
+  if (bTransitionRunning) {
+    bTransitionRunning = false;
+    FLumivaleRest::SetBusy(ELumivaleBusy::Transition, false);
+  }
+  ACharacter::EndPlay(Reason);
+}
+
 void ALumivalePerson::CancelTransition() {
   if (bTransitionRunning) EndTransition(false);
 }
