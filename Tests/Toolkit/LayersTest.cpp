@@ -236,6 +236,39 @@ TEST_F(Layers, MappedKeysReachTheViewButArrowsMoveFocusInPanels) {
   EXPECT_EQ(ViewKeys, (std::vector<std::string>{"Tab", "Tab"}));
 }
 
+TEST_F(Layers, AButtonThatClosesItsOwnCardLivesUntilItsClickReturns) {
+  // The card is held only by the stack; the click drops it (and the button) mid-event.
+  int Clicks = 0;
+  std::weak_ptr<SWidget> WeakCard;
+  auto Close = MakeButton(ELumivaleButtonKind::Primary, "Close", [&] {
+    ++Clicks;
+    Stack->RemoveCard(WeakCard.lock());
+    return FReply::Handled();
+  });
+  std::weak_ptr<SWidget> WeakButton = Close;
+  {
+    auto Card = SNew(SBox).HAlign(HAlign_Left).VAlign(VAlign_Top)[Close];
+    WeakCard = Card;
+    Stack->PushCard(Card, [&] { Stack->RemoveCard(WeakCard.lock()); }, Close, 0);
+  }
+  const FVector2D At = CentreOf(*Close);
+  Close.reset();
+  Frame();
+  Click(At);  // under the address sanitizer a freed button would be caught here
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(Stack->NumCards(), 0u);
+  EXPECT_TRUE(WeakButton.expired());
+  // Escape on a card whose dismissal removes it, the same way.
+  {
+    auto Card = SNew(SBox);
+    WeakCard = Card;
+    Stack->PushCard(Card, [&] { Stack->RemoveCard(WeakCard.lock()); }, nullptr, 0);
+  }
+  Frame();
+  EXPECT_TRUE(Key(EKeys::Escape));
+  EXPECT_EQ(Stack->NumCards(), 0u);
+}
+
 TEST_F(Layers, CardFrameClosesOnTheScrimButNotOnTheCard) {
   int Closes = 0;
   auto Card = SNew(SBox).WidthOverride(200.f).HeightOverride(100.f);
