@@ -2,6 +2,7 @@
 
 #include "Core/Class.h"
 #include "PersonFixture.h"
+#include "Physics/PhysicsScene.h"
 #include "Scene/LumivaleShot.h"
 
 namespace {
@@ -204,6 +205,16 @@ TEST(PersonWalkingTest, PlacementsInFrontOfTheSceneAndAboveItsCorner) {
   EXPECT_NEAR(F.Control()->GetControlRotation().Yaw, -35, 1e-9);
   F.Frames(0.5);
   EXPECT_LT((F.Person->GetEyeLocation() - Corner.Position).Size(), 1e-6) << "a flying person does not fall";
+}
+
+TEST(PersonWalkingTest, WalkingDoesNotRebuildTheCollisionScene) {
+  FPersonFixture F(true);
+  F.Person->StandAt({100, 100, 10}, FRotator(0, 30, 0));
+  const FCollisionScene& Scene = FPhysicsScene::Get(*F.World).GetCollisionScene();
+  const uint64_t Builds = Scene.GetBuildCount();
+  F.Hold(SDLK_w, 1.0);
+  EXPECT_EQ(FPhysicsScene::Get(*F.World).GetCollisionScene().GetBuildCount(), Builds);
+  EXPECT_GT(Scene.GetTraceCount("LumivaleFloor"), 0u);
 }
 
 TEST(PersonWalkingTest, TheGameModeCanSpawnThePersonByItsClassName) {
