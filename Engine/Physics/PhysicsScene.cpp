@@ -61,21 +61,42 @@ FCollisionBody MakeBody(const AActor& Owner, const UStaticMeshComponent& Mesh, c
   return Body;
 }
 
+const void* GeometryOf(const UStaticMeshComponent& Mesh) {
+  const UStaticMesh* StaticMesh = Mesh.GetStaticMesh();
+  return StaticMesh ? StaticMesh->GetRenderData().get() : nullptr;
+}
+
 }  // namespace
 
+bool FPhysicsScene::IsUpToDate() const {
+  if (!bBuilt) return false;
+  const auto& WorldActors = World->GetActors();
+  if (WorldActors.size() != Actors.size()) return false;
+  for (size_t I = 0; I < Actors.size(); ++I) {
+    const AActor& A = *WorldActors[I];
+    if (!(Actors[I] == FActorState{&A, A.GetComponents().size(), A.IsPendingDestroy()})) return false;
+  }
+  for (const FSourceState& Source : Sources) {
+    const UStaticMeshComponent* Mesh = Source.Component.Get();
+    if (!Mesh || !Mesh->IsRegistered() || Mesh->GetRevision() != Source.Revision || GeometryOf(*Mesh) != Source.Geometry ||
+        Mesh->IsCollisionEnabled() != Source.bCollides)
+      return false;
+  }
+  return true;
+}
+
 void FPhysicsScene::Refresh() {
-  std::vector<FSourceState> Now;
-  Now.reserve(Sources.size());
-  ForEachCollidingMesh(*World, [&](const AActor&, const UStaticMeshComponent& Mesh, const FStaticMeshData* Data) {
-    Now.push_back({&Mesh, Mesh.GetRevision(), Data, Mesh.IsCollisionEnabled()});
-  });
-  if (bBuilt && Now == Sources) return;
+  if (IsUpToDate()) return;
+  Actors.clear();
+  for (const auto& A : World->GetActors()) Actors.push_back({A.get(), A->GetComponents().size(), A->IsPendingDestroy()});
+  Sources.clear();
   std::vector<FCollisionBody> Bodies;
   ForEachCollidingMesh(*World, [&](const AActor& Owner, const UStaticMeshComponent& Mesh, const FStaticMeshData* Data) {
+    auto* Component = const_cast<UStaticMeshComponent*>(&Mesh);
+    Sources.push_back({TWeakObjectPtr<UStaticMeshComponent>(Component), Mesh.GetRevision(), Data, Mesh.IsCollisionEnabled()});
     if (Data && Mesh.IsCollisionEnabled()) Bodies.push_back(MakeBody(Owner, Mesh, *Data));
   });
   Scene.Build(std::move(Bodies));
-  Sources = std::move(Now);
   bBuilt = true;
 }
 

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Core/Object.h"
 #include "Physics/CollisionScene.h"
 #include "Physics/CollisionTypes.h"
 
 class AActor;
+class UStaticMeshComponent;
 class UWorld;
 
 class FPhysicsScene {
@@ -41,13 +43,22 @@ class FPhysicsScene {
   friend struct FPhysicsSceneRegistry;
   void Refresh();
 
+  // What the scene was built from. A query compares the actors (cheap: few) and the cached
+  // mesh components (no search through the world) before it trusts the built scene.
+  struct FActorState {
+    const AActor* Actor;
+    size_t ComponentCount;
+    bool bPendingDestroy;
+    bool operator==(const FActorState&) const = default;
+  };
   struct FSourceState {
-    const void* Component;
+    TWeakObjectPtr<UStaticMeshComponent> Component;
     uint64_t Revision;
     const void* Geometry;
     bool bCollides;
-    bool operator==(const FSourceState&) const = default;
   };
+  bool IsUpToDate() const;
+  std::vector<FActorState> Actors;
   const UWorld* World;
   FCollisionScene Scene;
   std::vector<FSourceState> Sources;

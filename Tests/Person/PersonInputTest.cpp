@@ -62,6 +62,16 @@ TEST(PersonInputTest, TheMouseAndTheArrowsTurnTheView) {
   }
   EXPECT_EQ(F.Control()->GetControlRotation().Pitch, 89) << "looking up stops short of the vertical";
 
+  FPersonFixture Pad(false);
+  Pad.Person->StandAt({100, 100, 10}, FRotator(0, 0, 0));
+  Pad.Loop.InjectEvent(Stick(SDL_CONTROLLER_AXIS_RIGHTX, 1.0f));
+  Pad.Loop.InjectEvent(Stick(SDL_CONTROLLER_AXIS_RIGHTY, -1.0f));  // pushed away: look up
+  Pad.Frames(1.0 / 60);
+  const FRotator PadView = Pad.Control()->GetControlRotation();
+  EXPECT_GT(PadView.Yaw, 0);
+  EXPECT_GT(PadView.Pitch, 0);
+  EXPECT_NEAR(PadView.Yaw, PadView.Pitch, 1e-6) << "both axes of the stick, a unit of look each way";
+
   FPersonFixture Keys(false);
   Keys.Person->StandAt({100, 100, 10}, FRotator(0, 150, 0));
   Keys.Hold(SDLK_RIGHT, 1.0);

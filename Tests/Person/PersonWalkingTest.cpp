@@ -2,6 +2,8 @@
 
 #include "Core/Class.h"
 #include "PersonFixture.h"
+#include "Physics/PhysicsScene.h"
+#include "Scene/LumivaleShot.h"
 
 namespace {
 
@@ -178,6 +180,41 @@ TEST(PersonWalkingTest, ChangingTheWalkSettingsWhileWalkingReplacesThePersonAtTh
   EXPECT_NEAR(F.Person->GetEyeLocation().Z, 200, 1e-6);
   F.Frames(0.2);
   EXPECT_NEAR(F.Person->GetEyeLocation().Z, 200, 1e-6);
+}
+
+TEST(PersonWalkingTest, PlacementsInFrontOfTheSceneAndAboveItsCorner) {
+  FPersonFixture F(false);
+  const FVector C = FPersonFixture::SceneCentre;
+  const double R = FPersonFixture::SceneRadius;
+  // In front along yaw 0: back from the centre by 1.1 radii and the eye, on the ground there,
+  // pitched to look at the centre.
+  F.Person->StandInFront(0);
+  const double Back = R * 1.1 + EyeCm;
+  EXPECT_NEAR(F.Person->GetActorLocation().X, C.X - Back, 1e-6);
+  EXPECT_NEAR(F.Person->GetEyeLocation().Z, TestHouse::GroundZ + EyeCm, 1e-6);
+  EXPECT_NEAR(F.Control()->GetControlRotation().Pitch, RadiansToDegrees(std::atan2(C.Z - (TestHouse::GroundZ + EyeCm), Back)), 1e-6);
+  EXPECT_EQ(F.Person->GetMode(), ELumivaleMoveMode::Walk);
+  EXPECT_EQ(F.Person->GetRespawnTransform().GetLocation(), F.Person->GetActorLocation());
+
+  // The overview: flying at the corner shot's eye, looking as it looks.
+  F.Person->ShowOverview(90, 16.0f / 9.0f);
+  const FLumivaleShot Corner = MakeCornerShot(C, float(R), float(PiValue / 4), 16.0f / 9.0f, FCameraSettings());
+  EXPECT_EQ(F.Person->GetMode(), ELumivaleMoveMode::Fly);
+  EXPECT_LT((F.Person->GetEyeLocation() - Corner.Position).Size(), 1e-6);
+  EXPECT_NEAR(F.Control()->GetControlRotation().Pitch, -18, 1e-9);
+  EXPECT_NEAR(F.Control()->GetControlRotation().Yaw, -35, 1e-9);
+  F.Frames(0.5);
+  EXPECT_LT((F.Person->GetEyeLocation() - Corner.Position).Size(), 1e-6) << "a flying person does not fall";
+}
+
+TEST(PersonWalkingTest, WalkingDoesNotRebuildTheCollisionScene) {
+  FPersonFixture F(true);
+  F.Person->StandAt({100, 100, 10}, FRotator(0, 30, 0));
+  const FCollisionScene& Scene = FPhysicsScene::Get(*F.World).GetCollisionScene();
+  const uint64_t Builds = Scene.GetBuildCount();
+  F.Hold(SDLK_w, 1.0);
+  EXPECT_EQ(FPhysicsScene::Get(*F.World).GetCollisionScene().GetBuildCount(), Builds);
+  EXPECT_GT(Scene.GetTraceCount("LumivaleFloor"), 0u);
 }
 
 TEST(PersonWalkingTest, TheGameModeCanSpawnThePersonByItsClassName) {

@@ -33,6 +33,15 @@ TEST(PhysicsSceneTest, TheCollisionSceneIsRebuiltOnlyWhenPlacedGeometryChanges) 
   World->RemovePendingActors();
   EXPECT_EQ(TraceDown(300), -1e9);
   EXPECT_EQ(Physics.GetCollisionScene().GetBuildCount(), 6u);
+
+  // A component that joins an actor already placed, and one that leaves it.
+  AActor* Holder = World->GetActors().back().get();
+  auto* Extra = Holder->CreateComponent<UStaticMeshComponent>("Extra");
+  Extra->SetStaticMesh(Holder->FindComponentByClass<UStaticMeshComponent>()->GetStaticMeshPtr());
+  Extra->SetWorldLocation({600, 0, 0});
+  EXPECT_DOUBLE_EQ(TraceDown(600), 40);
+  Extra->DestroyComponent();
+  EXPECT_EQ(TraceDown(600), -1e9);
 }
 
 TEST(PhysicsSceneTest, EachWorldHasItsOwnScene) {

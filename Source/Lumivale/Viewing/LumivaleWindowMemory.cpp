@@ -12,6 +12,10 @@ struct FWatchState {
   FTSTickerHandle WindowPlacementTicker;
 };
 FWatchState Watch;
+FWindowFrameSource TestFrames;
+FMonitorSource TestMonitors;
+
+std::vector<FLumivaleMonitor> Monitors() { return TestMonitors ? TestMonitors() : CollectMonitors(); }
 
 constexpr float WatchSeconds = 0.5f;
 constexpr int FullScreenMode = 1;
@@ -22,7 +26,13 @@ bool TickerLive() { return FTSTicker::GetCoreTicker().HasTicker(Watch.WindowPlac
 
 bool FLumivaleSettings::IsWindowPlacementMemoryRunning() { return TickerLive(); }
 
+void SetWindowSourcesForTests(FWindowFrameSource Frames, FMonitorSource MonitorList) {
+  TestFrames = std::move(Frames);
+  TestMonitors = std::move(MonitorList);
+}
+
 bool FLumivaleSettings::CaptureWindowPlacement(FLumivaleWindowFrame& Out) {
+  if (TestFrames) return TestFrames(Out);
   FGameWindow* Window = FGameWindow::Get();
   if (!Window) return false;
   const FWindowRect Rect = Window->GetRect();
@@ -70,7 +80,7 @@ void FLumivaleSettings::SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
   if (Frame.bFullScreen) return;
   const FLumivaleWindowPlacement Saved = LoadWindowPlacement();
   const FLumivaleWindowPlacement Placement = MakeWindowPlacement(
-      CollectMonitors(), {Frame.Left, Frame.Top, Frame.Width, Frame.Height}, Frame.bMaximized, Saved);
+      Monitors(), {Frame.Left, Frame.Top, Frame.Width, Frame.Height}, Frame.bMaximized, Saved);
   if (!WindowPlacementEquals(Placement, Saved)) StoreWindowPlacement(Placement);
 }
 
@@ -100,7 +110,7 @@ void FLumivaleSettings::SetDisplayMode(int Mode) {
     if (Window) Window->SetFullScreen(true);
     return;
   }
-  const auto Rect = ComputeWindowRect(CollectMonitors(), LoadWindowPlacement());
+  const auto Rect = ComputeWindowRect(Monitors(), LoadWindowPlacement());
   SetFullscreenModeSetting(WindowedMode);
   if (!Window) return;
   Window->SetFullScreen(false);
