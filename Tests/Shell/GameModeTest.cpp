@@ -93,7 +93,11 @@ TEST(GameModeTest, StartAndEndRunInOrderAgainstTheWorld) {
     APlayerController* Player = World->GetFirstPlayerController();
     ASSERT_NE(Player, nullptr);
     ASSERT_NE(Player->GetPawn(), nullptr);
-    EXPECT_EQ(Player->GetPawn()->GetActorLocation(), FVector(-800, 0, 90));
+    // The default pawn is the person, which settles its capsule as it begins play.
+    const FVector Spawned = Player->GetPawn()->GetActorLocation();
+    EXPECT_EQ(Spawned.X, -800);
+    EXPECT_EQ(Spawned.Y, 0);
+    EXPECT_NEAR(Spawned.Z, 90, 5);
     EXPECT_EQ(Player->GetPawn()->GetActorRotation().Yaw, 0);
     // A pawn spawned into the playing world begins its play at once.
     Mode->DefaultPawnClass = StaticClass<ARecordingPawn>();

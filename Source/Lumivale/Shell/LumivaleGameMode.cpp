@@ -25,7 +25,7 @@ namespace {
 const FClassRegistrar<ALumivaleGameMode, AGameModeBase> Registrar("LumivaleGameMode", "/Script/Lumivale");
 }  // namespace
 
-ALumivaleGameMode::ALumivaleGameMode() = default;
+ALumivaleGameMode::ALumivaleGameMode() { DefaultPawnClass = StaticClass<ALumivalePerson>(); }
 
 // Releases memory only: bindings and timers were taken down by EndPlay.
 ALumivaleGameMode::~ALumivaleGameMode() = default;
