@@ -122,7 +122,27 @@ struct FDrawItem {
   const UMaterialInterface* Material = nullptr;
   FMatrix44f LocalToWorld;
   double Distance = 0;
+  FVector Centre;       // of the world bounds, camera-relative; Radius < 0 when unbounded
+  double Radius = -1;
+  bool bInView = true;  // off-screen items are still drawn into the shadow map
 };
+
+// Whether a sphere (camera-relative centre) may show in a view looking along Forward with the
+// given half-angle tangents; conservative, so an item is never wrongly left out.
+bool SphereMayBeInView(const FVector& Centre, double Radius, const FVector& Forward, const FVector& Right, const FVector& Up,
+                       double TanHalfX, double TanHalfY) {
+  if (Radius < 0) return true;
+  const double Depth = Centre.Dot(Forward);
+  if (Depth < -Radius) return false;
+  const double Across[2] = {Centre.Dot(Right), Centre.Dot(Up)};
+  const double Tangents[2] = {TanHalfX, TanHalfY};
+  for (int Axis = 0; Axis < 2; ++Axis) {
+    // The side planes through the eye, with unit normals (cos, -sin) in (across, depth).
+    const double Length = std::sqrt(1 + Tangents[Axis] * Tangents[Axis]);
+    if ((std::abs(Across[Axis]) - Depth * Tangents[Axis]) / Length > Radius) return false;
+  }
+  return true;
+}
 
 struct FLocalLight {
   FVector Position;
@@ -417,6 +437,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   const double Aspect = static_cast<double>(Width) / Height;
   const FMatrix44f Projection = FMatrix44f::Perspective(View.FieldOfViewDegrees, Aspect, std::max(View.NearClipPlane, 0.1f));
   const FMatrix44f WorldToClip = Projection * ViewMatrix;
+  const double TanHalfX = std::tan(DegreesToRadians(std::clamp<double>(View.FieldOfViewDegrees, 1.0, 170.0)) * 0.5);
 
   // What is drawn: visible static-mesh sections not left out of this view, and the lights.
   std::vector<FDrawItem> Opaque, Translucent;
@@ -455,11 +476,14 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
       const FBox Bounds = MeshComponent->GetWorldBounds();
       if (MeshComponent->CastShadow && Bounds.bIsValid) CasterBounds += Bounds;
       const double Distance = Bounds.bIsValid ? (Bounds.GetCenter() - Origin).Size() : 0;
+      const FVector Centre = Bounds.bIsValid ? Bounds.GetCenter() - Origin : FVector();
+      const double Radius = Bounds.bIsValid ? Bounds.GetExtent().Size() : -1.0;
+      const bool bInView = SphereMayBeInView(Centre, Radius, Forward, Right, Up, TanHalfX, TanHalfX / Aspect);
       for (const FStaticMeshSection& Section : Data.Sections) {
         if (Section.NumTriangles == 0) continue;
         std::shared_ptr<UMaterialInterface> Material = MeshComponent->GetMaterial(Section.MaterialIndex);
         const UMaterialInterface* Used = Material ? Material.get() : DefaultMaterial.get();
-        FDrawItem Item{MeshComponent, &Data, &Section, Used, LocalToWorld, Distance};
+        FDrawItem Item{MeshComponent, &Data, &Section, Used, LocalToWorld, Distance, Centre, Radius, bInView};
         (IsTranslucent(*Used) ? Translucent : Opaque).push_back(Item);
       }
     }
@@ -491,7 +515,9 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
       const FVector LightRight = LightForward.Cross(Helper).GetSafeNormal();
       const FVector LightUp = LightRight.Cross(LightForward).GetSafeNormal();
       const FMatrix44f LightView = FMatrix44f::LookAlong(LightForward, LightRight, LightUp) * FMatrix44f::Translation(-(Centre - LightForward * (Radius * 2)));
-      const FMatrix44f LightProjection = FMatrix44f::Orthographic(Radius, Radius, Radius * 0.5, Radius * 3.5);
+      // Depth reaches well past the casters: the ground a low sun throws their shadows on lies
+      // far beyond them along the light.
+      const FMatrix44f LightProjection = FMatrix44f::Orthographic(Radius, Radius, Radius * 0.5, Radius * 3.0 + 2 * ShadowReachCm);
       const FMatrix44f LightClip = LightProjection * LightView;
       FMatrix44f Bias = FMatrix44f::Identity();
       Bias.At(0, 0) = Bias.At(1, 1) = Bias.At(2, 2) = 0.5f;
@@ -512,6 +538,10 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
       glUniform1i(ShadowProgram.Uniform("BaseColorTexture"), 0);
       for (const FDrawItem& Item : Opaque) {
         if (!Item.Component->CastShadow) continue;
+        if (Item.Radius >= 0) {  // outside the light's box across its direction: no shadow here
+          const FVector FromCentre = Item.Centre - Centre;
+          if (std::abs(FromCentre.Dot(LightRight)) > Radius + Item.Radius || std::abs(FromCentre.Dot(LightUp)) > Radius + Item.Radius) continue;
+        }
         FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
         if (!Mesh) continue;
         const bool bMasked = Item.Material->GetBlendMode() == EBlendMode::Masked;
@@ -605,6 +635,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
 
   auto DrawItems = [&](const std::vector<FDrawItem>& Items) {
     for (const FDrawItem& Item : Items) {
+      if (!Item.bInView) continue;
       FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
       if (!Mesh) continue;
       glUniformMatrix4fv(MeshProgram.Uniform("LocalToWorld"), 1, GL_FALSE, Item.LocalToWorld.M.data());

@@ -130,7 +130,11 @@ void FGameWindow::SetScreenSaverEnabled(bool bEnabled) {
 
 std::vector<FDisplayInfo> FGameWindow::GetDisplays() {
   std::vector<FDisplayInfo> Displays;
-  if (!VideoReady()) return Displays;
+  if (!HasDisplay()) return Displays;
+  // Before the window exists (the placement is computed first) the video subsystem is started
+  // for the question only; SDL counts these starts.
+  const bool bStartedHere = !VideoReady();
+  if (bStartedHere && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Displays;
   const int Count = SDL_GetNumVideoDisplays();
   for (int I = 0; I < Count; ++I) {
     SDL_Rect Area{}, Work{};
@@ -152,6 +156,7 @@ std::vector<FDisplayInfo> FGameWindow::GetDisplays() {
     Info.bPrimary = I == 0;  // SDL lists the primary display first
     Displays.push_back(Info);
   }
+  if (bStartedHere) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return Displays;
 }
 

@@ -43,7 +43,7 @@ class FGameWindow : public IEventSource {
 
   // The window that exists, or null (headless).
   static FGameWindow* Get();
-  // The monitors; empty headless.
+  // The monitors; empty headless. Also before the window exists.
   static std::vector<FDisplayInfo> GetDisplays();
   // Lets the system screen saver run (true) or holds it off.
   static void SetScreenSaverEnabled(bool bEnabled);

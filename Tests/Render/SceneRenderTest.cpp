@@ -210,3 +210,30 @@ TEST(SceneRenderTest, EmptyMeshesAndActorsThatGoAwayLeaveOnlyTheSky) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneRenderTest, AnObjectOutOfSightStillCastsItsShadowIntoTheView) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady());
+  auto World = NewObject<UWorld>(nullptr);
+  UStaticMeshComponent* Ground = SpawnMesh(*World, MakeBoxData({-3000, -3000, -10}, {3000, 3000, 0}), MakeColourMaterial({0.4f, 0.4f, 0.4f, 1}));
+  Ground->CastShadow = false;
+  SpawnMesh(*World, MakeBoxData({-650, -300, 0}, {-550, 300, 400}), MakeColourMaterial({0.4f, 0.4f, 0.4f, 1}));  // a wall behind
+  SpawnSun(*World, FRotator(-25, 0, 0));  // low, from -x: the wall's shadow reaches far towards +x
+  FSceneView View;
+  View.ViewLocation = {300, 0, 400};
+  View.ViewRotation = FRotator(-89.9, 0, 0);  // straight down; the wall is out of the picture
+  FSceneViewState State;
+  auto Target = FRenderTarget::Create(64, 64, ERenderTargetFormat::Color8, false);
+  Gpu.Renderer->Render(*World, View, State, *Target, 0);
+  const std::vector<FColor> Pixels = Target->ReadPixels();
+  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) FPngWriter::WriteBgra(Out, 64, 64, Pixels);
+  FVector2D Shadowed, Lit, Wall;
+  ASSERT_TRUE(ProjectWorldToPixel(View, 64, 64, {0, 0, 0}, Shadowed));
+  ASSERT_TRUE(ProjectWorldToPixel(View, 64, 64, {550, 0, 0}, Lit));
+  EXPECT_FALSE(ProjectWorldToPixel(View, 64, 64, {-600, 0, 200}, Wall) && Wall.X >= 0 && Wall.X < 64 && Wall.Y >= 0 && Wall.Y < 64);
+  EXPECT_GT(Brightness(PixelAt(Pixels, 64, Lit)), 1.6 * Brightness(PixelAt(Pixels, 64, Shadowed)));
+}
+
+}  // namespace
