@@ -3,7 +3,7 @@
 // walls), falling under gravity, and flying; each with acceleration, braking and a top speed.
 // With the capsule's collision on, every move is a sweep, so the capsule never passes through
 // placed geometry whatever the frame time; with it off the capsule moves freely. Game thread
-// only; ticked by its character after the character's own tick.
+// only; stepped by its character's tick (ACharacter::Tick), before what subclasses add to it.
 #include <cstdint>
 
 #include "Core/Math.h"
@@ -77,7 +77,7 @@ class UCharacterMovementComponent : public UActorComponent {
   void PhysWalking(float DeltaSeconds);
   void PhysFalling(float DeltaSeconds);
   void PhysFlying(float DeltaSeconds);
-  // Sweeps by Delta and slides along what it meets; answers the part of the move done.
+  // Sweeps by Delta and slides along what it meets (walking: steps up, climbs ramps, slides level).
   void MoveAndSlide(const FVector& Delta, bool bWalking);
   bool StepUp(const FVector& Delta);
   bool SnapToFloor();
