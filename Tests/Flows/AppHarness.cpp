@@ -168,6 +168,7 @@ void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
   FInputEvent Up = Down;
   Up.Kind = EInputEventKind::MouseButtonUp;
   Loop->InjectEvent(Move);
+  Frame();
   Loop->InjectEvent(Down);
   Loop->InjectEvent(Up);
   Frame();
