@@ -163,3 +163,19 @@ TEST(OpeningJourney, AnExpiredTokenIsRefreshedOnceAndTheExportSentAgain) {
     if (R.Path == "/api/3d/export" || R.Path == "/api/auth/token") Order.push_back(R.Method + " " + R.Path);
   EXPECT_EQ(Order, (std::vector<std::string>{"POST /api/3d/export", "POST /api/auth/token", "POST /api/3d/export"}));
 }
+
+TEST(OpeningJourney, AnUpdateRequiredAnswerEndsTheOpeningAndOpensNothingMore) {
+  FAppHarness App;
+  ToModelList(App);
+  App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::Status, 426, R"({"download_url":"https://example.org/get"})"});
+  App.ClickText("Garden chair");
+  ASSERT_TRUE(App.Until([&] { return App.Mode().IsUpdateRequired(); }));
+  EXPECT_FALSE(App.LoadingUp());
+  EXPECT_FALSE(App.Mode().bOpening);
+  // A later choice starts nothing: no card that could never end, no request.
+  App.ClickText("Reading lamp");
+  App.Advance(0.5);
+  EXPECT_FALSE(App.LoadingUp());
+  EXPECT_EQ(App.Platform().RequestsTo("POST", "/api/3d/export").size(), 1u);
+  EXPECT_TRUE(App.OnModels());
+}

@@ -38,6 +38,9 @@ void ALumivaleGameMode::BeginFlows() {
     Client->OnSignedOut = [Weak] {
       if (auto* Mode = Weak.Get()) Mode->OnSessionEnded();
     };
+    Client->OnUpdateRequired = [Weak](const std::string& DownloadUrl) {
+      if (auto* Mode = Weak.Get()) Mode->EnterUpdateRequired(DownloadUrl);
+    };
   }
 
   if (UWorld* World = GetWorld()) {
@@ -100,3 +103,20 @@ std::shared_ptr<const FSlateBrush> ALumivaleGameMode::CacheDecodedPicture(const 
 }
 
 ALumivaleScene* ALumivaleGameMode::GetScene() const { return Scene.Get(); }
+
+void ALumivaleGameMode::EnterUpdateRequired(const std::string& /*DownloadUrl*/) {
+  if (bUpdateRequired || !Layers) return;
+  bUpdateRequired = true;
+  if (IsRecording()) ToggleVideoRecording();
+  CloseMenu();
+  CloseLoadingScreen();
+  StopOpeningRequests();
+  ShownModel.AbandonOpening(OpenGeneration);
+  bOpening = false;
+  if (UWorld* World = GetWorld()) {
+    FTimerManager& Timers = World->GetTimerManager();
+    Timers.ClearTimer(UpdateCheckTimer);
+    Timers.ClearTimer(LiveFollowTimer);
+    Timers.ClearTimer(LinksTimer);
+  }
+}

@@ -111,6 +111,12 @@
   // Clears the loading busy flag, stops the card's timer and takes the card down.
   void CloseLoadingScreen();
 
+  // --- Update required (the platform answered 426) ---
+  // Once per run: stops a recording, closes the loading card, stops the opening requests and
+  // the timers of links, updates and live follow; nothing is opened afterwards.
+  void EnterUpdateRequired(const std::string& DownloadUrl);
+  bool IsUpdateRequired() const { return bUpdateRequired; }
+
   // --- The person ---
   // Binds the person's back, transition, mode and hold-mouse events, once per game mode.
   void BindPersonEvents(ALumivalePerson* Person);
@@ -163,5 +169,6 @@
   // Brushes of the pictures shown on the model list, by cache key.
   std::map<std::string, std::shared_ptr<const FSlateBrush>> PictureBrushes;
   std::shared_ptr<const FSlateBrush> BrandMark;
+  bool bUpdateRequired = false;
 
  public:

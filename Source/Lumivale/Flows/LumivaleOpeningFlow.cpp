@@ -50,7 +50,8 @@ void ALumivaleGameMode::OpenDemo(const FDemo& Demo) {
 }
 
 void ALumivaleGameMode::BeginOpening(const std::string& Title, const std::optional<FDemo>& Demo, const FLumivaleOpenStart& Start) {
-  if (!Scene.IsValid()) return;
+  // Once an update is required the platform client answers nothing, so nothing is opened.
+  if (!Scene.IsValid() || bUpdateRequired) return;
   StopOpeningRequests();
   if (IsRecording()) ToggleVideoRecording();
   const int32_t Generation = ++OpenGeneration;
