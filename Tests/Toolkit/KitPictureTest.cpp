@@ -16,16 +16,8 @@
 #include "Toolkit/LumivaleSwitch.h"
 
 namespace {
-class KitPicture : public FSlateTest {
+class KitPicture : public FStyledSlateTest {
  protected:
-  void SetUp() override {
-    FSlateTest::SetUp();
-    FLumivaleStyle::Initialize();
-  }
-  void TearDown() override {
-    FSlateTest::TearDown();
-    FLumivaleStyle::Shutdown();
-  }
   // Content over the opaque ground picture, so every pixel has a colour to read.
   static std::shared_ptr<SWidget> OnGround(std::shared_ptr<SWidget> Content) {
     return SNew(SOverlay) + SOverlay::Slot()[MakeGroundPicture()] + SOverlay::Slot()[std::move(Content)];

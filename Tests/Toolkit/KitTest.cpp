@@ -16,16 +16,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-class Kit : public FSlateTest {
+class Kit : public FStyledSlateTest {
  protected:
-  void SetUp() override {
-    FSlateTest::SetUp();
-    FLumivaleStyle::Initialize();
-  }
-  void TearDown() override {
-    FSlateTest::TearDown();
-    FLumivaleStyle::Shutdown();
-  }
   static int CountWidgets(const SWidget& W, const std::function<bool(const SWidget&)>& Match) {
     int N = Match(W) ? 1 : 0;
     W.ForEachChild([&](SWidget& C) { N += CountWidgets(C, Match); });

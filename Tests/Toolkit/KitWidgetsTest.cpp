@@ -17,17 +17,7 @@
 #include "Toolkit/LumivaleSwitch.h"
 
 namespace {
-class KitWidgets : public FSlateTest {
- protected:
-  void SetUp() override {
-    FSlateTest::SetUp();
-    FLumivaleStyle::Initialize();
-  }
-  void TearDown() override {
-    FSlateTest::TearDown();
-    FLumivaleStyle::Shutdown();
-  }
-};
+class KitWidgets : public FStyledSlateTest {};
 
 TEST_F(KitWidgets, LengthStepsClampIntoTheRangeAndReportOnlyChanges) {
   struct FCase {

@@ -7,6 +7,7 @@
 
 #include "Slate/SlateApplication.h"
 #include "Slate/Widgets/Box.h"
+#include "Toolkit/LumivaleStyle.h"
 
 class FSlateTest : public ::testing::Test {
  protected:
@@ -46,6 +47,19 @@ class FSlateTest : public ::testing::Test {
   }
   // A leaf of a fixed desired size.
   static std::shared_ptr<SBox> Leaf(float W, float H) { return SNew(SBox).WidthOverride(W).HeightOverride(H); }
+};
+
+// The same, with the application's style set registered for the kit's widgets.
+class FStyledSlateTest : public FSlateTest {
+ protected:
+  void SetUp() override {
+    FSlateTest::SetUp();
+    FLumivaleStyle::Initialize();
+  }
+  void TearDown() override {
+    FSlateTest::TearDown();
+    FLumivaleStyle::Shutdown();
+  }
 };
 
 inline ::testing::AssertionResult RectNear(const FSlateRect& Actual, const FSlateRect& Expected, double Tolerance = 0.01) {
