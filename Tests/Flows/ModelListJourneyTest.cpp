@@ -27,21 +27,16 @@ TEST(ModelListJourney, SignedInShowsModelsAndDemosWithTheirPictures) {
   EXPECT_TRUE(App.IsShown(LocalText("yourModels")));
   EXPECT_FALSE(App.IsShown(LocalText("signInForYourModels")));
 
-  // Five pictures: the two demos' first, asked for before the listing.
+  // Five pictures: both demos' and the three previews. The demos' are queued first, but the
+  // requests travel on parallel connections, so the platform may hear them in any order.
   ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == 5; }));
-  const auto Pictures = App.Platform().GetRequests();
-  std::vector<std::string> Order;
-  for (const auto& R : Pictures)
-    if (R.Path.find("/picture") != std::string::npos || R.Path.find("/preview") != std::string::npos) Order.push_back(R.Path);
-  ASSERT_EQ(Order.size(), 5u) << ::testing::PrintToString(Order);
-  // Both slots start at once, so within each group the platform may hear them in any order.
-  std::sort(Order.begin(), Order.begin() + 2);
-  EXPECT_EQ(std::vector<std::string>(Order.begin(), Order.begin() + 2),
-            (std::vector<std::string>{"/api/native-apps/lumivale/demos/cabin/picture", "/api/native-apps/lumivale/demos/pavilion/picture"}));
-  // The previews after them, in whatever order their four slots finish.
-  std::sort(Order.begin() + 2, Order.end());
-  EXPECT_EQ(std::vector<std::string>(Order.begin() + 2, Order.end()),
-            (std::vector<std::string>{"/api/drive/101/preview", "/api/drive/102/preview", "/api/drive/103/preview"}));
+  std::vector<std::string> Asked;
+  for (const auto& R : App.Platform().GetRequests())
+    if (R.Path.find("/picture") != std::string::npos || R.Path.find("/preview") != std::string::npos) Asked.push_back(R.Path);
+  std::sort(Asked.begin(), Asked.end());
+  EXPECT_EQ(Asked, (std::vector<std::string>{"/api/drive/101/preview", "/api/drive/102/preview", "/api/drive/103/preview",
+                                             "/api/native-apps/lumivale/demos/cabin/picture",
+                                             "/api/native-apps/lumivale/demos/pavilion/picture"}));
 }
 
 TEST(ModelListJourney, SignedOutShowsOnlyTheDemosAndAsksForNoListing) {
