@@ -1,33 +1,58 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the application's real window under Xvfb, driven by the
-# mouse and keyboard as a person would: the sign-in screen, and the model list after signing in
-# with the sample account. Needs xvfb-run, xdotool and ImageMagick's import.
+# mouse and keyboard as a person would: the sign-in screen, the model list after signing in with
+# the sample account, the loading card after a click on the first model, and the opened model.
+# The application runs in a private session with an unlocked keyring: a locked one would put up
+# its own password prompt when "keep me signed in" stores the credential, and that prompt holds
+# the pointer and keyboard, so no click would reach the model list.
+# Needs xvfb-run, xdotool and ImageMagick's import.
 # Usage: Tests/Flows/take-screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out="$PWD/docs/screenshots"
 mkdir -p "$out"
 cmake --build build --target LumivaleApp lumivale-test-platform >/dev/null
-# A first start: no e-mail remembered from an earlier try-out.
-rm -f build/try-out/data/lumivale/Config/GameUserSettings.ini
+# A first start: no e-mail remembered from an earlier try-out, and a journal of this run only.
+rm -f build/try-out/data/lumivale/Config/GameUserSettings.ini build/try-out/data/lumivale/Journal/journal.txt
 
-exec xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
+exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   set -euo pipefail
   out="$1"
-  ./run >/tmp/lumivale-screenshots.log 2>&1 &
+  journal="$PWD/build/try-out/data/lumivale/Journal/journal.txt"
+  # The positions below are those of a 1280 by 720 window.
+  ./run -ResX=1280 -ResY=720 -Windowed >/tmp/lumivale-screenshots.log 2>&1 &
   window="$(xdotool search --sync --name "Lumivale" | head -n1)"
   app="$(xdotool getwindowpid "$window")"
   shot() { import -window "$window" "$out/$1.png"; }
+  fail() { echo "take-screenshots: $1" >&2; kill -INT "$app"; wait || true; exit 1; }
   sleep 4
   shot sign-in
-  # The form of the 1280 by 720 window: e-mail, password, then the sign-in button.
+  # The form: e-mail, password, then the sign-in button.
   xdotool mousemove --window "$window" 640 253 click 1
   xdotool type --delay 30 "sample@lumivale.test"
   xdotool mousemove --window "$window" 600 330 click 1
   xdotool type --delay 30 "sample-password"
   xdotool mousemove --window "$window" 640 427 click 1
   sleep 6
+  # Any other window shown now (a keyring prompt, say) takes the clicks meant for the list.
+  root="$(($(xwininfo -root | sed -n "s/.*Window id: \(0x[0-9a-f]*\).*/\1/p")))"
+  for other in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+    [ "$other" = "$window" ] || [ "$other" = "$root" ] ||
+      fail "another window is shown over the application: $(xdotool getwindowname "$other" 2>/dev/null || true)"
+  done
   shot model-list
+  # The first model tile, hovered first as a pointer is.
+  xdotool mousemove --window "$window" 150 250
+  sleep 0.5
+  xdotool click 1
+  shot loading
+  for _ in $(seq 100); do
+    grep -q "A model placed" "$journal" 2>/dev/null && break
+    sleep 0.2
+  done
+  grep -q "A model placed" "$journal" 2>/dev/null || fail "a click on the first model opened nothing"
+  sleep 2
+  shot model
   kill -INT "$app"
   wait || true
 ' bash "$out"
