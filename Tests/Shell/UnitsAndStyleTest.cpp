@@ -3,6 +3,7 @@
 #include "../Support/TestHome.h"
 #include "Shell/LumivaleStyleNames.h"
 #include "Shell/LumivaleUnits.h"
+#include "Slate/SlateColor.h"
 #include "Text/NumberFormat.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(StyleTest, PaletteIsLinearLightOfTheSrgbDigits) {
   // Copies are made after their sources.
   EXPECT_EQ(LumivalePalette::ColourBorder, LumivalePalette::ColourLine);
   EXPECT_EQ(LumivalePalette::ColourDangerKit, LumivalePalette::ColourDanger);
-  EXPECT_EQ(LinearColorFromSrgbHex("zz0000"), FLinearColor::Black());
+  EXPECT_EQ(LinearFromHex("zz0000"), FLinearColor::Black());
 }
 
 TEST(StyleTest, FortyThreeNamesComparedIgnoringCase) {

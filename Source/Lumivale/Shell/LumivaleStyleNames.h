@@ -25,9 +25,6 @@ const std::vector<std::string>& AllNames();
 bool SameStyleName(const std::string& A, const std::string& B);
 }  // namespace LumivaleStyle
 
-// A linear colour from six sRGB hexadecimal digits ("09090B"), alpha 1; black for broken text.
-FLinearColor LinearColorFromSrgbHex(const std::string& Hex);
-
 namespace LumivalePalette {
 extern const FLinearColor ColourGround, ColourTextSource, ColourMuted, ColourPanel, ColourHover, ColourLine, ColourBorder,
     ColourRaised, ColourBright, ColourBrightHover, ColourBrightPressed, ColourOnBright, ColourAccent, ColourDanger,
