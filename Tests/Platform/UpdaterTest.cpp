@@ -99,8 +99,11 @@ class UpdaterTest : public PlatformClientTest {
 TEST_F(UpdaterTest, AnOfferIsDownloadedCheckedAndStartedWithItsArgumentsInASessionOfItsOwn) {
   Server.OfferInstaller("available", "2.0.0", Installer);
   // A descriptor of ours without close-on-exec must not reach the installer.
-  const int Ours = open("/dev/null", O_RDONLY);
-  ASSERT_GT(Ours, 2);
+  // (numbered high, where the shell running the installer puts nothing of its own).
+  const int Opened = open("/dev/null", O_RDONLY);
+  const int Ours = fcntl(Opened, F_DUPFD, 60);
+  close(Opened);
+  ASSERT_GE(Ours, 60);
   Updater->Start(Client.get(), Offered());
   EXPECT_EQ(Updater->GetState(), ELumivaleUpdateState::Downloading);
   ASSERT_TRUE(SettlesIn(ELumivaleUpdateState::Ready));
