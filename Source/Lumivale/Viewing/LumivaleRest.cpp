@@ -1,6 +1,7 @@
 #include "Viewing/LumivaleRest.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Config/Config.h"
 #include "Loop/EngineLoop.h"
@@ -22,9 +23,15 @@ TMulticastDelegate<ELumivaleWindowState>& FLumivaleRest::OnWindowStateChanged() 
 
 FLumivaleRest::FLumivaleRest() {
   auto& Config = FConfigCache::Get();
-  if (auto V = Config.GetDouble(EConfigFile::Game, Section, "MaxPicturesPerSecond")) MaxPicturesPerSecond = static_cast<float>(*V);
-  if (auto V = Config.GetDouble(EConfigFile::Game, Section, "RestingPicturesPerSecond")) RestingPicturesPerSecond = static_cast<float>(*V);
-  if (auto V = Config.GetDouble(EConfigFile::Game, Section, "QuietPicturesPerSecond")) QuietPicturesPerSecond = static_cast<float>(*V);
+  // A rate that is not a positive number (as a float) counts as absent: zero, negative or
+  // not-a-number would remove the cap or stop the loop.
+  const auto ReadRate = [&](const char* Key, float& Rate) {
+    if (auto V = Config.GetDouble(EConfigFile::Game, Section, Key); V && std::isfinite(static_cast<float>(*V)) && static_cast<float>(*V) > 0)
+      Rate = static_cast<float>(*V);
+  };
+  ReadRate("MaxPicturesPerSecond", MaxPicturesPerSecond);
+  ReadRate("RestingPicturesPerSecond", RestingPicturesPerSecond);
+  ReadRate("QuietPicturesPerSecond", QuietPicturesPerSecond);
   if (auto V = Config.GetDouble(EConfigFile::Game, Section, "RestAfterSeconds")) RestAfterSeconds = *V;
   FGameWindow::SetScreenSaverEnabled(true);
   if (FEngineLoop* Loop = FEngineLoop::Get()) {
