@@ -5,6 +5,7 @@
 
 #include "Config/Config.h"
 #include "Loop/EngineLoop.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Window/GameWindow.h"
 
 uint8_t GLumivaleBusyFlags = 0;
@@ -62,7 +63,8 @@ void FLumivaleRest::Tick(float /*DeltaSeconds*/) {
   FEngineLoop* Loop = FEngineLoop::Get();
   if (!Loop) return;
   const double Now = Loop->GetCurrentTime();
-  const bool bBusy = GLumivaleBusyFlags != 0;
+  // A distance-field build counts as activity: the light changes while it runs.
+  const bool bBusy = GLumivaleBusyFlags != 0 || IsBounceLightPending();
   bBusyNow = bBusy;
   if (bBusy) LastActivitySeconds = Now;
 
