@@ -4,6 +4,8 @@
 #include "Shell/LumivaleGameMode.h"
 
 #include "Flows/LumivalePictureDecoding.h"
+#include "Character/PlayerControlComponent.h"
+#include "Loop/EngineLoop.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
@@ -20,6 +22,7 @@
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleSettings.h"
+#include "World/Controller.h"
 #include "World/World.h"
 
 namespace {
@@ -51,11 +54,42 @@ void ALumivaleGameMode::BeginFlows() {
       });
     }
   }
+  // The keyboard goes back to the top layer when the window is activated again; live follow
+  // rests while the window is minimised.
+  if (FEngineLoop* Loop = FEngineLoop::Get())
+    ActivationHandle = Loop->OnApplicationActivated.AddWeak(this, [Weak](bool bActivated) {
+      if (auto* Mode = Weak.Get()) Mode->OnApplicationActivated(bActivated);
+    });
+  WindowStateHandle = FLumivaleRest::OnWindowStateChanged().AddWeak(this, [Weak](ELumivaleWindowState State) {
+    if (auto* Mode = Weak.Get()) Mode->OnWindowStateChanged(State);
+  });
+  // Keys the person maps (walking, looking) reach the view even while a screen has the focus.
+  Layers->FindPlayerInput = [Weak]() -> UEnhancedPlayerInput* {
+    auto* Mode = Weak.Get();
+    APlayerController* Player = Mode && Mode->GetWorld() ? Mode->GetWorld()->GetFirstPlayerController() : nullptr;
+    UPlayerControlComponent* Control = Player ? UPlayerControlComponent::Get(Player) : nullptr;
+    return Control ? Control->GetPlayerInput() : nullptr;
+  };
+
   // The person exists already when the player was restarted before play began.
   if (ALumivalePerson* Person = GetPerson(this)) {
     Person->ApplyWalkSettings(FLumivaleSettings::GetWalkSettings());
     BindPersonEvents(Person);
+    RegisterKeyActions();
   }
+}
+
+void ALumivaleGameMode::OnApplicationActivated(bool bActivated) {
+  if (!bActivated || !Layers) return;
+  RunNextTick([](ALumivaleGameMode& Mode) {
+    if (Mode.Layers) Mode.Layers->ApplyInputMode();
+  });
+}
+
+void ALumivaleGameMode::OnWindowStateChanged(ELumivaleWindowState State) {
+  // Closing the event stream while minimised and checking at once on the way back belong to
+  // live follow, which is not built yet; the flag is what it will read.
+  bFollowLive = State != ELumivaleWindowState::Minimised;
 }
 
 void ALumivaleGameMode::EndFlows() {

@@ -28,9 +28,12 @@ class ALumivaleScene;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
+class SLumivaleKeysPanel;
 class SLumivaleLoading;
+class SLumivaleMenu;
 class SLumivaleModels;
 class SLumivaleOverlay;
+class SLumivaleSettings;
 class SLumivaleSignIn;
 class SWidget;
 class ULumivalePlatform;
@@ -40,6 +43,7 @@ struct FSlateBrush;
 struct FLumivaleRequestHandle;
 struct FLumivaleResponse;
 struct FSceneDescription;
+enum class ELumivaleWindowState : uint8_t;
 
 // The pawn of the world's first player controller when it is the person; null otherwise.
 ALumivalePerson* GetPerson(const UObject* WorldContext);
