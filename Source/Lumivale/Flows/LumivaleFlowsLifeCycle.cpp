@@ -38,6 +38,9 @@ void ALumivaleGameMode::BeginFlows() {
   Capture = std::make_unique<FLumivaleCapture>();
 
   TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  WindowStateHandle = FLumivaleRest::OnWindowStateChanged().Add([Weak](ELumivaleWindowState State) {
+    if (auto* Mode = Weak.Get()) Mode->OnWindowStateChanged(State);
+  });
   if (ULumivalePlatform* Client = GetPlatformClient()) {
     Client->OnSignedOut = [Weak] {
       if (auto* Mode = Weak.Get()) Mode->OnSessionEnded();
@@ -53,17 +56,19 @@ void ALumivaleGameMode::BeginFlows() {
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
         if (auto* Mode = Weak.Get()) Mode->OnScenePlaced(bOk, Ticket);
       });
+      Spawned->OnReplaced.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
+        if (auto* Mode = Weak.Get()) Mode->OnSceneReplaced(bOk, Ticket);
+      });
     }
+    World->GetTimerManager().SetTimer(LiveFollowTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->TickLiveFollow();
+    }, LiveFollowTickSeconds, true);
   }
-  // The keyboard goes back to the top layer when the window is activated again; live follow
-  // rests while the window is minimised.
+  // The keyboard goes back to the top layer when the window is activated again.
   if (FEngineLoop* Loop = FEngineLoop::Get())
     ActivationHandle = Loop->OnApplicationActivated.AddWeak(this, [Weak](bool bActivated) {
       if (auto* Mode = Weak.Get()) Mode->OnApplicationActivated(bActivated);
     });
-  WindowStateHandle = FLumivaleRest::OnWindowStateChanged().AddWeak(this, [Weak](ELumivaleWindowState State) {
-    if (auto* Mode = Weak.Get()) Mode->OnWindowStateChanged(State);
-  });
   // Keys the person maps (walking, looking) reach the view even while a screen has the focus.
   Layers->FindPlayerInput = [Weak]() -> UEnhancedPlayerInput* {
     auto* Mode = Weak.Get();
@@ -85,12 +90,6 @@ void ALumivaleGameMode::OnApplicationActivated(bool bActivated) {
   RunNextTick([](ALumivaleGameMode& Mode) {
     if (Mode.Layers) Mode.Layers->ApplyInputMode();
   });
-}
-
-void ALumivaleGameMode::OnWindowStateChanged(ELumivaleWindowState State) {
-  // Closing the event stream while minimised and checking at once on the way back belong to
-  // live follow, which is not built yet; the flag is what it will read.
-  bFollowLive = State != ELumivaleWindowState::Minimised;
 }
 
 void ALumivaleGameMode::EndFlows() {
