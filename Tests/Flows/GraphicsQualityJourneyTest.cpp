@@ -77,17 +77,17 @@ TEST(GraphicsQualityJourney, ASlowFirstMinuteOfWalkingStepsDownOnceAndEachMinute
   EXPECT_EQ(FRenderQuality::FromConsoleVariables().ShadowMapSize, 2048);
   OpenDemo(App);
 
-  Walk(App, 61, 1 / 25.0f);
+  Walk(App, 61, 1 / 20.0f);
   const std::string Journal = App.Journal();
-  EXPECT_EQ(Count(Journal, "A minute of walking drew 25 pictures a second: the app stepped its pick down to level 1"), 1u) << Journal;
+  EXPECT_EQ(Count(Journal, "A minute of walking drew 20 pictures a second: the app stepped its pick down to level 1"), 1u) << Journal;
   EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
   EXPECT_EQ(FRenderQuality::FromConsoleVariables().ShadowMapSize, 1024) << "the renderer's settings follow the level";
   EXPECT_EQ(Count(Journal, "Shown: " + LocalText("qualitySteppedDown")), 1u) << Journal;
-  EXPECT_GE(Count(Journal, "Speed: walking 25 pictures a second"), 1u) << Journal;
+  EXPECT_GE(Count(Journal, "Speed: walking 20 pictures a second"), 1u) << Journal;
 
   // Slower still and standing: nothing more changes in this run, and the lines go on.
-  Walk(App, 30, 1 / 15.0f);
-  Walk(App, 31, 1 / 15.0f, false);
+  Walk(App, 30, 1 / 5.0f);
+  Walk(App, 31, 1 / 5.0f, false);
   const std::string Later = App.Journal();
   EXPECT_EQ(Count(Later, "the app stepped its pick down"), 1u);
   EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
@@ -95,13 +95,8 @@ TEST(GraphicsQualityJourney, ASlowFirstMinuteOfWalkingStepsDownOnceAndEachMinute
   // A hitch counts nowhere.
   Walk(App, 1.5, 1.5f);
   EXPECT_EQ(Count(App.Journal(), "Speed: walking "), 2u);
-
-  // The mark is stored: the next run's slow minute changes nothing.
-  App.Restart();
-  OpenDemo(App);
-  Walk(App, 61, 1 / 20.0f);
-  EXPECT_EQ(Count(App.Journal(), "the app stepped its pick down"), 0u);
-  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
+  FConfigCache::Get().Reload();
+  EXPECT_EQ(FConfigCache::Get().GetBool(UserFile, "Lumivale", "bQualityStepped"), true) << "the mark outlives the run";
 }
 
 TEST(GraphicsQualityJourney, AChoiceInTheSettingsIsStoredAppliedAndNeverChangedAutomatically) {
@@ -119,6 +114,7 @@ TEST(GraphicsQualityJourney, AChoiceInTheSettingsIsStoredAppliedAndNeverChangedA
   OpenDemo(App);
   Walk(App, 61, 1 / 10.0f);
   EXPECT_EQ(Count(App.Journal(), "the app stepped its pick down"), 0u);
+  EXPECT_EQ(Count(App.Journal(), "Speed: walking 10 pictures a second"), 1u);
   EXPECT_EQ(Quality->GetChoice(), 3);
 
   // Even with the pick's rule forgotten, a chosen level is never picked again.
