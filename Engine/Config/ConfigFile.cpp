@@ -1,32 +1,31 @@
 #include "Config/ConfigFile.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "Core/Utf8.h"
 
 namespace {
-bool EqualsIgnoreCase(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
-           return std::tolower(X) == std::tolower(Y);
-         });
-}
+std::string Trim(const std::string& Text) { return TrimBlanks(Text); }
 
-std::string Trim(const std::string& Text) {
-  const auto Begin = Text.find_first_not_of(" \t\r\n");
-  if (Begin == std::string::npos) return {};
-  const auto End = Text.find_last_not_of(" \t\r\n");
-  return Text.substr(Begin, End - Begin + 1);
+// Where the line that starts at Start ends and where the next begins: "\r\n", "\r" and "\n" all
+// end a line, so files from any system read alike.
+std::pair<std::size_t, std::size_t> LineAt(const std::string& Text, std::size_t Start) {
+  const auto End = Text.find_first_of("\r\n", Start);
+  if (End == std::string::npos) return {Text.size(), Text.size() + 1};
+  const bool bCrLf = Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n';
+  return {End, End + (bCrLf ? 2 : 1)};
 }
 }  // namespace
 
 FConfigFile FConfigFile::Parse(const std::string& Text) {
   FConfigFile File;
   std::string Section;
-  std::size_t Start = 0;
+  // A byte-order mark (editors on some systems write one) is no part of the first line.
+  std::size_t Start = Text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (Start <= Text.size()) {
-    auto End = Text.find('\n', Start);
-    if (End == std::string::npos) End = Text.size();
+    const auto [End, Next] = LineAt(Text, Start);
     const std::string Line = Trim(Text.substr(Start, End - Start));
-    Start = End + 1;
+    Start = Next;
     if (Line.empty() || Line.front() == ';' || Line.front() == '#') continue;
     if (Line.front() == '[') {
       if (Line.back() == ']') Section = Trim(Line.substr(1, Line.size() - 2));
@@ -57,9 +56,8 @@ std::string FConfigFile::ToString() const {
 }
 
 FConfigFile::FSection* FConfigFile::FindSection(const std::string& Name) {
-  for (auto& S : Sections)
-    if (EqualsIgnoreCase(S.Name, Name)) return &S;
-  return nullptr;
+  const auto It = SectionIndex.find(ToLowerAscii(Name));
+  return It == SectionIndex.end() ? nullptr : &Sections[It->second];
 }
 
 const FConfigFile::FSection* FConfigFile::FindSection(const std::string& Name) const {
@@ -68,8 +66,7 @@ const FConfigFile::FSection* FConfigFile::FindSection(const std::string& Name) c
 
 std::optional<std::string> FConfigFile::Get(const std::string& Section, const std::string& Key) const {
   if (const FSection* S = FindSection(Section))
-    for (const auto& [K, V] : S->Values)
-      if (EqualsIgnoreCase(K, Key)) return V;
+    if (const auto It = S->KeyIndex.find(ToLowerAscii(Key)); It != S->KeyIndex.end()) return S->Values[It->second].second;
   return std::nullopt;
 }
 
@@ -80,21 +77,25 @@ void FConfigFile::Set(const std::string& Section, const std::string& Key, const 
   std::replace(Clean.begin(), Clean.end(), '\r', ' ');
   FSection* S = FindSection(Section);
   if (!S) {
-    Sections.push_back({Section, {}});
+    SectionIndex.emplace(ToLowerAscii(Section), Sections.size());
+    Sections.push_back({Section, {}, {}});
     S = &Sections.back();
   }
-  for (auto& [K, V] : S->Values)
-    if (EqualsIgnoreCase(K, Key)) {
-      V = Clean;
-      return;
-    }
-  S->Values.emplace_back(Key, Clean);
+  const auto [It, bAdded] = S->KeyIndex.emplace(ToLowerAscii(Key), S->Values.size());
+  if (!bAdded) {
+    S->Values[It->second].second = std::move(Clean);
+    return;
+  }
+  S->Values.emplace_back(Key, std::move(Clean));
 }
 
 bool FConfigFile::Remove(const std::string& Section, const std::string& Key) {
   FSection* S = FindSection(Section);
   if (!S) return false;
-  const auto Before = S->Values.size();
-  std::erase_if(S->Values, [&](const auto& Entry) { return EqualsIgnoreCase(Entry.first, Key); });
-  return S->Values.size() != Before;
+  const auto It = S->KeyIndex.find(ToLowerAscii(Key));
+  if (It == S->KeyIndex.end()) return false;
+  S->Values.erase(S->Values.begin() + static_cast<std::ptrdiff_t>(It->second));
+  S->KeyIndex.clear();
+  for (std::size_t I = 0; I < S->Values.size(); ++I) S->KeyIndex.emplace(ToLowerAscii(S->Values[I].first), I);
+  return true;
 }

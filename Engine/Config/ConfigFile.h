@@ -1,9 +1,11 @@
 #pragma once
 // One INI file in memory: "[Section]" lines, "Key=Value" lines, ";" and "#" comments. Section and
 // key names compare ignoring case; order is kept for writing. Safe for untrusted text: anything
-// that is not a section or a key line is skipped.
+// that is not a section or a key line is skipped; reading is linear in the size of the text.
+// Lines may end in LF, CR LF or CR alone; a UTF-8 byte-order mark at the start is skipped.
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,10 @@ class FConfigFile {
   struct FSection {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Values;
+    std::unordered_map<std::string, std::size_t> KeyIndex;  // lower-case key -> place in Values
   };
   FSection* FindSection(const std::string& Name);
   const FSection* FindSection(const std::string& Name) const;
   std::vector<FSection> Sections;
+  std::unordered_map<std::string, std::size_t> SectionIndex;  // lower-case name -> place in Sections
 };

@@ -116,6 +116,18 @@ void FEngineLoop::Run() {
     double FrameSeconds = MaxFPS > 0 ? 1.0 / MaxFPS : 0.0;
     if (bIdleWhenNotForeground && bMinimized) FrameSeconds = std::max(FrameSeconds, IdleFrameSeconds);
     const double Remaining = FrameStart + FrameSeconds - FPlatformTime::Seconds();
-    if (Remaining > 0) FPlatformTime::Sleep(Remaining);
+    if (Remaining > 0) WaitForNextFrame(Remaining);
+  }
+}
+
+void FEngineLoop::WaitForNextFrame(double Seconds) {
+  // In short slices: a frame-rate limit can ask for a long wait, and neither a quit signal nor
+  // input may wait for it to end.
+  constexpr double SliceSeconds = 0.005;
+  const double End = FPlatformTime::Seconds() + Seconds;
+  while (!IsExitRequested() && Injected.empty() && !(EventSource && EventSource->HasPendingEvents())) {
+    const double Remaining = End - FPlatformTime::Seconds();
+    if (Remaining <= 0) return;
+    FPlatformTime::Sleep(std::min(Remaining, SliceSeconds));
   }
 }

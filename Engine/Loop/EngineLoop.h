@@ -26,6 +26,8 @@ class IEventSource {
  public:
   virtual ~IEventSource() = default;
   virtual void PollEvents(std::vector<FInputEvent>& Out) = 0;
+  // Whether an event waits to be polled; the loop's pacing wait ends early when one does.
+  virtual bool HasPendingEvents() { return false; }
 };
 
 class FEngineLoop {
@@ -82,6 +84,8 @@ class FEngineLoop {
     FInputListener Function;
   };
   void PumpInput();
+  // Waits up to Seconds, ending at once when an exit is asked for or input waits.
+  void WaitForNextFrame(double Seconds);
   void Dispatch(const FInputEvent& Event);
 
   ILoopWorld* CurrentWorld = nullptr;

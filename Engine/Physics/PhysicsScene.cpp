@@ -39,9 +39,8 @@ void ForEachCollidingMesh(const UWorld& World, F&& Visit) {
     for (const auto& Component : Actor->GetComponents()) {
       const auto* Mesh = dynamic_cast<const UStaticMeshComponent*>(Component.get());
       if (!Mesh || !Mesh->IsRegistered()) continue;
-      const UStaticMesh* StaticMesh = Mesh->GetStaticMesh();
-      const FStaticMeshData* Data = StaticMesh ? StaticMesh->GetRenderData().get() : nullptr;
-      Visit(*Actor, *Mesh, Data);
+      const std::shared_ptr<const FStaticMeshData> Data = Mesh->GetCollisionData();
+      Visit(*Actor, *Mesh, Data.get());
     }
   }
 }
@@ -61,10 +60,7 @@ FCollisionBody MakeBody(const AActor& Owner, const UStaticMeshComponent& Mesh, c
   return Body;
 }
 
-const void* GeometryOf(const UStaticMeshComponent& Mesh) {
-  const UStaticMesh* StaticMesh = Mesh.GetStaticMesh();
-  return StaticMesh ? StaticMesh->GetRenderData().get() : nullptr;
-}
+const void* GeometryOf(const UStaticMeshComponent& Mesh) { return Mesh.GetCollisionData().get(); }
 
 }  // namespace
 

@@ -414,6 +414,55 @@ struct FSceneRenderer::FImpl {
   }
 
   void Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds);
+
+  // The passes of one frame, in their order, over the frame's record.
+  struct FFrame;
+  void GatherPass(FFrame& F);
+  void SunAndSkyOf(FFrame& F);
+  void ShadowPass(FFrame& F);
+  void SkyPass(FFrame& F);
+  void LitPass(FFrame& F);
+  void ExposurePass(FFrame& F);
+  void PostPass(FFrame& F);
+
+  static void SetVector(FGlProgram& Program, const char* Name, const FVector& V) {
+    glUniform3f(Program.Uniform(Name), static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z));
+  }
+};
+// One frame as the passes hand it on: what the view sees, what was gathered from the world, the
+// sun and sky of this frame, and the shadow the shadow pass made.
+struct FSceneRenderer::FImpl::FFrame {
+  const UWorld& World;
+  const FSceneView& View;
+  FSceneViewState& State;
+  FRenderTarget& Target;
+  float DeltaSeconds = 0;
+  int32_t Width = 0, Height = 0;
+  FFrame(const UWorld& InWorld, const FSceneView& InView, FSceneViewState& InState, FRenderTarget& InTarget, float InDeltaSeconds)
+      : World(InWorld), View(InView), State(InState), Target(InTarget), DeltaSeconds(InDeltaSeconds),
+        Width(InTarget.GetWidth()), Height(InTarget.GetHeight()) {}
+
+  // The camera. Everything is drawn relative to the view location.
+  FVector Origin, Forward, Right, Up;
+  FMatrix44f ViewMatrix, Projection, WorldToClip;
+  double Aspect = 1, TanHalfX = 1;
+
+  // What is drawn: visible static-mesh sections not left out of this view, and the lights.
+  std::vector<FDrawItem> Opaque, Translucent;
+  FBox CasterBounds;
+  const UDirectionalLightComponent* Sun = nullptr;
+  std::vector<FLocalLight> LocalLights;
+
+  // The sun and the sky it makes.
+  bool bHasSun = false;
+  FVector SunDirection{0, 0, -1};
+  double SunLux = 0, SunVisible = 0;
+  FSkyModel Sky;
+  FVector SunColor;
+  float PreExposure = 1;
+
+  bool bHasShadow = false;
+  FMatrix44f WorldToShadow = FMatrix44f::Identity();
 };
 
 void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target,
@@ -427,23 +476,54 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   }
   if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
 
-  // The camera. Everything is drawn relative to the view location.
-  const FVector Origin = View.ViewLocation;
-  const FQuat CameraRotation = View.ViewRotation.Quaternion();
-  const FVector Forward = CameraRotation.RotateVector({1, 0, 0});
-  const FVector Right = CameraRotation.RotateVector({0, 1, 0});
-  const FVector Up = CameraRotation.RotateVector({0, 0, 1});
-  const FMatrix44f ViewMatrix = FMatrix44f::LookAlong(Forward, Right, Up);
-  const double Aspect = static_cast<double>(Width) / Height;
-  const FMatrix44f Projection = FMatrix44f::Perspective(View.FieldOfViewDegrees, Aspect, std::max(View.NearClipPlane, 0.1f));
-  const FMatrix44f WorldToClip = Projection * ViewMatrix;
-  const double TanHalfX = std::tan(DegreesToRadians(std::clamp<double>(View.FieldOfViewDegrees, 1.0, 170.0)) * 0.5);
+  FFrame F(World, View, State, Target, DeltaSeconds);
+  GatherPass(F);
+  SunAndSkyOf(F);
+  ShadowPass(F);
+  // The scene in linear light: the sky first, behind everything, then the lit meshes.
+  SceneColor->Bind();
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SkyPass(F);
+  LitPass(F);
+  ExposurePass(F);
+  PostPass(F);
 
-  // What is drawn: visible static-mesh sections not left out of this view, and the lights.
-  std::vector<FDrawItem> Opaque, Translucent;
-  FBox CasterBounds;
-  const UDirectionalLightComponent* Sun = nullptr;
-  std::vector<FLocalLight> LocalLights;
+  for (auto It = Measurements.begin(); It != Measurements.end();) {
+    if (Frame - It->second.Frame > MeasurementPatienceFrames) {
+      DropMeasurement(It->second);
+      It = Measurements.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  if (Frame % 60 == 0) PruneCaches();
+}
+
+void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
+  const UWorld& World = F.World;
+  const FSceneView& View = F.View;
+  F.Origin = View.ViewLocation;
+  const FVector& Origin = F.Origin;
+  const FQuat CameraRotation = View.ViewRotation.Quaternion();
+  F.Forward = CameraRotation.RotateVector({1, 0, 0});
+  F.Right = CameraRotation.RotateVector({0, 1, 0});
+  F.Up = CameraRotation.RotateVector({0, 0, 1});
+  F.ViewMatrix = FMatrix44f::LookAlong(F.Forward, F.Right, F.Up);
+  F.Aspect = static_cast<double>(F.Width) / F.Height;
+  F.Projection = FMatrix44f::Perspective(View.FieldOfViewDegrees, F.Aspect, std::max(View.NearClipPlane, 0.1f));
+  F.WorldToClip = F.Projection * F.ViewMatrix;
+  F.TanHalfX = std::tan(DegreesToRadians(std::clamp<double>(View.FieldOfViewDegrees, 1.0, 170.0)) * 0.5);
+  const FVector &Forward = F.Forward, &Right = F.Right, &Up = F.Up;
+  const double Aspect = F.Aspect, TanHalfX = F.TanHalfX;
+
+  std::vector<FDrawItem>& Opaque = F.Opaque;
+  std::vector<FDrawItem>& Translucent = F.Translucent;
+  FBox& CasterBounds = F.CasterBounds;
+  const UDirectionalLightComponent*& Sun = F.Sun;
+  std::vector<FLocalLight>& LocalLights = F.LocalLights;
   for (const std::shared_ptr<AActor>& Actor : World.GetActors()) {
     if (!Actor || Actor->IsPendingDestroy()) continue;
     for (const std::shared_ptr<UActorComponent>& Component : Actor->GetComponents()) {
@@ -489,21 +569,30 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
     }
   }
   std::stable_sort(Translucent.begin(), Translucent.end(), [](const FDrawItem& A, const FDrawItem& B) { return A.Distance > B.Distance; });
+}
 
-  // The sun and the sky it makes.
-  const bool bHasSun = Sun != nullptr;
-  const FVector SunDirection = bHasSun ? -Sun->GetForwardVector().GetSafeNormal() : FVector(0, 0, -1);
-  const double SunLux = bHasSun ? Sun->Intensity : 0.0;
-  const FSkyModel Sky = FSkyModel::For(SunDirection, SunLux, bHasSun, View.SkyLightIntensity);
-  const double SunVisible = bHasSun ? SmoothStep(-0.02, 0.05, SunDirection.Z) : 0.0;
-  const FVector SunTint = Mix(Normalised({1.0, 0.5, 0.25}), Normalised({1.0, 0.97, 0.92}), SmoothStep(0.0, 0.3, SunDirection.Z));
-  const FVector SunColor = bHasSun ? SunTint * (SunLux * SunVisible) * FVector(Sun->LightColor.R, Sun->LightColor.G, Sun->LightColor.B) : FVector();
+void FSceneRenderer::FImpl::SunAndSkyOf(FFrame& F) {
+  const UDirectionalLightComponent* Sun = F.Sun;
+  F.bHasSun = Sun != nullptr;
+  F.SunDirection = F.bHasSun ? -Sun->GetForwardVector().GetSafeNormal() : FVector(0, 0, -1);
+  F.SunLux = F.bHasSun ? Sun->Intensity : 0.0;
+  F.Sky = FSkyModel::For(F.SunDirection, F.SunLux, F.bHasSun, F.View.SkyLightIntensity);
+  F.SunVisible = F.bHasSun ? SmoothStep(-0.02, 0.05, F.SunDirection.Z) : 0.0;
+  const FVector SunTint = Mix(Normalised({1.0, 0.5, 0.25}), Normalised({1.0, 0.97, 0.92}), SmoothStep(0.0, 0.3, F.SunDirection.Z));
+  F.SunColor = F.bHasSun ? SunTint * (F.SunLux * F.SunVisible) * FVector(Sun->LightColor.R, Sun->LightColor.G, Sun->LightColor.B) : FVector();
+  F.PreExposure = static_cast<float>(1.0 / (1.2 * std::exp2(F.State.ExposureEv100)));
+}
 
-  const float PreExposure = static_cast<float>(1.0 / (1.2 * std::exp2(State.ExposureEv100)));
-
-  // Shadow map of the sun over the casters near the camera.
-  bool bHasShadow = false;
-  FMatrix44f WorldToShadow = FMatrix44f::Identity();
+// The sun's shadow map over the casters near the camera.
+void FSceneRenderer::FImpl::ShadowPass(FFrame& F) {
+  const UDirectionalLightComponent* Sun = F.Sun;
+  const bool bHasSun = F.bHasSun;
+  const double SunVisible = F.SunVisible;
+  const FBox& CasterBounds = F.CasterBounds;
+  const FVector& Origin = F.Origin;
+  const FVector& SunDirection = F.SunDirection;
+  const int32_t Width = F.Width;
+  const std::vector<FDrawItem>& Opaque = F.Opaque;
   if (bHasSun && Sun->CastShadows && SunVisible > 0 && CasterBounds.bIsValid) {
     FBox Near(FVector::Max(CasterBounds.Min, Origin - FVector(ShadowReachCm, ShadowReachCm, ShadowReachCm)),
               FVector::Min(CasterBounds.Max, Origin + FVector(ShadowReachCm, ShadowReachCm, ShadowReachCm)));
@@ -522,7 +611,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
       FMatrix44f Bias = FMatrix44f::Identity();
       Bias.At(0, 0) = Bias.At(1, 1) = Bias.At(2, 2) = 0.5f;
       Bias.At(0, 3) = Bias.At(1, 3) = Bias.At(2, 3) = 0.5f;
-      WorldToShadow = Bias * LightClip;
+      F.WorldToShadow = Bias * LightClip;
 
       UseShadowMapSize(Width >= LargeShadowFromWidth ? LargeShadowMapSize : SmallShadowMapSize);
       glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
@@ -557,18 +646,17 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
         DrawSection(Item, Mesh->IndexType);
       }
       glDisable(GL_POLYGON_OFFSET_FILL);
-      bHasShadow = true;
+      F.bHasShadow = true;
     }
   }
+}
 
-  // The scene in linear light.
-  SceneColor->Bind();
-  glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  // Sky first, behind everything.
+void FSceneRenderer::FImpl::SkyPass(FFrame& F) {
+  const FMatrix44f& ViewMatrix = F.ViewMatrix;
+  const FMatrix44f& Projection = F.Projection;
+  const FVector& SunDirection = F.SunDirection;
+  const FSkyModel& Sky = F.Sky;
+  const float PreExposure = F.PreExposure;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -589,9 +677,6 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
     const FMatrix44f ClipToDirection = InverseView * InverseProjection;
     glUniformMatrix4fv(SkyProgram.Uniform("ClipToDirection"), 1, GL_FALSE, ClipToDirection.M.data());
   }
-  auto SetVector = [](FGlProgram& Program, const char* Name, const FVector& V) {
-    glUniform3f(Program.Uniform(Name), static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z));
-  };
   SetVector(SkyProgram, "SunDirection", SunDirection);
   SetVector(SkyProgram, "ZenithRadiance", Sky.Zenith);
   SetVector(SkyProgram, "HorizonRadiance", Sky.Horizon);
@@ -601,8 +686,19 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   glUniform1f(SkyProgram.Uniform("PreExposure"), PreExposure);
   glBindVertexArray(ScreenVertexArray);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+}
 
-  // Meshes.
+void FSceneRenderer::FImpl::LitPass(FFrame& F) {
+  const FMatrix44f& WorldToClip = F.WorldToClip;
+  const FMatrix44f& WorldToShadow = F.WorldToShadow;
+  const FVector& SunDirection = F.SunDirection;
+  const FVector& SunColor = F.SunColor;
+  const FSkyModel& Sky = F.Sky;
+  const bool bHasShadow = F.bHasShadow;
+  const float PreExposure = F.PreExposure;
+  const std::vector<FLocalLight>& LocalLights = F.LocalLights;
+  const std::vector<FDrawItem>& Opaque = F.Opaque;
+  const std::vector<FDrawItem>& Translucent = F.Translucent;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   MeshProgram.Use();
@@ -668,8 +764,14 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(ScreenVertexArray);
+}
 
-  // Metering: log luminance into the small target, averaged down its mip chain.
+// Metering: log luminance into the small target, averaged down its mip chain; the eye adapts.
+void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
+  const FSceneView& View = F.View;
+  FSceneViewState& State = F.State;
+  const float PreExposure = F.PreExposure;
+  const float DeltaSeconds = F.DeltaSeconds;
   glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
   glViewport(0, 0, MeterWidth, MeterHeight);
   MeterProgram.Use();
@@ -728,8 +830,15 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
     }
   }
   Pending.Frame = Frame;
+}
 
-  // Exposure and tone map into the target.
+// Exposure and tone map into the target.
+void FSceneRenderer::FImpl::PostPass(FFrame& F) {
+  const FSceneView& View = F.View;
+  const FSceneViewState& State = F.State;
+  FRenderTarget& Target = F.Target;
+  const float PreExposure = F.PreExposure;
+  const FPostProcessSettings& Post = View.PostProcess;
   Target.Bind();
   ToneMapProgram.Use();
   glActiveTexture(GL_TEXTURE0);
@@ -743,16 +852,6 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
-  for (auto It = Measurements.begin(); It != Measurements.end();) {
-    if (Frame - It->second.Frame > MeasurementPatienceFrames) {
-      DropMeasurement(It->second);
-      It = Measurements.erase(It);
-    } else {
-      ++It;
-    }
-  }
-  if (Frame % 60 == 0) PruneCaches();
 }
 
 FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}

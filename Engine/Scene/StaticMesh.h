@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Object.h"
+#include "Scene/DistanceFieldVolumeData.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshData.h"
 
@@ -31,8 +32,14 @@ class UStaticMesh : public UObject {
   // The CPU-readable copy stays available after the renderer has uploaded the geometry.
   bool bAllowCPUAccess = true;
 
+  // The signed distance field of the geometry (level of detail 0), built at run time and given
+  // once; the renderer's distance-field lighting reads it. Null until then.
+  const std::shared_ptr<const FDistanceFieldVolumeData>& GetDistanceField() const { return DistanceField; }
+  void SetDistanceField(std::shared_ptr<const FDistanceFieldVolumeData> Field) { DistanceField = std::move(Field); }
+
   FBox GetBoundingBox() const { return RenderData ? RenderData->LocalBounds : FBox(); }
 
  private:
   std::shared_ptr<const FStaticMeshData> RenderData;
+  std::shared_ptr<const FDistanceFieldVolumeData> DistanceField;
 };

@@ -22,6 +22,12 @@ class UStaticMeshComponent : public UPrimitiveComponent {
   // The mesh's local box moved to the world; invalid without a mesh.
   FBox GetWorldBounds() const override;
 
+  // The triangles the collision scene traces, in the component's space: the mesh's own unless
+  // a kind of component collides with less than it draws.
+  virtual std::shared_ptr<const FStaticMeshData> GetCollisionData() const {
+    return StaticMesh ? StaticMesh->GetRenderData() : nullptr;
+  }
+
  private:
   std::shared_ptr<UStaticMesh> StaticMesh;
   std::vector<std::shared_ptr<UMaterialInterface>> OverrideMaterials;

@@ -160,6 +160,11 @@ std::vector<FDisplayInfo> FGameWindow::GetDisplays() {
   return Displays;
 }
 
+bool FGameWindow::HasPendingEvents() {
+  SDL_PumpEvents();
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
 void FGameWindow::PollEvents(std::vector<FInputEvent>& Out) {
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {

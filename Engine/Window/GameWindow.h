@@ -49,6 +49,7 @@ class FGameWindow : public IEventSource {
   static void SetScreenSaverEnabled(bool bEnabled);
 
   void PollEvents(std::vector<FInputEvent>& Out) override;
+  bool HasPendingEvents() override;
 
   SDL_Window* GetSDLWindow() const { return Window; }
   FWindowRect GetRect() const;

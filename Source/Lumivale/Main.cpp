@@ -46,7 +46,8 @@ int main(int Argc, char** Argv) {
   if (Window) Loop.SetEventSource(Window.get());
   FModuleManager::Get().StartModules(ELoadingPhase::Default);
 
-  {
+  // A quit asked for while starting (reading a large settings file, say) ends the run here.
+  if (!FQuitSignals::IsQuitRequested()) {
     FLumivaleApplicationView View(Loop, Window.get());
     FGameEngine Engine;
     Engine.StartFromConfig();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 
 #include "Config/Config.h"
@@ -15,7 +16,13 @@ const FModuleRegistrar<FLumivaleWindowModule> Registrar("LumivaleWindow", ELoadi
 const char* const Section = "Lumivale";
 const char* const EngineSettingsSection = "/Script/Engine.GameUserSettings";
 
-int RoundHalfUp(double Value) { return static_cast<int>(std::floor(Value + 0.5)); }
+// Rounds and saturates to the int range (a hand-edited settings file can hold any number; a value
+// outside the range must never reach the conversion). Not-a-number counts as 0.
+int RoundHalfUp(double Value) {
+  if (std::isnan(Value)) return 0;
+  const double Rounded = std::floor(Value + 0.5);
+  return static_cast<int>(std::clamp(Rounded, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
 double ScaleOf(const FLumivaleMonitor& Monitor) { return std::max(0.1, static_cast<double>(Monitor.DpiScale)); }
 
 // 80 % of the work area, centred in it.
@@ -80,9 +87,11 @@ void SetFullscreenModeSetting(int Mode) {
   Config.Flush(EConfigFile::GameUserSettings);
 }
 
-std::vector<FLumivaleMonitor> CollectMonitors() {
+std::vector<FLumivaleMonitor> CollectMonitors() { return MonitorsFromDisplays(FGameWindow::GetDisplays()); }
+
+std::vector<FLumivaleMonitor> MonitorsFromDisplays(const std::vector<FDisplayInfo>& Displays) {
   std::vector<FLumivaleMonitor> Monitors;
-  for (const FDisplayInfo& D : FGameWindow::GetDisplays()) {
+  for (const FDisplayInfo& D : Displays) {
     FLumivaleMonitor M;
     M.Name = D.Name;
     M.DisplayRect = {D.DisplayLeft, D.DisplayTop, D.DisplayRight, D.DisplayBottom};
@@ -92,6 +101,19 @@ std::vector<FLumivaleMonitor> CollectMonitors() {
     const auto Area = static_cast<int64_t>(M.DisplayRect.Width()) * M.DisplayRect.Height();
     const auto WorkArea = static_cast<int64_t>(M.WorkArea.Width()) * M.WorkArea.Height();
     if (Area > 0 && WorkArea > 0 && M.DisplayRect.Width() > 0 && M.WorkArea.Width() > 0) Monitors.push_back(M);
+  }
+  if (!Monitors.empty()) return Monitors;
+  // No usable monitor, but a primary display with a width: one is made up from it, so the window
+  // still gets a place on it.
+  for (const FDisplayInfo& D : Displays) {
+    if (!D.bPrimary || D.DisplayRight - D.DisplayLeft <= 0) continue;
+    FLumivaleMonitor M;
+    M.DisplayRect = {0, 0, D.DisplayRight - D.DisplayLeft, D.DisplayBottom - D.DisplayTop};
+    M.WorkArea = {D.WorkLeft, D.WorkTop, D.WorkRight, D.WorkBottom};
+    M.DpiScale = D.DpiScale;
+    M.bPrimary = true;
+    Monitors.push_back(M);
+    break;
   }
   return Monitors;
 }
@@ -151,16 +173,19 @@ std::optional<FLumivaleWindowRect> ComputeWindowRect(const std::vector<FLumivale
   if (!Placement.HasSize()) return DefaultRect(Monitor);
   const FLumivaleIntRect& Work = Monitor.WorkArea;
   const double Scale = ScaleOf(Monitor);
-  const int Width = std::min(RoundHalfUp(Placement.Width * Scale), Work.Width());
-  const int Height = std::min(RoundHalfUp(Placement.Height * Scale), Work.Height());
+  // Computed in double and capped to the work area before any conversion to int.
+  const int Width = RoundHalfUp(std::min(Placement.Width * Scale, static_cast<double>(Work.Width())));
+  const int Height = RoundHalfUp(std::min(Placement.Height * Scale, static_cast<double>(Work.Height())));
   if (!IsSameMonitorPlacement(Monitor, Placement))
     return FLumivaleWindowRect{Work.Left + (Work.Width() - Width) / 2, Work.Top + (Work.Height() - Height) / 2, Width, Height};
   // At least Margin pixels of the window stay inside the work area; its top never above it.
   const int Margin = std::min(RoundHalfUp(Monitor.DpiScale * 120.0), Width);
   const int MarginV = std::min(Margin, Height);
-  const int Left = std::clamp(Work.Left + RoundHalfUp(Placement.Left * Scale), Work.Left - Width + Margin,
-                              std::max(Work.Left - Width + Margin, Work.Right - Margin));
-  const int Top = std::clamp(Work.Top + RoundHalfUp(Placement.Top * Scale), Work.Top, std::max(Work.Bottom - MarginV, Work.Top));
+  const double MinLeft = Work.Left - Width + Margin;
+  const double MaxLeft = std::max(MinLeft, static_cast<double>(Work.Right - Margin));
+  const double MaxTop = std::max(static_cast<double>(Work.Bottom - MarginV), static_cast<double>(Work.Top));
+  const int Left = RoundHalfUp(std::clamp(Work.Left + Placement.Left * Scale, MinLeft, MaxLeft));
+  const int Top = RoundHalfUp(std::clamp(Work.Top + Placement.Top * Scale, static_cast<double>(Work.Top), MaxTop));
   return FLumivaleWindowRect{Left, Top, Width, Height};
 }
 

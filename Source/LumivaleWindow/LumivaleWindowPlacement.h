@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/ModuleManager.h"
+#include "Window/GameWindow.h"
 
 struct FLumivaleIntRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -49,6 +50,9 @@ std::string WindowPlacementOptions(const std::string& CommandLine, const std::ve
                                    const FLumivaleWindowPlacement& Placement, int FullscreenMode);
 
 std::vector<FLumivaleMonitor> CollectMonitors();
+// The monitors of the engine's displays: only those with a positive area and work area; when none
+// is left and the primary display has a width, one made-up primary monitor from it.
+std::vector<FLumivaleMonitor> MonitorsFromDisplays(const std::vector<FDisplayInfo>& Displays);
 FLumivaleWindowPlacement LoadWindowPlacement();
 // Saves only a placement with a size; writes the user settings to disk at once.
 void StoreWindowPlacement(const FLumivaleWindowPlacement& Placement);

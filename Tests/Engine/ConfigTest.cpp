@@ -6,6 +6,7 @@
 
 #include "../Support/TestHome.h"
 #include "Config/Config.h"
+#include "Config/ConfigFile.h"
 #include "Core/FileHelper.h"
 #include "Paths/Paths.h"
 
@@ -77,6 +78,46 @@ TEST_F(ConfigTest, TypedReadsRefuseTextsThatAreNotNumbers) {
     EXPECT_EQ(Config.GetBool(EConfigFile::GameUserSettings, "Lumivale", Case.Key), Case.Bool) << Case.Key;
   }
   EXPECT_EQ(Config.GetDouble(EConfigFile::GameUserSettings, "Lumivale", "F"), 1000.0);
+}
+
+TEST_F(ConfigTest, EveryLineEndingAndAByteOrderMarkReadAndEveryKeyKeptOnSave) {
+  struct FCase { const char* What; const char* Start; const char* End; };
+  const FCase Cases[] = {{"LF", "", "\n"}, {"CR LF", "", "\r\n"}, {"CR only", "", "\r"},
+                         {"byte-order mark", "\xEF\xBB\xBF", "\n"}, {"byte-order mark, CR LF", "\xEF\xBB\xBF", "\r\n"}};
+  for (const auto& Case : Cases) {
+    const std::string E = Case.End;
+    Home.Write("data/lumivale/Config/GameUserSettings.ini",
+               Case.Start + ("[Lumivale]" + E + "Email=a@b.c" + E + "WindowPlaceWidth=900" + E + E + "[Other]" + E +
+                             "EyeHeightMm=1650" + E));
+    Config.Reload();
+    EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Email"), "a@b.c") << Case.What;
+    EXPECT_EQ(Config.GetInt(EConfigFile::GameUserSettings, "Lumivale", "WindowPlaceWidth"), 900) << Case.What;
+    // A save of one key keeps the others.
+    Config.SetString(EConfigFile::GameUserSettings, "Lumivale", "Server", "https://x.example");
+    ASSERT_TRUE(Config.Flush(EConfigFile::GameUserSettings));
+    Config.Reload();
+    EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Email"), "a@b.c") << Case.What;
+    EXPECT_EQ(Config.GetInt(EConfigFile::GameUserSettings, "Lumivale", "WindowPlaceWidth"), 900) << Case.What;
+    EXPECT_EQ(Config.GetInt(EConfigFile::GameUserSettings, "Other", "EyeHeightMm"), 1650) << Case.What;
+    EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Server"), "https://x.example") << Case.What;
+  }
+}
+
+TEST(ConfigFileTest, AFileOfManyKeysAndSectionsIsReadWholeAndStillEditable) {
+  // Hundreds of thousands of keys or sections: each costs the same to read, however many came before.
+  constexpr int Count = 300000;
+  std::string Text = "[Big]\n";
+  for (int I = 0; I < Count; ++I) Text += "Key" + std::to_string(I) + "=" + std::to_string(I) + "\n";
+  for (int I = 0; I < Count; ++I) Text += "[S" + std::to_string(I) + "]\nK=" + std::to_string(I) + "\n";
+  FConfigFile File = FConfigFile::Parse(Text);
+  EXPECT_EQ(File.Get("big", "KEY299999"), "299999");
+  EXPECT_EQ(File.Get("s299999", "k"), "299999");
+  EXPECT_TRUE(File.Remove("Big", "Key5"));
+  EXPECT_FALSE(File.Get("Big", "Key5"));
+  EXPECT_EQ(File.Get("Big", "Key6"), "6");
+  File.Set("BIG", "key6", "six");
+  EXPECT_EQ(File.Get("Big", "Key6"), "six");
+  EXPECT_EQ(File.ToString().find("Key5="), std::string::npos);
 }
 
 TEST(PathsTest, FoldersFollowTheXdgVariablesAtEachCall) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cerrno>
 #include <set>
@@ -15,6 +16,7 @@
 #include "Loop/EngineLoop.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
+#include "Loop/QuitSignals.h"
 #include "Loop/RunnableThread.h"
 #include "Loop/ThreadPool.h"
 #include "Loop/Ticker.h"
@@ -241,6 +243,48 @@ TEST(EngineLoopTest, WindowCloseEndsTheRunAndFocusChangesAreAnnounced) {
   Loop.Run();  // returns once the close event is pumped
   EXPECT_EQ(Activations, (std::vector<bool>{false, true}));
   EXPECT_TRUE(Loop.IsExitRequested());
+}
+
+// An event source whose input arrives from another thread, as a window's would.
+class FLateInput : public IEventSource {
+ public:
+  std::atomic<bool> bArrived{false};
+  void PollEvents(std::vector<FInputEvent>& Out) override {
+    if (!bArrived.exchange(false)) return;
+    FInputEvent E;
+    E.Kind = EInputEventKind::KeyDown;
+    E.KeyCode = 'w';
+    Out.push_back(E);
+  }
+  bool HasPendingEvents() override { return bArrived.load(); }
+};
+
+TEST(EngineLoopTest, AVeryLowFrameRateWaitsOnlyUntilQuitOrInput) {
+  // At a thousandth of a picture a second each frame would wait over a quarter of an hour.
+  enum class EWake { RequestExit, Signal, Input };
+  for (const EWake Wake : {EWake::RequestExit, EWake::Signal, EWake::Input}) {
+    FEngineLoop Loop;
+    FLateInput Input;
+    Loop.SetEventSource(&Input);
+    Loop.SetMaxFPS(0.001f);
+    int Frames = 0;
+    Loop.SetDrawHook([&](float) {
+      if (++Frames == 2) Loop.RequestExit();  // the frame after the input has run
+    });
+    if (Wake == EWake::Signal) FQuitSignals::Install();
+    std::thread Waker([&] {
+      FPlatformTime::Sleep(0.1);
+      if (Wake == EWake::RequestExit) Loop.RequestExit();
+      if (Wake == EWake::Signal) kill(getpid(), SIGTERM);
+      if (Wake == EWake::Input) Input.bArrived = true;
+    });
+    const double Start = FPlatformTime::Seconds();
+    Loop.Run();
+    Waker.join();
+    EXPECT_LT(FPlatformTime::Seconds() - Start, 30.0) << static_cast<int>(Wake);
+    EXPECT_EQ(Frames, Wake == EWake::Input ? 2 : 1) << static_cast<int>(Wake);
+    FQuitSignals::ResetForTests();
+  }
 }
 
 }  // namespace

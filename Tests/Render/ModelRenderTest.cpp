@@ -17,8 +17,9 @@ using namespace RenderTest;
 namespace {
 
 constexpr int32_t Width = 480, Height = 270;
-// The committed picture of this scene, beside the architecture notes.
-const std::string ReferencePath = (std::filesystem::path(__FILE__).parent_path() / "../../docs/render-reference.png").lexically_normal().string();
+// The committed picture of this scene, beside the architecture notes. Found from the test's data
+// folder (an absolute path), not from __FILE__, which the shared compiler cache makes relative.
+const std::string ReferencePath = (std::filesystem::path(LUMIVALE_TEST_DATA_DIR) / "../../../docs/render-reference.png").lexically_normal().string();
 
 // A small house as the maker's tools export it: a slab, four walls and a roof, with their extras.
 std::vector<uint8_t> MakeHouseGlb() {

@@ -94,4 +94,23 @@ TEST_F(AppTest, RunKilledOutrightIsFoundUncleanByTheNext) {
   EXPECT_EQ(ReadJournalBefore().find("Ended cleanly"), std::string::npos);
 }
 
+TEST_F(AppTest, AHugeSavedGameIniNeitherHoldsTheLinkBackNorIgnoresAQuit) {
+  std::string Text = "[Lumivale]\n";
+  for (int I = 0; I < 1000000; ++I) Text += "Key" + std::to_string(I) + "=" + std::to_string(I) + "\n";
+  Home.Write("data/lumivale/Config/Game.ini", Text);
+  // Quit at once while it starts: it ends, by its own hand or the signal's.
+  const pid_t Early = Start({});
+  ASSERT_GT(Early, 0);
+  usleep(100000);
+  ASSERT_EQ(kill(Early, SIGTERM), 0);
+  const int EarlyStatus = WaitForExit(Early);
+  EXPECT_TRUE(EarlyStatus == 0 || EarlyStatus == 128 + SIGTERM) << EarlyStatus;
+  // Left to start, it serves links, and a quit then ends it cleanly.
+  const pid_t First = Start({});
+  ASSERT_GT(First, 0);
+  EXPECT_TRUE(WaitUntilServing());
+  ASSERT_EQ(kill(First, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(First), 0);
+}
+
 }  // namespace

@@ -90,4 +90,19 @@ TEST_F(RestTest, GameConfigurationSetsTheRates) {
   EXPECT_EQ(Loop.GetMaxFPS(), 5);
 }
 
+TEST_F(RestTest, RatesThatAreNotPositiveNumbersCountAsAbsent) {
+  for (const char* Value : {"0", "-5", "nan", "-inf", "inf", "1e-300"}) {
+    Home.Write("data/lumivale/Config/Game.ini", std::string("[Lumivale]\nRestAfterSeconds=0\nMaxPicturesPerSecond=") +
+                                                    Value + "\nQuietPicturesPerSecond=" + Value + "\n");
+    FConfigCache::Get().Reload();
+    FLumivaleRest Rest;
+    FLumivaleRest::SetBusy(ELumivaleBusy::Loading, true);
+    Loop.Tick(0.1f);
+    EXPECT_EQ(Loop.GetMaxFPS(), 60) << Value;
+    FLumivaleRest::SetBusy(ELumivaleBusy::Loading, false);
+    Run(1);
+    EXPECT_EQ(Loop.GetMaxFPS(), 10) << Value;
+  }
+}
+
 }  // namespace

@@ -38,6 +38,10 @@ TEST(WindowPlacementTest, RectangleForASavedPlacementStaysOnScreen) {
       {"far right: keeps 180 pixels inside", Saved("hdmi-1", 5000, 10, 1000, 600), {1920 + 3000 - 180, 15, 1500, 900}},
       {"negative top raised to the work area", Saved("HDMI-1", 10, -300, 1000, 600), {1920 + 15, 0, 1500, 900}},
       {"larger than the work area: capped", Saved("HDMI-1", 0, 0, 4000, 4000), {1920, 0, 3000, 2000}},
+      {"hand-edited values past the int range once scaled: capped",
+       Saved("HDMI-1", 2000000000, -2000000000, 2000000000, 2000000000), {1920 + 3000 - 180, 0, 3000, 2000}},
+      {"hand-edited values far negative: kept on screen",
+       Saved("HDMI-1", -2000000000, 2000000000, 1000, 600), {1920 - 1500 + 180, 2000 - 180, 1500, 900}},
       {"monitor gone: primary, saved size, centred", Saved("DP-9", 10, 10, 800, 500), {560, 270, 800, 500}},
   };
   for (const auto& Case : Cases) {
@@ -48,6 +52,40 @@ TEST(WindowPlacementTest, RectangleForASavedPlacementStaysOnScreen) {
     EXPECT_EQ(*Rect, Case.Rect) << Case.What;
   }
   EXPECT_FALSE(ComputeWindowRect({}, {}));
+}
+
+TEST(WindowPlacementTest, MonitorsFromTheDisplaysAndAMadeUpOneWhenNoneIsUsable) {
+  FDisplayInfo Primary;
+  Primary.Name = "DP-1";
+  Primary.DisplayLeft = 100;
+  Primary.DisplayRight = 2020;
+  Primary.DisplayBottom = 1080;
+  Primary.WorkLeft = 100;
+  Primary.WorkRight = 2020;
+  Primary.WorkBottom = 1040;
+  Primary.DpiScale = 1.25f;
+  Primary.bPrimary = true;
+  FDisplayInfo Empty;  // no area: never kept
+  auto Monitors = MonitorsFromDisplays({Empty, Primary});
+  ASSERT_EQ(Monitors.size(), 1u);
+  EXPECT_EQ(Monitors[0].Name, "DP-1");
+  EXPECT_EQ(Monitors[0].DisplayRect.Left, 100);
+
+  // A primary display whose work area is empty: one made-up monitor from (0, 0) at its size.
+  FDisplayInfo NoWork = Primary;
+  NoWork.WorkBottom = NoWork.WorkTop;
+  Monitors = MonitorsFromDisplays({Empty, NoWork});
+  ASSERT_EQ(Monitors.size(), 1u);
+  EXPECT_EQ(Monitors[0].Name, "");
+  EXPECT_EQ(Monitors[0].DisplayRect.Left, 0);
+  EXPECT_EQ(Monitors[0].DisplayRect.Width(), 1920);
+  EXPECT_EQ(Monitors[0].DisplayRect.Height(), 1080);
+  EXPECT_EQ(Monitors[0].WorkArea.Height(), 0);
+  EXPECT_FLOAT_EQ(Monitors[0].DpiScale, 1.25f);
+  EXPECT_TRUE(Monitors[0].bPrimary);
+  // Without a primary display with a width nothing is made up.
+  NoWork.DisplayRight = NoWork.DisplayLeft;
+  EXPECT_TRUE(MonitorsFromDisplays({NoWork}).empty());
 }
 
 TEST(WindowPlacementTest, OptionsOnTheCommandLineAndExplicitOptionsWin) {

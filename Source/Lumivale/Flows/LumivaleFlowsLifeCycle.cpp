@@ -7,6 +7,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Screens/LumivaleLoadingScreen.h"
@@ -60,6 +61,7 @@ void ALumivaleGameMode::BeginFlows() {
 
 void ALumivaleGameMode::EndFlows() {
   StopOpeningRequests();
+  CancelBounceLight();
   if (Capture && Capture->IsRecording()) {
     // The file is finished on the writer thread; its completion is posted here, so the wait
     // runs the game thread's tasks while it looks.

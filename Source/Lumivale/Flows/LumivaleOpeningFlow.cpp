@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Platform/LumivalePlatform.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleScene.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleModelListScreen.h"
@@ -262,8 +263,7 @@ std::string ALumivaleGameMode::ModelSizeText(const FVector& Extent, const FScene
 }
 
 void ALumivaleGameMode::TickLightPreparing() {
-  // No lighting is built at run time in this system, so nothing is ever pending.
-  const bool bPending = false;
+  const bool bPending = IsBounceLightPending();
   if (Overlay) Overlay->SetLightPreparing(bPending);
   if (bPending && GetWorld()) {
     TWeakObjectPtr<ALumivaleGameMode> Weak(this);

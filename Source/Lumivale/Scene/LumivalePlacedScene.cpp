@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Json/Json.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Scene/LightComponent.h"
 #include "Scene/LumivaleImageHook.h"
 
@@ -56,6 +57,7 @@ void ALumivalePlacedScene::FinishMeshComponents() {
     if (bFinished || !Component || !Component->GetStaticMesh()) continue;
     bFinished = true;
     ++PartsFinished;
+    RequestBounceLight(Component.Get());
   }
 }
 

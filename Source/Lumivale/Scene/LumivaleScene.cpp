@@ -4,6 +4,7 @@
 
 #include "Core/Class.h"
 #include "Json/Json.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleImageHook.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleJournal.h"
@@ -94,6 +95,7 @@ void ALumivaleScene::OnAssetLoaded(std::shared_ptr<UglTFRuntimeAsset> Asset) {
     }
     if (ALumivalePlacedScene* Old = Arriving.Get()) {
       Arriving.Reset();
+      ForgetBounceLightOf(Old);
       DestroyPlacedScene(Old);
     }
     PendingDescription = ReadSceneDescription(Asset.get());
@@ -135,6 +137,7 @@ ALumivalePlacedScene* ALumivaleScene::SpawnPlacedScene(std::shared_ptr<UglTFRunt
   Setup.StaticMeshConfig.CollisionComplexity = ECollisionTraceFlag::CTF_UseComplexAsSimple;
   Setup.StaticMeshConfig.bAllowCPUAccess = true;
   Setup.StaticMeshConfig.bBuildComplexCollision = true;
+  Setup.StaticMeshConfig.bBuildLumenCards = IsBounceLightEnabled();
   Setup.StaticMeshConfig.MaterialsConfig = ALumivalePlacedScene::MakeGlassMaterialConfig();
   Setup.bHidden = bHidden;
   return World->SpawnActor<ALumivalePlacedScene>(FVector::Zero(), FRotator::Zero(), std::move(Setup));
@@ -157,12 +160,16 @@ void ALumivaleScene::FinishArriving() {
     New->SetActorHiddenInGame(false);
     New->SetActorEnableCollision(true);
   }
-  if (Old) DestroyPlacedScene(Old);
+  if (Old) {
+    ForgetBounceLightOf(Old);
+    DestroyPlacedScene(Old);
+  }
   OnReplaced.Broadcast(true, Ticket);
 }
 
 void ALumivaleScene::ClearScene() {
   ++LoadGeneration;
+  CancelBounceLight();
   ALumivalePlacedScene* OldPlaced = Placed.Get();
   ALumivalePlacedScene* OldArriving = Arriving.Get();
   Placed.Reset();
@@ -181,6 +188,7 @@ void ALumivaleScene::DropArriving() {
   PendingDescription = FSceneDescription();
   if (ALumivalePlacedScene* Old = Arriving.Get()) {
     Arriving.Reset();
+    ForgetBounceLightOf(Old);
     DestroyPlacedScene(Old);
   }
 }

@@ -1,9 +1,11 @@
 #include "Viewing/LumivaleRest.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Config/Config.h"
 #include "Loop/EngineLoop.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Window/GameWindow.h"
 
 uint8_t GLumivaleBusyFlags = 0;
@@ -22,9 +24,15 @@ TMulticastDelegate<ELumivaleWindowState>& FLumivaleRest::OnWindowStateChanged() 
 
 FLumivaleRest::FLumivaleRest() {
   auto& Config = FConfigCache::Get();
-  if (auto V = Config.GetDouble(EConfigFile::Game, Section, "MaxPicturesPerSecond")) MaxPicturesPerSecond = static_cast<float>(*V);
-  if (auto V = Config.GetDouble(EConfigFile::Game, Section, "RestingPicturesPerSecond")) RestingPicturesPerSecond = static_cast<float>(*V);
-  if (auto V = Config.GetDouble(EConfigFile::Game, Section, "QuietPicturesPerSecond")) QuietPicturesPerSecond = static_cast<float>(*V);
+  // A rate that is not a positive number (as a float) counts as absent: zero, negative or
+  // not-a-number would remove the cap or stop the loop.
+  const auto ReadRate = [&](const char* Key, float& Rate) {
+    if (auto V = Config.GetDouble(EConfigFile::Game, Section, Key); V && std::isfinite(static_cast<float>(*V)) && static_cast<float>(*V) > 0)
+      Rate = static_cast<float>(*V);
+  };
+  ReadRate("MaxPicturesPerSecond", MaxPicturesPerSecond);
+  ReadRate("RestingPicturesPerSecond", RestingPicturesPerSecond);
+  ReadRate("QuietPicturesPerSecond", QuietPicturesPerSecond);
   if (auto V = Config.GetDouble(EConfigFile::Game, Section, "RestAfterSeconds")) RestAfterSeconds = *V;
   FGameWindow::SetScreenSaverEnabled(true);
   if (FEngineLoop* Loop = FEngineLoop::Get()) {
@@ -55,7 +63,8 @@ void FLumivaleRest::Tick(float /*DeltaSeconds*/) {
   FEngineLoop* Loop = FEngineLoop::Get();
   if (!Loop) return;
   const double Now = Loop->GetCurrentTime();
-  const bool bBusy = GLumivaleBusyFlags != 0;
+  // A distance-field build counts as activity: the light changes while it runs.
+  const bool bBusy = GLumivaleBusyFlags != 0 || IsBounceLightPending();
   bBusyNow = bBusy;
   if (bBusy) LastActivitySeconds = Now;
 
