@@ -139,6 +139,8 @@ struct FTestPlatform::FImpl {
   std::map<std::string, FUploadSession> Uploads;
   int NextUploadNumber = 1;
   std::set<int64_t> ReadPermissions;
+  std::string StatusBody = R"({"update":"none","latest":"1.0.0"})";
+  std::shared_ptr<struct evp_pkey_st> SigningKey;
 
   using FHandler = std::function<void(const httplib::Request&, httplib::Response&, const FTestFault*)>;
 
@@ -437,8 +439,17 @@ void FTestPlatform::FImpl::InstallRoutes() {
                     Fault);
         });
 
-  Route("GET", "/api/native-apps/lumivale/status", [](const httplib::Request&, httplib::Response& Res, const FTestFault*) {
-    AnswerJson(Res, 200, {{"update", "none"}, {"latest", "1.0.0"}});
+  Route("GET", "/api/native-apps/lumivale/status", [this](const httplib::Request&, httplib::Response& Res, const FTestFault*) {
+    std::lock_guard Lock(Mutex);
+    Res.status = 200;
+    Res.set_content(StatusBody, "application/json");
+  });
+
+  // Problem reports and other messages; each is recorded with the other requests.
+  Route("POST", "/api/contact/submit", [](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    const json Body = json::parse(Req.body, nullptr, false);
+    if (!Body.is_object()) return AnswerMessage(Res, 422, "The message is not a JSON object.");
+    AnswerJson(Res, 201, {{"received", true}});
   });
 
   Route("POST", "/api/3d/export", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault* Fault) {
@@ -694,6 +705,8 @@ FTestPlatform::FTestPlatform() : Impl(std::make_unique<FImpl>()), Data(MakeSampl
   Impl->Server.set_payload_max_length(256u << 20);
   Impl->InstallRoutes();
   Impl->InstallUploadRoutes();
+  // The key pair that signs offered installers, made fresh for every platform.
+  Impl->SigningKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
   for (const FSampleModel& Model : Data.Models) Impl->Links["share-" + std::to_string(Model.Id)] = Model.Id;
 }
 
@@ -864,4 +877,55 @@ std::string FTestPlatform::ActAsBrowser(const std::string& ConnectUrl, const std
   const auto Answer = Browser.Post("/connect/approve", Form);
   if (!Answer || Answer->status != 302) return {};
   return Answer->get_header_value("Location");
+}
+
+void FTestPlatform::SetStatusBody(std::string Body) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->StatusBody = std::move(Body);
+}
+
+std::string FTestPlatform::GetSigningKeyBase64() const {
+  unsigned char Raw[32];
+  size_t Length = sizeof Raw;
+  if (EVP_PKEY_get_raw_public_key(Impl->SigningKey.get(), Raw, &Length) != 1 || Length != sizeof Raw) return {};
+  std::string Base64(45, '\0');
+  Base64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(Base64.data()), Raw, 32)));
+  return Base64;
+}
+
+std::string FTestPlatform::SignBase64(const std::vector<uint8_t>& Message) const {
+  unsigned char Signature[64];
+  size_t Length = sizeof Signature;
+  EVP_MD_CTX* Context = EVP_MD_CTX_new();
+  const bool bSigned = Context && EVP_DigestSignInit(Context, nullptr, nullptr, nullptr, Impl->SigningKey.get()) == 1 &&
+                       EVP_DigestSign(Context, Signature, &Length, Message.data(), Message.size()) == 1;
+  EVP_MD_CTX_free(Context);
+  if (!bSigned) return {};
+  std::string Base64(89, '\0');
+  Base64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(Base64.data()), Signature,
+                                                     static_cast<int>(Length))));
+  return Base64;
+}
+
+void FTestPlatform::OfferInstaller(const std::string& Verdict, const std::string& Version,
+                                   const std::vector<uint8_t>& Installer, const std::vector<uint8_t>* Served) {
+  unsigned char Digest[EVP_MAX_MD_SIZE];
+  unsigned int Length = 0;
+  EVP_Digest(Installer.data(), Installer.size(), Digest, &Length, EVP_sha256(), nullptr);
+  std::string Hex;
+  char Pair[3];
+  for (unsigned int i = 0; i < Length; ++i) {
+    std::snprintf(Pair, sizeof Pair, "%02x", Digest[i]);
+    Hex += Pair;
+  }
+  const std::string Path = InstallerPath(Version);
+  AddFile(Path, Served ? *Served : Installer);
+  const json Status = {{"update", Verdict},
+                       {"latest", Version},
+                       {"download_url", GetBaseUrl() + Path},
+                       {"file",
+                        {{"sha256", Hex},
+                         {"size", Installer.size()},
+                         {"signature", SignBase64(std::vector<uint8_t>(Digest, Digest + Length))}}}};
+  SetStatusBody(Status.dump());
 }

@@ -20,6 +20,7 @@
 #include "Http/HttpManager.h"
 #include "Json/Json.h"
 #include "Platform/LumivaleAnswerBuffer.h"
+#include "Platform/LumivaleAppStatus.h"
 #include "Platform/LumivaleJsonText.h"
 #include "Platform/LumivaleModelEntry.h"
 #include "Platform/LumivaleRequestOptions.h"
@@ -119,6 +120,13 @@ class ULumivalePlatform : public UObject {
   // (false, 0).
   FLumivaleRequestHandlePtr DownloadFile(const std::string& Address, const std::string& FilePath, int64_t ResumeOffset,
                                          FLumivaleOnDownload OnComplete, FLumivaleOnProgress OnProgress);
+
+  // --- Application status and contact (LumivalePlatformStatus.cpp) ---
+  // The status of this version; an empty record when the request failed or the answer was no
+  // JSON object. The one request still sent and answered in the update-required state.
+  void CheckAppStatus(std::function<void(const FLumivaleAppStatus& Status)> Completion);
+  // Posts the JSON text to the contact submission; the completion hears whether it was taken.
+  void SubmitContact(const std::string& JsonText, std::function<void(bool bOk)> Completion);
 
   // --- Uploads and sharing ---
   // Puts the file into the folder of that name (found ignoring case, else created) under the
