@@ -53,15 +53,6 @@ void ALumivaleGameMode::BeginPlay() {
   ShowSignIn();
 }
 
-void ALumivaleGameMode::PollIncomingLinks() {
-  // The window is raised here, on the game thread, never from the link server's thread.
-  if (TakeRaiseRequest())
-    if (FGameWindow* Window = FGameWindow::Get()) Window->Raise();
-  // Sign-in replies are consumed here; the other links stay queued for the link flow.
-  for (const std::string& Link : TakePendingLinks())
-    if (!TakeSignInReply(Link)) PushPendingLink(Link);
-}
-
 APawn* ALumivaleGameMode::SpawnDefaultPawnFor(AController* NewPlayer, AActor* /*StartSpot*/) {
   const FTransform Start(FRotator::Zero(), FVector(PawnStartX, PawnStartY, PawnStartZ), FVector::One());
   return SpawnDefaultPawnAtTransform(NewPlayer, Start);
