@@ -118,6 +118,8 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   std::string ReportTitle;
   FTimerHandle ReportTimer;
   bool bUncleanLastRun = false;
+  // The renderer's feature level can show models (noted at play start).
+  bool bGraphicsCapable = true;
   bool bKeyActionsRegistered = false;
   bool bControlsHidden = false;
   float NearClipCap = 0;
