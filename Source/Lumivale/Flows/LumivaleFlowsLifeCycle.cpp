@@ -143,6 +143,7 @@ void ALumivaleGameMode::EnterUpdateRequired(const std::string& /*DownloadUrl*/) 
   if (bUpdateRequired || !Layers) return;
   bUpdateRequired = true;
   if (IsRecording()) ToggleVideoRecording();
+  CloseSettings();
   CloseMenu();
   CloseLoadingScreen();
   StopOpeningRequests();

@@ -164,7 +164,6 @@ bool ALumivaleGameMode::CanShareCapture() const { return false; }
 void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
-void ALumivaleGameMode::ShowSettings() {}
 void ALumivaleGameMode::InstallUpdate() {}
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
