@@ -4,6 +4,7 @@
 #include "Loop/EngineLoop.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
+#include "Scene/PrimitiveComponent.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Slate/SlateApplication.h"
 #include "Viewing/LumivalePerson.h"
@@ -21,6 +22,10 @@ bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   View.ViewRotation = Person->GetControlRotation();
   View.FieldOfViewDegrees = Person->GetViewFov(Aspect);
   View.NearClipPlane = GNearClippingPlane;
+  View.HiddenComponents.clear();
+  for (const TWeakObjectPtr<UPrimitiveComponent>& Hidden : Player->HiddenPrimitiveComponents) {
+    if (const UPrimitiveComponent* Component = Hidden.Get()) View.HiddenComponents.insert(Component);
+  }
   return true;
 }
 }  // namespace
