@@ -16,6 +16,9 @@ bool SameName(const std::string& A, const std::string& B) {
 }
 }  // namespace
 
+// The root of every object class.
+const FClassRegistrar<UObject> ObjectClass("Object", "/Script/CoreUObject");
+
 bool UClass::IsChildOf(const UClass* Other) const {
   for (const UClass* C = this; C; C = C->Super)
     if (C == Other) return true;

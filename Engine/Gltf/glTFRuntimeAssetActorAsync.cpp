@@ -2,11 +2,16 @@
 
 #include <optional>
 
+#include "Core/Class.h"
+#include "Gltf/glTFRuntimeAssetUserData.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
 #include "Scene/LightComponent.h"
 
 namespace {
+
+const FClassRegistrar<AglTFRuntimeAssetActorAsync, AActor> ActorAsyncClass("glTFRuntimeAssetActorAsync", "/Script/glTFRuntime");
+const FClassRegistrar<UglTFRuntimeAssetUserData, UObject> AssetUserDataClass("glTFRuntimeAssetUserData", "/Script/glTFRuntime");
 // Deeper node chains than this are cut off (a file cannot make the placing recurse without end).
 constexpr int MaxNodeDepth = 256;
 }  // namespace

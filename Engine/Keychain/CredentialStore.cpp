@@ -20,17 +20,22 @@ std::mutex StoreMutex;
 ECredentialBackend StoreBackend = ECredentialBackend::Unknown;  // guarded by StoreMutex
 std::map<std::string, std::string> MemoryItems;                 // guarded by StoreMutex
 
-// Decides the backend from the outcome of a Secret Service call: the first failure to reach the
-// service moves this run to memory for good, so one run never splits its items between both.
-// Answers whether the service call counts.
-bool SettleBackend(GError* Error) {
+// Settles the backend with the outcome of the first Secret Service call (an answer: the service
+// for good; an error: memory for good) and answers whether the call counts. After the service has
+// answered once, an error is this call's failure: the service connection is dropped, so the next
+// call connects afresh (a restarted keyring daemon is reached again).
+bool SettleBackend(GError* Error, bool& bFailed) {
   std::lock_guard Lock(StoreMutex);
+  bFailed = false;
+  if (StoreBackend == ECredentialBackend::Unknown)
+    StoreBackend = Error ? ECredentialBackend::Memory : ECredentialBackend::SecretService;
   if (Error) {
     g_error_free(Error);
-    StoreBackend = ECredentialBackend::Memory;
-    return false;
+    if (StoreBackend == ECredentialBackend::SecretService) {
+      bFailed = true;
+      secret_service_disconnect();
+    }
   }
-  if (StoreBackend == ECredentialBackend::Unknown) StoreBackend = ECredentialBackend::SecretService;
   return StoreBackend == ECredentialBackend::SecretService;
 }
 
@@ -47,39 +52,44 @@ bool FCredentialStore::Write(const std::string& Account, const std::string& Labe
     const gboolean bStored = secret_password_store_sync(SessionSchema(), SECRET_COLLECTION_DEFAULT, Label.c_str(),
                                                         Secret.c_str(), nullptr, &Error, "server", Account.c_str(),
                                                         nullptr);
-    if (SettleBackend(Error)) return bStored;
+    bool bFailed = false;
+    if (SettleBackend(Error, bFailed)) return bStored && !bFailed;
   }
   std::lock_guard Lock(StoreMutex);
   MemoryItems[Account] = Secret;
   return true;
 }
 
-std::optional<std::string> FCredentialStore::Read(const std::string& Account) {
+FCredentialRead FCredentialStore::Read(const std::string& Account) {
   if (!UsingMemory()) {
     GError* Error = nullptr;
     gchar* Found = secret_password_lookup_sync(SessionSchema(), nullptr, &Error, "server", Account.c_str(), nullptr);
-    if (SettleBackend(Error)) {
-      if (!Found) return std::nullopt;
-      std::string Text(Found);
+    bool bFailed = false;
+    const bool bService = SettleBackend(Error, bFailed);
+    FCredentialRead Result;
+    Result.bFailed = bFailed;
+    if (Found) {
+      if (bService && !bFailed) Result.Secret = std::string(Found);
       secret_password_free(Found);
-      return Text;
     }
-    if (Found) secret_password_free(Found);
+    if (bService) return Result;
   }
   std::lock_guard Lock(StoreMutex);
-  const auto It = MemoryItems.find(Account);
-  if (It == MemoryItems.end()) return std::nullopt;
-  return It->second;
+  FCredentialRead Result;
+  if (const auto It = MemoryItems.find(Account); It != MemoryItems.end()) Result.Secret = It->second;
+  return Result;
 }
 
-void FCredentialStore::Delete(const std::string& Account) {
+bool FCredentialStore::Delete(const std::string& Account) {
   if (!UsingMemory()) {
     GError* Error = nullptr;
     secret_password_clear_sync(SessionSchema(), nullptr, &Error, "server", Account.c_str(), nullptr);
-    if (SettleBackend(Error)) return;
+    bool bFailed = false;
+    if (SettleBackend(Error, bFailed)) return !bFailed;
   }
   std::lock_guard Lock(StoreMutex);
   MemoryItems.erase(Account);
+  return true;
 }
 
 ECredentialBackend FCredentialStore::GetBackend() {

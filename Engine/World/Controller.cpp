@@ -4,7 +4,7 @@
 #include "World/Pawn.h"
 
 namespace {
-const FClassRegistrar<AActor> ActorClass("Actor", "/Script/Engine");
+const FClassRegistrar<AActor, UObject> ActorClass("Actor", "/Script/Engine");
 const FClassRegistrar<APawn, AActor> PawnClass("Pawn", "/Script/Engine");
 const FClassRegistrar<AController, AActor> ControllerClass("Controller", "/Script/Engine");
 const FClassRegistrar<APlayerController, AController> PlayerControllerClass("PlayerController", "/Script/Engine");

@@ -7,7 +7,7 @@
 
 namespace {
 const FClassRegistrar<AGameModeBase, AActor> GameModeBaseClass("GameModeBase", "/Script/Engine");
-const FClassRegistrar<UGameInstance> GameInstanceClass("GameInstance", "/Script/Engine");
+const FClassRegistrar<UGameInstance, UObject> GameInstanceClass("GameInstance", "/Script/Engine");
 }  // namespace
 
 AGameModeBase::AGameModeBase() : DefaultPawnClass(StaticClass<APawn>()) {}

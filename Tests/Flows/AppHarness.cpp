@@ -14,6 +14,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
 #include "Process/UrlOpener.h"
+#include "Scalability/GameUserSettings.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleJournal.h"
@@ -71,6 +72,8 @@ void FAppHarness::Start() {
   FSlateApplication::Get().SetWindowSize(1280, 720);
   FSlateApplication::Get().RegisterWithLoop(*Loop);
   Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
+  UGameUserSettings::Get().LoadSettings();
+  UGameUserSettings::Get().ApplyNonResolutionSettings();
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());

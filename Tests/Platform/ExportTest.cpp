@@ -286,7 +286,8 @@ TEST_F(ExportTest, OnlyWebAddressesThatAreSafeToFetchAreDownloaded) {
     FDownload Download;
     Client->DownloadFile(C.Address, File, 0, Download.Bind(), nullptr);
     if (!C.bFetched) {
-      EXPECT_TRUE(Download.bDone);
+      EXPECT_FALSE(Download.bDone) << "answered inside the call";
+      ASSERT_TRUE(PumpUntil([&] { return Download.bDone; }));
       EXPECT_FALSE(Download.bOk);
       EXPECT_EQ(Download.Status, 0);
       continue;

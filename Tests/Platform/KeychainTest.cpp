@@ -1,4 +1,6 @@
+#include "Keychain/CredentialStore.h"
 #include "PlatformFixture.h"
+#include "PrivateKeyring.h"
 
 namespace {
 
@@ -51,6 +53,36 @@ TEST_F(KeychainTest, TasksRunInTheOrderAskedAndServersStayApart) {
   KeychainForget(A);
   KeychainForget(B);
   WaitForKeychain(2);
+}
+
+TEST_F(KeychainTest, AForgetThatFailsIsDoneAgainBeforeTheNextReadEvenInALaterRun) {
+  if (FCredentialStore::GetBackend() != ECredentialBackend::Unknown) GTEST_SKIP() << "needs a process of its own (ctest)";
+  FPrivateKeyring Keyring;
+  ASSERT_TRUE(Keyring.Running());
+  const std::string Address = Server("forget-fails");
+  KeychainStore(Address, "{\"refresh\": \"r\"}");
+  EXPECT_EQ(Read(Address), "{\"refresh\": \"r\"}");
+
+  // Signing out while the keyring fails: the forget fails and is remembered.
+  Keyring.Stop();
+  KeychainForget(Address);
+  const auto Pending = [] {
+    return FConfigCache::Get().GetString(EConfigFile::GameUserSettings, "Lumivale", "KeychainForgetPending");
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Pending().has_value(); }));
+  EXPECT_EQ(Pending(), Address);
+
+  // The next start, with the keyring back: nothing is restored, and the item is gone.
+  ASSERT_TRUE(Keyring.Start());
+  FConfigCache::Get().Reload();
+  EXPECT_FALSE(Read(Address));
+  EXPECT_FALSE(FCredentialStore::Read(Address).Secret);
+  EXPECT_TRUE(PumpUntil([&] { return !Pending().has_value(); }));
+  // Signing in again stores and reads back as before.
+  KeychainStore(Address, "again");
+  EXPECT_EQ(Read(Address), "again");
+  KeychainForget(Address);
+  WaitForKeychain(5);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST_F(PlatformClientTest, PathsWithSpacesOrControlsOrNoLeadingSlashAreNotSent) 
   for (const char* Path : {"api/drive", "/api/drive x", "/api/\ndrive", "", "/a\x7f"}) {
     FResponseOutcome Outcome;
     Client->SendRequest("GET", Path, {}, Outcome.Bind(), nullptr, {});
-    ASSERT_TRUE(Outcome.Done()) << Path;
+    EXPECT_FALSE(Outcome.Done()) << Path << ": answered inside the call";
+    ASSERT_TRUE(PumpUntil([&] { return Outcome.Done(); })) << Path;
     EXPECT_EQ(Outcome.Last().Status, 0);
     EXPECT_EQ(Outcome.Last().Error, "bad request path");
   }

@@ -36,6 +36,9 @@ void ALumivaleGameMode::BeginFlows() {
   Capture = std::make_unique<FLumivaleCapture>();
 
   TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  WindowStateHandle = FLumivaleRest::OnWindowStateChanged().Add([Weak](ELumivaleWindowState State) {
+    if (auto* Mode = Weak.Get()) Mode->OnWindowStateChanged(State);
+  });
   if (ULumivalePlatform* Client = GetPlatformClient()) {
     Client->OnSignedOut = [Weak] {
       if (auto* Mode = Weak.Get()) Mode->OnSessionEnded();
@@ -52,7 +55,13 @@ void ALumivaleGameMode::BeginFlows() {
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
         if (auto* Mode = Weak.Get()) Mode->OnScenePlaced(bOk, Ticket);
       });
+      Spawned->OnReplaced.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
+        if (auto* Mode = Weak.Get()) Mode->OnSceneReplaced(bOk, Ticket);
+      });
     }
+    World->GetTimerManager().SetTimer(LiveFollowTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->TickLiveFollow();
+    }, LiveFollowTickSeconds, true);
   }
   // The person exists already when the player was restarted before play began.
   if (ALumivalePerson* Person = GetPerson(this)) {

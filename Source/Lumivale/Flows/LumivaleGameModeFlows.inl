@@ -116,6 +116,33 @@
   // Clears the loading busy flag, stops the card's timer and takes the card down.
   void CloseLoadingScreen();
 
+  // --- Incoming links ---
+  // The link timer's work: raises the window when a second start asked for it, hands the
+  // browser's sign-in replies to sign-in and opens the last open link of the batch; every
+  // queued link is taken once.
+  void PollIncomingLinks();
+  // Opens a "korvix-lumivale://open?" link over whatever is shown; its server must be one of
+  // the configured ones, and that entry's address is the only one used for it.
+  void OpenLink(const std::string& Link);
+  void OnLinkDownloaded(int32_t Generation, const std::string& Server, const std::string& Link,
+                        const FLumivaleResponse& Response);
+
+  // --- Live follow ---
+  void TickLiveFollow();
+  // Keeps the matching events stream open and starts a check when one is due.
+  void UpdateLiveFollow();
+  ELumivaleFollowKind CanFollowLive() const;
+  void OpenEventStream(const std::string& Key, const std::string& Server, const std::string& Query, bool bWithAuth);
+  void CloseEventStream();
+  void OnStreamEvent(const std::string& Name);
+  void OnStreamEnded();
+  void OnWatchFinished(int32_t Generation, ELumivaleFollowKind Kind, bool bLinkKnown, const FLumivaleResponse& Response);
+  void OnSceneReplaced(bool bOk, int32_t Generation);
+  // Minimised: the stream closes and checks stop; back from minimised: a check at once.
+  void OnWindowStateChanged(ELumivaleWindowState State);
+  // The follow clock: seconds of the world's time, which only moves forward.
+  double FollowNow() const;
+
   // --- Update required (the platform answered 426) ---
   // Once per run: stops a recording, closes the loading card, stops the opening requests and
   // the timers of links, updates and live follow; nothing is opened afterwards.

@@ -140,6 +140,7 @@ void ALumivaleGameMode::CancelOpening() {
   ShownModel.AbandonOpening(OpenGeneration);
   ++OpenGeneration;
   bLinkModelOpen = bLinkModelOpenBefore;
+  FollowPolicy.Due = true;
   bOpening = false;
   CloseLoadingScreen();
   if (bOldModelDropped) {
@@ -150,14 +151,14 @@ void ALumivaleGameMode::CancelOpening() {
 }
 
 void ALumivaleGameMode::StopOpeningRequests() {
-  if (OpenRequest) {
-    OpenRequest->Cancel();
-    OpenRequest.reset();
+  for (std::shared_ptr<FLumivaleRequestHandle>* Request : {&OpenRequest, &FollowCheckRequest}) {
+    if (!*Request) continue;
+    (*Request)->Cancel();
+    Request->reset();
   }
   ALumivaleScene* Live = Scene.Get();
-  if (!Live) return;
-  Live->DropArriving();
-  if (bOpening) {
+  if (Live) Live->DropArriving();
+  if (bOpening && Live) {
     int32_t Done = 0, Total = 0;
     if (Live->GetPlacingProgress(Done, Total)) {
       Live->ClearScene();
@@ -168,6 +169,7 @@ void ALumivaleGameMode::StopOpeningRequests() {
     }
   }
   PendingFileVersion.clear();
+  CloseEventStream();
 }
 
 void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForced) {
@@ -175,6 +177,7 @@ void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForce
   bOldModelDropped = false;
   CloseLoadingScreen();
   ShownModel.AbandonOpening(OpenGeneration);
+  FollowPolicy.Due = true;
   bOpening = false;
   bLinkModelOpen = false;
   const bool bOverlayIsBase = IsOverlayShown();
@@ -205,7 +208,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   }
   bOldModelDropped = false;
   if (ShownModel.CommitPending(Generation)) {
-    bStopModelFollow = false;
+    bModelFollowStopped = false;
     bLinkEnded = false;
   }
   ALumivaleScene* Live = Scene.Get();
@@ -238,7 +241,8 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   }
   PlacePersonAtStart();
   SunSkyText = Live ? Live->Description.SunSkyText : std::string();
-  if (const UWorld* World = GetWorld()) LastCheckTime = World->GetTimeSeconds();
+  LastFollowCheck = FollowNow();
+  FollowPolicy.Reset();
   PendingFileVersion.clear();
 }
 

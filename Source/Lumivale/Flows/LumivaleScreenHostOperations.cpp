@@ -153,8 +153,13 @@ bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsKeysPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
-bool ALumivaleGameMode::CanRefresh() const { return false; }
-bool ALumivaleGameMode::IsRefreshing() const { return false; }
+bool ALumivaleGameMode::CanRefresh() const { return Overlay && !bOpening && CanFollowLive() != ELumivaleFollowKind::None; }
+bool ALumivaleGameMode::IsRefreshing() const {
+  if (!CanRefresh()) return false;
+  const ALumivaleScene* Live = Scene.Get();
+  return FollowCheckRequest || ShownModel.PendingGeneration != -1 || LoadingScreen ||
+         (Live && (Live->bReplacing || Live->GetArriving()));
+}
 bool ALumivaleGameMode::CanShareCapture() const { return false; }
 void ALumivaleGameMode::CloseMenu() {}
 void ALumivaleGameMode::OpenMenu() {}
@@ -165,7 +170,11 @@ void ALumivaleGameMode::ToggleKeysPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ShowSettings() {}
 void ALumivaleGameMode::InstallUpdate() {}
-void ALumivaleGameMode::Refresh() {}
+void ALumivaleGameMode::Refresh() {
+  if (!CanRefresh()) return;
+  FollowPolicy.Due = true;
+  UpdateLiveFollow();
+}
 void ALumivaleGameMode::TakePicture() { CloseMenu(); }
 void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
 void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}

@@ -1,13 +1,17 @@
 #include "Platform/LumivaleKeychain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "Config/Config.h"
 #include "Keychain/CredentialStore.h"
 #include "Loop/GameThreadTasks.h"
+#include "Shell/LumivaleJournal.h"
 
 namespace {
 
@@ -69,6 +73,60 @@ class FKeychainPipe {
   uint64_t Finished = 0;
 };
 
+// Servers whose forget failed, kept in the user settings (a server address, never a secret) so
+// that the forget is done again before any later read, in this run or the next.
+const char* const SettingsSection = "Lumivale";
+const char* const ForgetPendingKey = "KeychainForgetPending";
+
+std::vector<std::string> ForgetPendingServers() {
+  std::vector<std::string> Servers;
+  const std::string Text =
+      FConfigCache::Get().GetString(EConfigFile::GameUserSettings, SettingsSection, ForgetPendingKey).value_or("");
+  std::size_t Start = 0;
+  while (Start < Text.size()) {
+    std::size_t End = Text.find(' ', Start);
+    if (End == std::string::npos) End = Text.size();
+    if (End > Start) Servers.push_back(Text.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  return Servers;
+}
+
+bool IsForgetPending(const std::string& Server) {
+  const auto Servers = ForgetPendingServers();
+  return std::find(Servers.begin(), Servers.end(), Server) != Servers.end();
+}
+
+void SetForgetPending(const std::string& Server, bool bPending) {
+  auto Servers = ForgetPendingServers();
+  const bool bListed = std::find(Servers.begin(), Servers.end(), Server) != Servers.end();
+  if (bListed == bPending) return;
+  if (bPending) {
+    Servers.push_back(Server);
+  } else {
+    std::erase(Servers, Server);
+  }
+  std::string Text;
+  for (const auto& S : Servers) Text += (Text.empty() ? "" : " ") + S;
+  auto& Config = FConfigCache::Get();
+  if (Text.empty()) {
+    Config.RemoveKey(EConfigFile::GameUserSettings, SettingsSection, ForgetPendingKey);
+  } else {
+    Config.SetString(EConfigFile::GameUserSettings, SettingsSection, ForgetPendingKey, Text);
+  }
+  Config.Flush(EConfigFile::GameUserSettings);
+}
+
+// Runs on the pipe: the forget, and on the game thread what its outcome means for the list.
+bool ForgetNow(const std::string& Server) {
+  const bool bForgotten = FCredentialStore::Delete(Server);
+  FGameThreadTasks::Post([Server, bForgotten] {
+    if (!bForgotten) JournalWrite("The stored session could not be removed from the keyring; it is removed before the next restore");
+    SetForgetPending(Server, !bForgotten);
+  });
+  return bForgotten;
+}
+
 }  // namespace
 
 std::string KeychainLabel(const std::string& Server) { return "KORVIX Lumivale: " + Server; }
@@ -76,21 +134,34 @@ std::string KeychainLabel(const std::string& Server) { return "KORVIX Lumivale: 
 void KeychainStore(const std::string& Server, const std::string& Text) {
   FKeychainPipe::Get().Launch("LumivaleKeychainStore", [Server, Text] {
     if (Text.size() > KeychainMaxTextBytes) return;
-    FCredentialStore::Write(Server, KeychainLabel(Server), Text);
+    const bool bStored = FCredentialStore::Write(Server, KeychainLabel(Server), Text);
+    FGameThreadTasks::Post([Server, bStored] {
+      if (!bStored) {
+        JournalWrite("The session could not be stored in the keyring");
+        return;
+      }
+      // A new session replaced whatever a failed forget left behind.
+      SetForgetPending(Server, false);
+    });
   });
 }
 
 void KeychainRead(const std::string& Server, std::function<void(std::optional<std::string> Text)> Completion) {
-  FKeychainPipe::Get().Launch("LumivaleKeychainRead", [Server, Completion = std::move(Completion)]() mutable {
-    std::optional<std::string> Text = FCredentialStore::Read(Server);
-    FGameThreadTasks::Post([Completion = std::move(Completion), Text = std::move(Text)]() mutable {
-      if (Completion) Completion(std::move(Text));
+  // A session the person ended is removed before it could be read back; until that succeeds
+  // nothing is read.
+  const bool bForgetFirst = IsForgetPending(Server);
+  FKeychainPipe::Get().Launch("LumivaleKeychainRead", [Server, bForgetFirst, Completion = std::move(Completion)]() mutable {
+    FCredentialRead Read;
+    if (!bForgetFirst || ForgetNow(Server)) Read = FCredentialStore::Read(Server);
+    FGameThreadTasks::Post([Completion = std::move(Completion), Read = std::move(Read)]() mutable {
+      if (Read.bFailed) JournalWrite("The keyring could not be read");
+      if (Completion) Completion(std::move(Read.Secret));
     });
   });
 }
 
 void KeychainForget(const std::string& Server) {
-  FKeychainPipe::Get().Launch("LumivaleKeychainForget", [Server] { FCredentialStore::Delete(Server); });
+  FKeychainPipe::Get().Launch("LumivaleKeychainForget", [Server] { ForgetNow(Server); });
 }
 
 void WaitForKeychain(double Seconds) { FKeychainPipe::Get().WaitForLast(Seconds); }

@@ -2,10 +2,14 @@
 // state and the token refresh with parked requests.
 #include "Platform/LumivalePlatform.h"
 
+#include "Core/Class.h"
 #include "Http/UrlEncoding.h"
+#include "Loop/GameThreadTasks.h"
 #include "Platform/LumivaleKeychain.h"
 
 namespace {
+
+const FClassRegistrar<ULumivalePlatform, UObject> PlatformClass("LumivalePlatform", "/Script/Lumivale");
 
 // Totals at or above this are not believed (a broken or hostile "Content-Length").
 constexpr uint64_t LargestBelievedTotal = uint64_t{1} << 50;
@@ -64,9 +68,13 @@ void ULumivalePlatform::SendRequest(const std::string& Verb, const std::string& 
                                     const FLumivaleRequestOptions& Options) {
   if ((Options.Handle && Options.Handle->Cancelled) || (bUpdateRequired && !Options.AllowedWhileUpdateRequired)) return;
   if (!IsSafeRequestPath(Path)) {
-    FLumivaleResponse Refused;
-    Refused.Error = "bad request path";
-    if (OnComplete) OnComplete(Refused);
+    // Answered later on the game thread like every other answer, never inside this call.
+    FGameThreadTasks::Post([Weak = WeakThis(), Handle = Options.Handle, OnComplete = std::move(OnComplete)] {
+      if (!Weak.Get() || (Handle && Handle->Cancelled) || !OnComplete) return;
+      FLumivaleResponse Refused;
+      Refused.Error = "bad request path";
+      OnComplete(Refused);
+    });
     return;
   }
 

@@ -135,7 +135,10 @@ FLumivaleRequestHandlePtr ULumivalePlatform::DownloadFile(const std::string& Add
                                                           FLumivaleOnProgress OnProgress) {
   auto Handle = std::make_shared<FLumivaleRequestHandle>();
   if (!IsAllowedDownloadAddress(Address)) {
-    if (OnComplete) OnComplete(false, 0);
+    // Answered later on the game thread like every other answer, never inside this call.
+    FGameThreadTasks::Post([Handle, OnComplete = std::move(OnComplete)] {
+      if (!Handle->Cancelled && OnComplete) OnComplete(false, 0);
+    });
     return Handle;
   }
   auto Stream = std::make_shared<FLumivaleFileDownloadStream>(FilePath, ResumeOffset);

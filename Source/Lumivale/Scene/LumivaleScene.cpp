@@ -12,8 +12,8 @@
 
 namespace {
 const FClassRegistrar<ALumivaleScene, AActor> SceneClass("LumivaleScene", "/Script/Lumivale");
-const FClassRegistrar<ALumivalePlacedScene, AActor> PlacedSceneClass("LumivalePlacedScene", "/Script/Lumivale");
-const FClassRegistrar<ULumivaleRealSizePicture> RealSizePictureClass("LumivaleRealSizePicture", "/Script/Lumivale");
+const FClassRegistrar<ALumivalePlacedScene, AglTFRuntimeAssetActorAsync> PlacedSceneClass("LumivalePlacedScene", "/Script/Lumivale");
+const FClassRegistrar<ULumivaleRealSizePicture, UglTFRuntimeAssetUserData> RealSizePictureClass("LumivaleRealSizePicture", "/Script/Lumivale");
 
 std::string PrefixedTagValue(const UActorComponent& Component, const std::string& Prefix) {
   for (const std::string& Tag : Component.ComponentTags)
