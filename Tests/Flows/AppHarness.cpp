@@ -236,3 +236,21 @@ void FAppHarness::SignIn() {
   SignInWithPassword(SampleEmail, SamplePassword);
   ASSERT_TRUE(Until([&] { return OnModels() && IsShown("Garden chair"); })) << ShownTexts();
 }
+
+void FAppHarness::ToModelList(bool bSignedIn) {
+  Start();
+  if (bSignedIn) {
+    SignIn();
+  } else {
+    ASSERT_TRUE(Until([&] { return FormReady(); }));
+    ClickText(LocalText("exploreDemos"));
+  }
+  ASSERT_TRUE(Until([&] { return OnModels() && IsShown(LocalText("demoPavilion")); }));
+  const auto Screen = Mode().GetModelsScreen();
+  ASSERT_TRUE(Until([&] { return Screen->CountShownPictures() == (bSignedIn ? 5 : 2); }));
+}
+
+void FAppHarness::OpenFromList(const std::string& TileText) {
+  ClickText(TileText);
+  ASSERT_TRUE(Until([&] { return OnOverlay() && !LoadingUp(); }, 20.0)) << TileText << "\n" << Journal() << ShownTexts();
+}

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../Person/RecordingScreenHost.h"
+#include "RecordingScreenHost.h"
 
 class FSettingsHost : public FRecordingScreenHost {
  public:

@@ -40,6 +40,18 @@ struct FTestFault {
   int Times = 1;  // how many requests it hits; -1 = all
 };
 
+// A fault answering a status (and a JSON body) to the next request of that verb and path.
+inline FTestFault StatusFault(const std::string& Method, const std::string& Path, int Status, std::string Body = {},
+                              int Times = 1) {
+  FTestFault Fault;
+  Fault.Method = Method;
+  Fault.PathPrefix = Path;
+  Fault.Status = Status;
+  Fault.Body = std::move(Body);
+  Fault.Times = Times;
+  return Fault;
+}
+
 struct FRecordedRequest {
   std::string Method;
   std::string Path;    // decoded, without the query

@@ -149,11 +149,25 @@
   void EnterUpdateRequired(const std::string& DownloadUrl);
   bool IsUpdateRequired() const { return bUpdateRequired; }
 
+  // --- Menu, settings and the keys panel ---
+  void CloseSettings();
+  void CloseKeysPanel();
+
   // --- The person ---
   // Binds the person's back, transition, mode and hold-mouse events, once per game mode.
   void BindPersonEvents(ALumivalePerson* Person);
   void OnPersonBack();
   void OnHoldMouse();
+  void OnPersonArrived(bool bCompleted);
+  void OnPersonModeChanged();
+  // Gives the person the keys of the action table, once per game mode.
+  void RegisterKeyActions();
+  // A registered key was pressed: the table is built again and the row runs when available.
+  void RunKeyAction(const std::string& Id);
+
+  // --- The window ---
+  // Activation gives the keyboard back to the top layer on the next frame.
+  void OnApplicationActivated(bool bActivated);
 
   // --- What the flows and their tests read ---
   ULumivalePlatform* GetPlatformClient() const;
@@ -164,6 +178,9 @@
   const std::shared_ptr<SLumivaleModels>& GetModelsScreen() const { return ModelsScreen; }
   const std::shared_ptr<SLumivaleLoading>& GetLoadingScreen() const { return LoadingScreen; }
   const std::shared_ptr<SLumivaleOverlay>& GetOverlay() const { return Overlay; }
+  const std::shared_ptr<SLumivaleMenu>& GetMenuCard() const { return MenuCard; }
+  const std::shared_ptr<SLumivaleSettings>& GetSettingsCard() const { return SettingsCard; }
+  const std::shared_ptr<SLumivaleKeysPanel>& GetKeysPanel() const { return KeysPanel; }
   const std::vector<FLumivaleModelEntry>& GetModelList() const { return ModelList; }
 
  private:
@@ -194,6 +211,9 @@
   std::vector<FLumivaleModelEntry> ModelList;
   std::shared_ptr<SLumivaleLoading> LoadingScreen;
   std::shared_ptr<SLumivaleOverlay> Overlay;
+  std::shared_ptr<SLumivaleMenu> MenuCard;
+  std::shared_ptr<SLumivaleSettings> SettingsCard;
+  std::shared_ptr<SLumivaleKeysPanel> KeysPanel;
   std::shared_ptr<FLumivaleRequestHandle> OpenRequest;
   bool bLinkModelOpen = false;
   bool bLinkModelOpenBefore = false;

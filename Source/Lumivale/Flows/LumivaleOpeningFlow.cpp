@@ -21,6 +21,7 @@
 #include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 namespace {
@@ -222,6 +223,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   FitViewToModel(Centre, Extent);
   if (ALumivalePerson* Person = GetPerson(this)) {
     BindPersonEvents(Person);
+    RegisterKeyActions();
     Person->SetScene(Centre, static_cast<float>(Extent.Size()), 0.0f);  // no surroundings ground in this build
   }
   ApplyPersonBounds();
@@ -238,6 +240,11 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
       if (auto* Mode = Weak.Get()) Mode->ShowMenuFromModels();
     });
     TickLightPreparing();
+    // The keys help opens by itself once per installation, over the first model ever placed.
+    if (!FLumivaleSettings::GetKeysHelpSeen()) {
+      FLumivaleSettings::SetKeysHelpSeen();
+      ToggleKeysPanel();
+    }
   }
   PlacePersonAtStart();
   SunSkyText = Live ? Live->Description.SunSkyText : std::string();

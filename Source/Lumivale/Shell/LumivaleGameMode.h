@@ -31,9 +31,12 @@ class ALumivaleScene;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
+class SLumivaleKeysPanel;
 class SLumivaleLoading;
+class SLumivaleMenu;
 class SLumivaleModels;
 class SLumivaleOverlay;
+class SLumivaleSettings;
 class SLumivaleSignIn;
 class SWidget;
 class ULumivalePlatform;
@@ -43,6 +46,7 @@ struct FSlateBrush;
 struct FLumivaleRequestHandle;
 struct FLumivaleResponse;
 struct FSceneDescription;
+enum class ELumivaleWindowState : uint8_t;
 
 // The pawn of the world's first player controller when it is the person; null otherwise.
 ALumivalePerson* GetPerson(const UObject* WorldContext);
