@@ -70,9 +70,6 @@ std::string ALumivaleGameMode::GetWebsite() const {
   return GetLumivaleGameInstance(this) ? ULumivaleGameInstance::GetWebsite() : std::string();
 }
 
-// No update check is made in this build, so no version is ever offered.
-std::string ALumivaleGameMode::GetAvailableVersion() const { return std::string(); }
-
 bool ALumivaleGameMode::IsOverlayShown() const { return Overlay && Layers && Layers->IsBase(Overlay); }
 
 bool ALumivaleGameMode::IsRecording() const { return Capture && Capture->IsRecording(); }
@@ -145,9 +142,9 @@ void ALumivaleGameMode::ToggleVideoRecording() {
   CloseMenu();
 }
 
-// The menu, the settings card, the side panels (sun, surroundings, keys, shots), sharing,
-// reports and updates are not part of this build: nothing can open them, so the tests answer
-// that none is open and the commands have nothing to act on.
+// The menu, the settings card, the side panels (sun, surroundings, keys, shots) and sharing are
+// not part of this build: nothing can open them, so the tests answer that none is open and the
+// commands have nothing to act on.
 bool ALumivaleGameMode::HasSun() const { return false; }
 bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
@@ -164,9 +161,7 @@ void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleKeysPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ShowSettings() {}
-void ALumivaleGameMode::InstallUpdate() {}
 void ALumivaleGameMode::Refresh() {}
 void ALumivaleGameMode::TakePicture() { CloseMenu(); }
 void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
 void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}
-void ALumivaleGameMode::OpenReport() {}

@@ -41,6 +41,7 @@ void ALumivaleGameMode::BeginPlay() {
   BeginFlows();
 
   bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
+  if (bUncleanLastRun) OfferReportAfterUncleanEnd();
   FLumivaleSettings::StartWindowPlacementMemory();
 
   for (const std::string& Link : FindLinkOptions(FCommandLine::Get())) PushPendingLink(Link);
