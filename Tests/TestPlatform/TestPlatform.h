@@ -4,7 +4,7 @@
 // rotation, profile, organisations, device sign-out, the drive listing, previews, demo
 // pictures, organisation logos, exports of drive models and demos as binary glTF, export files
 // by link with entity tags, plain files with ranges, the application status in every shape with
-// installers signed by a key pair of its own, and the contact submission.
+// installers signed by a key pair of its own, the contact submission, and the live events stream.
 //
 // Tests steer it from their own thread: faults (a status, a connection dropped after some
 // bytes, a body that stalls, a delay), answers held back until released, and every request it
@@ -39,6 +39,18 @@ struct FTestFault {
   double Seconds = 0;
   int Times = 1;  // how many requests it hits; -1 = all
 };
+
+// A fault answering a status (and a JSON body) to the next request of that verb and path.
+inline FTestFault StatusFault(const std::string& Method, const std::string& Path, int Status, std::string Body = {},
+                              int Times = 1) {
+  FTestFault Fault;
+  Fault.Method = Method;
+  Fault.PathPrefix = Path;
+  Fault.Status = Status;
+  Fault.Body = std::move(Body);
+  Fault.Times = Times;
+  return Fault;
+}
 
 struct FRecordedRequest {
   std::string Method;
@@ -86,6 +98,23 @@ class FTestPlatform {
   // A large file served at the path whose byte i is GeneratedFileByte(i); nothing is kept.
   void AddGeneratedFile(const std::string& Path, uint64_t Size);
   static uint8_t GeneratedFileByte(uint64_t Index);
+
+  // A link that answers 410 from now on, to downloads and streams alike.
+  void SetLinkGone(const std::string& Link);
+  // What an unchanged check answers: 304 (the default) or 204.
+  void SetUnchangedStatus(int Status);
+
+  // The live events streams ("/api/events/stream"): closed on command (each ends its answer),
+  // keep-alive comments every Seconds (10 by default), and the fault switch that closes each
+  // one right after "connected". Answering 500 is a fault of that path like any other.
+  void CloseEventStreams();
+  void SetEventKeepAliveSeconds(double Seconds);
+  void SetEventStreamsCloseAtOnce(bool bClose);
+  int CountOpenEventStreams() const;
+  int CountEventStreamsServed() const;
+  // Until exactly Count streams are open; false after the time-out.
+  bool WaitForOpenEventStreams(int Count, double TimeoutSeconds = 5.0) const;
+  bool WaitForEventStreamsServed(int Count, double TimeoutSeconds = 5.0) const;
 
   void AddFault(FTestFault Fault);
   void ClearFaults();

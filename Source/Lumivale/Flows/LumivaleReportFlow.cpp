@@ -9,6 +9,7 @@
 
 #include "Capture/PngWriter.h"
 #include "Config/Config.h"
+#include "Console/ConsoleVariables.h"
 #include "Core/GraphicsInfo.h"
 #include "Image/ImageResize.h"
 #include "Platform/LumivalePlatform.h"
@@ -21,6 +22,8 @@
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleStrings.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleSettings.h"
+#include "Viewing/LumivaleUpscaler.h"
 #include "World/World.h"
 
 namespace {
@@ -123,10 +126,16 @@ void ALumivaleGameMode::SendReport(const std::string& Text) {
   Diagnostics["graphics"] = Graphics.AdapterName + " (driver " + Graphics.DriverVersion + ")";
   Diagnostics["built_in_graphics"] = Graphics.bIntegrated;
   Diagnostics["memory_gb"] = static_cast<double>(FPlatformMisc::PhysicalMemoryBytes() >> 30);
+  Diagnostics["quality_level"] = FLumivaleSettings::GetQualityLevelOrBest();
+  const FConsoleVariable* ScreenPercentage = FConsoleVariables::Get().Find("r.ScreenPercentage");
+  Diagnostics["render_scale"] = ScreenPercentage ? static_cast<double>(ScreenPercentage->GetFloat()) : 100.0;
+  Diagnostics["quality_chosen_by_person"] =
+      FConfigCache::Get().GetBool(EConfigFile::GameUserSettings, "Lumivale", "bQualityChosen").value_or(false);
   if (const FSceneViewport* Viewport = FSceneViewport::Get()) {
     const FIntPoint Size = Viewport->GetSize();
     Diagnostics["window"] = std::to_string(Size.X) + " x " + std::to_string(Size.Y);
   }
+  Diagnostics["upscaler"] = FLumivaleUpscaler::IsOn() ? "NVIDIA DLSS" : "TSR";
   Diagnostics["server"] = Client->ServerBase;
   Diagnostics["signed_in"] = IsSignedIn() ? GetEmail() : std::string("no");
 

@@ -15,6 +15,7 @@
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleJournal.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 namespace {
@@ -43,6 +44,7 @@ void ALumivaleGameMode::CheckForUpdate() {
 void ALumivaleGameMode::OnUpdateChecked(const FLumivaleAppStatus& Status, const std::string& Server) {
   if (Status.Update.empty() || !EqualsIgnoreCaseAscii(Server, StatusServer)) return;
   AppStatus = Status;
+  if (Status.Quality) FLumivaleSettings::StoreServerQuality(Status.Quality);
   if (EqualsIgnoreCaseAscii(Status.Update, "required"))
     EnterUpdateRequired(Status.DownloadUrl);
   else
