@@ -7,16 +7,25 @@
 #include "Screens/LumivaleMenu.h"
 #include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSettingsScreen.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleStrings.h"
+#include "Toolkit/LumivaleChoice.h"
 #include "Toolkit/LumivaleFade.h"
+#include "Toolkit/LumivaleLength.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleSettings.h"
 
 namespace {
 constexpr int32_t EscapeKey = 27;
 constexpr int32_t HKey = 'h';
 const char* const ListingPath = "/api/drive";
+
+bool SettingsUp(const FAppHarness& App) {
+  const auto& Card = App.Mode().GetSettingsCard();
+  return Card && App.Mode().GetLayers()->HasCard(Card);
+}
 
 bool MenuUp(const FAppHarness& App) {
   const auto& Menu = App.Mode().GetMenuCard();
@@ -169,4 +178,54 @@ TEST(MenuJourney, KeysHelpOpensByItselfOverTheFirstModelEverAndNeverAgain) {
   App.ToModelList(/*bSignedIn=*/false);
   App.OpenFromList(LocalText("demoPavilion"));
   EXPECT_FALSE(App.Mode().IsKeysPanelOpen());
+}
+
+TEST(MenuJourney, SettingsFromTheMenuChangeTheWalkingPaceAndTheWindowAndCloseBackToTheMenu) {
+  FAppHarness App;
+  ToOpenModel(App);
+  App.PressKey(EscapeKey);
+  ASSERT_TRUE(MenuUp(App));
+  App.ClickText(LocalText("settings"));
+  ASSERT_TRUE(SettingsUp(App));
+  EXPECT_TRUE(MenuUp(App));  // the card opens over the menu
+  for (const char* Key : {"sectionAccount", "sectionWalking", "sectionPictureAndWindow", "sectionAbout", "rowWalkPace", "choiceFullScreen"})
+    EXPECT_TRUE(App.IsShown(LocalText(Key))) << Key << "\n" << App.ShownTexts();
+  // The account's texts come first, so the keep-signed-in switch takes the focus.
+  const auto Card = App.Mode().GetSettingsCard();
+  ASSERT_TRUE(Card->FocusWidget);
+
+  // The walking pace, the second length of the card: its minus button, one step down.
+  const auto Lengths = App.ShownOf<SLumivaleLength>();
+  ASSERT_EQ(Lengths.size(), 2u);
+  ALumivalePerson* Person = GetPerson(&App.Mode());
+  ASSERT_TRUE(Person);
+  const int32_t Pace = Person->GetWalkSettings().WalkPaceMmPerSecond;
+  const std::string PaceText = Lengths[1]->GetValueText();
+  App.Click(Lengths[1]->FocusWidget);
+  EXPECT_EQ(Person->GetWalkSettings().WalkPaceMmPerSecond, Pace - 250);
+  EXPECT_EQ(FLumivaleSettings::GetWalkSettings().WalkPaceMmPerSecond, Pace - 250);
+  EXPECT_NE(Lengths[1]->GetValueText(), PaceText);  // the card reads the new value
+
+  // The window row: full screen, then back to a window.
+  EXPECT_FALSE(FLumivaleSettings::IsFullScreen());
+  App.ClickText(LocalText("choiceFullScreen"));
+  EXPECT_TRUE(FLumivaleSettings::IsFullScreen());
+  App.ClickText(LocalText("choiceWindow"));
+  EXPECT_FALSE(FLumivaleSettings::IsFullScreen());
+
+  // Escape closes the settings back to the menu; a second one closes the menu.
+  App.PressKey(EscapeKey);
+  EXPECT_FALSE(SettingsUp(App));
+  EXPECT_TRUE(MenuUp(App));
+  App.PressKey(EscapeKey);
+  EXPECT_FALSE(MenuUp(App));
+
+  // The close button closes the card as well, and the walking pace stays for the next run.
+  App.Mode().ShowSettings();
+  App.Frame();
+  App.Click(App.Mode().GetSettingsCard()->CloseButton);
+  EXPECT_FALSE(SettingsUp(App));
+  App.Stop();
+  App.Start();
+  EXPECT_EQ(FLumivaleSettings::GetWalkSettings().WalkPaceMmPerSecond, Pace - 250);
 }

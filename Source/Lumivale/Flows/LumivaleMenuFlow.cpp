@@ -5,6 +5,7 @@
 #include "Screens/LumivaleKeysPanel.h"
 #include "Screens/LumivaleMenu.h"
 #include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSettingsScreen.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "World/World.h"
 
@@ -28,6 +29,22 @@ void ALumivaleGameMode::CloseMenu() {
 }
 
 void ALumivaleGameMode::OpenMenu() { ShowMenu(false); }
+
+void ALumivaleGameMode::ShowSettings() {
+  // It opens over the menu, which stays beneath it.
+  if (!Layers || (SettingsCard && Layers->HasCard(SettingsCard))) return;
+  SettingsCard = SNew(SLumivaleSettings).Host(this).OnClose([this] { CloseSettings(); });
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  Layers->PushCard(SettingsCard, [Weak] {
+    if (auto* Mode = Weak.Get()) Mode->CloseSettings();
+  }, SettingsCard->FocusWidget ? SettingsCard->FocusWidget : SettingsCard->CloseButton, 0);
+}
+
+void ALumivaleGameMode::CloseSettings() {
+  if (!SettingsCard) return;
+  if (Layers) Layers->RemoveCard(SettingsCard);
+  SettingsCard.reset();
+}
 
 bool ALumivaleGameMode::IsKeysPanelOpen() const { return KeysPanel && Layers && Layers->HasPanel(KeysPanel); }
 

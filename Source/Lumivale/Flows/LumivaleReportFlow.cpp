@@ -64,6 +64,7 @@ void ALumivaleGameMode::OpenReport() { ShowReportCard(LocalText("reportTitle"), 
 
 void ALumivaleGameMode::ShowReportCard(const std::string& Title, bool bWithScreenshot) {
   if (!Layers || ReportCard || ReportScreenshotHandle.IsValid()) return;
+  CloseSettings();
   ReportScreenshot.clear();
   ReportTitle = Title;
   FSceneViewport* Viewport = FSceneViewport::Get();

@@ -161,7 +161,6 @@ bool ALumivaleGameMode::CanShareCapture() const { return false; }
 void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
-void ALumivaleGameMode::ShowSettings() {}
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
   FollowPolicy.Due = true;

@@ -58,6 +58,7 @@ void ALumivaleGameMode::EnterUpdateRequired(const std::string& DownloadUrl) {
   // is asked, whichever way the state began.
   if (ULumivalePlatform* Client = GetPlatformClient()) Client->bUpdateRequired = true;
   if (IsRecording()) ToggleVideoRecording();
+  CloseSettings();
   CloseMenu();
   CloseLoadingScreen();
   StopOpeningRequests();
