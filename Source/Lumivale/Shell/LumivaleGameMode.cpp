@@ -51,6 +51,7 @@ void ALumivaleGameMode::BeginPlay() {
   if (bUncleanLastRun) OfferReportAfterUncleanEnd();
   if (!bGraphicsCapable) ShowCannotShow();
   FLumivaleSettings::StartWindowPlacementMemory();
+  StartWalkingSpeedGovernor();
 
   for (const std::string& Link : FindLinkOptions(FCommandLine::Get())) PushPendingLink(Link);
   if (UWorld* World = GetWorld()) {

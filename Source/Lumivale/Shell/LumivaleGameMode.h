@@ -19,6 +19,7 @@
 #include "Core/Math.h"
 #include "Flows/LumivaleFollowPolicy.h"
 #include "Flows/LumivaleShownModel.h"
+#include "Flows/LumivaleWalkingSpeed.h"
 #include "Platform/LumivaleAppStatus.h"
 #include "Platform/LumivaleUpdater.h"
 #include "Screens/LumivaleUpdateView.h"
