@@ -13,6 +13,7 @@
 #include "Platform/LumivaleUpdateChecks.h"
 #include "Render/SceneViewport.h"
 #include "Scene/LumivaleBounceLight.h"
+#include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Screens/LumivaleLoadingScreen.h"
@@ -62,6 +63,7 @@ void ALumivaleGameMode::BeginFlows() {
     }, UpdateCheckSeconds, true);
 
   if (UWorld* World = GetWorld()) {
+    Room = World->SpawnActor<ALumivaleRoom>();
     if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
       Scene = Spawned;
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
