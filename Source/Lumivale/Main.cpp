@@ -8,6 +8,7 @@
 #include "Loop/EngineLoop.h"
 #include "Loop/QuitSignals.h"
 #include "Platform/CommandLine.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleModule.h"
 #include "Window/GameWindow.h"
 #include "World/GameEngine.h"
@@ -59,5 +60,6 @@ int main(int Argc, char** Argv) {
     Engine.Stop();
   }
   FModuleManager::Get().ShutdownModules();
+  FLumivaleSceneTasks::EndProcessIfTasksRemain(0);
   return 0;
 }
