@@ -70,6 +70,11 @@ std::optional<std::string> FConfigFile::Get(const std::string& Section, const st
   return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> FConfigFile::GetSection(const std::string& Section) const {
+  if (const FSection* S = FindSection(Section)) return S->Values;
+  return {};
+}
+
 void FConfigFile::Set(const std::string& Section, const std::string& Key, const std::string& Value) {
   // A line break in a value would start a new key on reading back.
   std::string Clean = Value;

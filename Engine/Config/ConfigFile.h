@@ -17,6 +17,8 @@ class FConfigFile {
   std::optional<std::string> Get(const std::string& Section, const std::string& Key) const;
   void Set(const std::string& Section, const std::string& Key, const std::string& Value);
   bool Remove(const std::string& Section, const std::string& Key);
+  // The keys and values of one section in file order; empty when there is no such section.
+  std::vector<std::pair<std::string, std::string>> GetSection(const std::string& Section) const;
   bool IsEmpty() const { return Sections.empty(); }
 
  private:

@@ -59,6 +59,40 @@ long long Utf16Length(std::string_view Text) {
   return Units;
 }
 
+namespace {
+bool IsContinuationByte(char C) { return (static_cast<unsigned char>(C) & 0xC0) == 0x80; }
+}  // namespace
+
+long long CodePointCount(std::string_view Text) {
+  long long Count = 0;
+  for (const char C : Text)
+    if (!IsContinuationByte(C)) ++Count;
+  return Count;
+}
+
+std::string_view FirstCodePoints(std::string_view Text, long long Count) {
+  if (Count <= 0) return Text.substr(0, 0);
+  std::size_t I = 0;
+  long long Seen = 0;
+  for (; I < Text.size(); ++I) {
+    if (IsContinuationByte(Text[I])) continue;
+    if (Seen == Count) break;
+    ++Seen;
+  }
+  return Text.substr(0, I);
+}
+
+std::string_view LastCodePoints(std::string_view Text, long long Count) {
+  if (Count <= 0) return Text.substr(Text.size());
+  std::size_t I = Text.size();
+  long long Seen = 0;
+  while (I > 0 && Seen < Count) {
+    --I;
+    if (!IsContinuationByte(Text[I])) ++Seen;
+  }
+  return Text.substr(I);
+}
+
 std::string ToLowerAscii(std::string_view Text) {
   std::string Out(Text);
   for (auto& C : Out)

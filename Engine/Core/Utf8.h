@@ -10,6 +10,11 @@ std::string MakeValidUtf8(std::string_view Bytes);
 void AppendUtf8(std::string& Out, uint32_t CodePoint);
 // The length in UTF-16 code units: characters past the basic plane count twice, a stray byte once.
 long long Utf16Length(std::string_view Text);
+// The number of characters (code points; a stray byte counts as one).
+long long CodePointCount(std::string_view Text);
+// The first or the last Count characters, never cutting inside a UTF-8 sequence.
+std::string_view FirstCodePoints(std::string_view Text, long long Count);
+std::string_view LastCodePoints(std::string_view Text, long long Count);
 // Letters A-Z folded to a-z; other bytes as they are.
 std::string ToLowerAscii(std::string_view Text);
 bool EqualsIgnoreCaseAscii(std::string_view A, std::string_view B);

@@ -2,6 +2,8 @@
 
 #include "Render/CopyPass.h"
 
+#include "Core/GraphicsInfo.h"
+
 #include <SDL2/SDL.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -86,6 +88,36 @@ class FSdlContext final : public FRenderContext {
   SDL_GLContext Context;
 };
 
+// Whether the adapter shares the processor's memory: processor-only drivers and the graphics
+// built into Intel processors and AMD's APUs. OpenGL has no portable test for it, so the
+// driver's names decide.
+bool IsIntegratedAdapter(const std::string& Vendor, const std::string& Renderer) {
+  for (const char* Word : {"llvmpipe", "softpipe", "lavapipe", "SwiftShader", "Intel", "APU", "Radeon Vega 8", "Radeon Graphics", "Mali", "Adreno"})
+    if (Renderer.find(Word) != std::string::npos || Vendor.find(Word) != std::string::npos) return true;
+  return false;
+}
+
+std::string GlString(GLenum Name) {
+  const GLubyte* Text = glGetString(Name);
+  return Text ? reinterpret_cast<const char*>(Text) : std::string();
+}
+
+// What the journal and problem reports name: the adapter and driver of the context made.
+void ReportGraphicsInfo() {
+  FGraphicsInfo Info;
+  Info.AdapterName = GlString(GL_RENDERER);
+  if (Info.AdapterName.empty()) return;
+  Info.bKnown = true;
+  Info.DriverVersion = GlString(GL_VERSION);
+  Info.bIntegrated = IsIntegratedAdapter(GlString(GL_VENDOR), Info.AdapterName);
+  GLint Major = 0, Minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &Major);
+  glGetIntegerv(GL_MINOR_VERSION, &Minor);
+  Info.InterfaceName = "OpenGL " + std::to_string(Major) + "." + std::to_string(Minor);
+  Info.FeatureLevel = "GLSL " + GlString(GL_SHADING_LANGUAGE_VERSION);
+  FGraphicsInfo::Set(std::move(Info));
+}
+
 }  // namespace
 
 const char* LexToString(ERenderContextError Error) {
@@ -146,6 +178,7 @@ std::unique_ptr<FRenderContext> FRenderContext::CreateHeadless(ERenderContextErr
     return nullptr;
   }
   OutError = ERenderContextError::None;
+  ReportGraphicsInfo();
   return Result;
 }
 
@@ -168,5 +201,6 @@ std::unique_ptr<FRenderContext> FRenderContext::CreateForWindow(SDL_Window* Wind
   }
   SDL_GL_SetSwapInterval(0);  // the engine loop paces frames itself
   OutError = ERenderContextError::None;
+  ReportGraphicsInfo();
   return Result;
 }

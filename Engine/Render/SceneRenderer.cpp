@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "Render/RenderMath.h"
 #include "Render/SceneShaders.h"
 #include "Scene/LightComponent.h"
+#include "Scene/PostProcessComponent.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshComponent.h"
 #include "World/World.h"
@@ -72,6 +74,50 @@ struct FSkyModel {
     return Sky;
   }
 };
+
+// The chromaticity (x, y) of a black body at Kelvin (Kang et al.'s fit of the Planckian locus,
+// 1667 K to 25000 K).
+FVector2D PlanckianChromaticity(double Kelvin) {
+  const double T = std::clamp(Kelvin, 1667.0, 25000.0);
+  const double T2 = T * T, T3 = T2 * T;
+  const double X = T <= 4000 ? -0.2661239e9 / T3 - 0.2343589e6 / T2 + 0.8776956e3 / T + 0.179910
+                             : -3.0258469e9 / T3 + 2.1070379e6 / T2 + 0.2226347e3 / T + 0.240390;
+  const double X2 = X * X, X3 = X2 * X;
+  const double Y = T <= 2222   ? -1.1063814 * X3 - 1.34811020 * X2 + 2.18555832 * X - 0.20219683
+                   : T <= 4000 ? -0.9549476 * X3 - 1.37418593 * X2 + 2.09137015 * X - 0.16748867
+                               : 3.0817580 * X3 - 5.87338670 * X2 + 3.75112997 * X - 0.37001483;
+  return {X, Y};
+}
+
+using FMatrix3 = std::array<double, 9>;  // row-major
+FMatrix3 Multiply(const FMatrix3& A, const FMatrix3& B) {
+  FMatrix3 Out{};
+  for (int R = 0; R < 3; ++R)
+    for (int C = 0; C < 3; ++C)
+      for (int K = 0; K < 3; ++K) Out[R * 3 + C] += A[R * 3 + K] * B[K * 3 + C];
+  return Out;
+}
+FVector Apply(const FMatrix3& M, const FVector& V) {
+  return {M[0] * V.X + M[1] * V.Y + M[2] * V.Z, M[3] * V.X + M[4] * V.Y + M[5] * V.Z, M[6] * V.X + M[7] * V.Y + M[8] * V.Z};
+}
+
+// Linear sRGB to linear sRGB so that light of WhiteTemp shows as the light of 6500 K does: a
+// Bradford adaptation between the two black bodies. 6500 K gives the identity.
+FMatrix3 WhiteBalanceMatrix(float WhiteTemp) {
+  static constexpr FMatrix3 RgbToXyz{0.4124, 0.3576, 0.1805, 0.2126, 0.7152, 0.0722, 0.0193, 0.1192, 0.9505};
+  static constexpr FMatrix3 XyzToRgb{3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570};
+  static constexpr FMatrix3 Bradford{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+  static constexpr FMatrix3 BradfordInverse{0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603, 0.0492912,
+                                            -0.0085287, 0.0400428, 0.9684867};
+  if (!std::isfinite(WhiteTemp) || std::abs(WhiteTemp - 6500.0f) < 1e-3f) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  auto ConeResponse = [](double Kelvin) {
+    const FVector2D C = PlanckianChromaticity(Kelvin);
+    return Apply(Bradford, {C.X / C.Y, 1.0, (1.0 - C.X - C.Y) / C.Y});
+  };
+  const FVector From = ConeResponse(WhiteTemp), To = ConeResponse(6500.0);
+  const FMatrix3 Scale{To.X / From.X, 0, 0, 0, To.Y / From.Y, 0, 0, 0, To.Z / From.Z};
+  return Multiply(XyzToRgb, Multiply(BradfordInverse, Multiply(Scale, Multiply(Bradford, RgbToXyz))));
+}
 
 struct FGpuMesh {
   std::weak_ptr<const FStaticMeshData> Source;
@@ -463,6 +509,9 @@ struct FSceneRenderer::FImpl::FFrame {
 
   bool bHasShadow = false;
   FMatrix44f WorldToShadow = FMatrix44f::Identity();
+
+  // The view's post-process settings with the world's post-process components laid over them.
+  FPostProcessSettings Post;
 };
 
 void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target,
@@ -524,9 +573,14 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
   FBox& CasterBounds = F.CasterBounds;
   const UDirectionalLightComponent*& Sun = F.Sun;
   std::vector<FLocalLight>& LocalLights = F.LocalLights;
+  std::vector<const UPostProcessComponent*> PostProcesses;
   for (const std::shared_ptr<AActor>& Actor : World.GetActors()) {
     if (!Actor || Actor->IsPendingDestroy()) continue;
     for (const std::shared_ptr<UActorComponent>& Component : Actor->GetComponents()) {
+      if (const auto* PostProcess = dynamic_cast<const UPostProcessComponent*>(Component.get())) {
+        if (PostProcess->bEnabled) PostProcesses.push_back(PostProcess);
+        continue;
+      }
       if (const auto* Light = dynamic_cast<const ULightComponent*>(Component.get())) {
         if (!Light->IsVisibleInWorld() || Light->Intensity <= 0) continue;
         if (const auto* Directional = dynamic_cast<const UDirectionalLightComponent*>(Light)) {
@@ -569,6 +623,10 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
     }
   }
   std::stable_sort(Translucent.begin(), Translucent.end(), [](const FDrawItem& A, const FDrawItem& B) { return A.Distance > B.Distance; });
+  std::stable_sort(PostProcesses.begin(), PostProcesses.end(),
+                   [](const UPostProcessComponent* A, const UPostProcessComponent* B) { return A->Priority < B->Priority; });
+  F.Post = View.PostProcess;
+  for (const UPostProcessComponent* PostProcess : PostProcesses) F.Post.OverrideWith(PostProcess->Settings);
 }
 
 void FSceneRenderer::FImpl::SunAndSkyOf(FFrame& F) {
@@ -768,24 +826,29 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
 
 // Metering: log luminance into the small target, averaged down its mip chain; the eye adapts.
 void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
-  const FSceneView& View = F.View;
   FSceneViewState& State = F.State;
   const float PreExposure = F.PreExposure;
   const float DeltaSeconds = F.DeltaSeconds;
   glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
   glViewport(0, 0, MeterWidth, MeterHeight);
   MeterProgram.Use();
+  const GLuint Mask = TextureFor(F.Post.AutoExposureMeterMask);  // uploads through unit 0
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
   glUniform1i(MeterProgram.Uniform("SceneColor"), 0);
   glUniform1f(MeterProgram.Uniform("PreExposure"), PreExposure);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, Mask ? Mask : WhiteTexture);
+  glUniform1i(MeterProgram.Uniform("MeterMask"), 1);
+  glUniform1i(MeterProgram.Uniform("HasMeterMask"), Mask != 0);
+  glActiveTexture(GL_TEXTURE0);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindTexture(GL_TEXTURE_2D, MeterTexture);
   glGenerateMipmap(GL_TEXTURE_2D);
   GLint TopLevel = 0;
   for (int32_t W = MeterWidth, H = MeterHeight; W > 1 || H > 1; W = std::max(W / 2, 1), H = std::max(H / 2, 1)) ++TopLevel;
 
-  const FPostProcessSettings& Post = View.PostProcess;
+  const FPostProcessSettings& Post = F.Post;
   const float MinEv = std::min(Post.AutoExposureMinBrightness, Post.AutoExposureMaxBrightness);
   const float MaxEv = std::max(Post.AutoExposureMinBrightness, Post.AutoExposureMaxBrightness);
   auto TargetEv = [&](float AverageLuminance) {
@@ -834,22 +897,43 @@ void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
 
 // Exposure and tone map into the target.
 void FSceneRenderer::FImpl::PostPass(FFrame& F) {
-  const FSceneView& View = F.View;
   const FSceneViewState& State = F.State;
-  FRenderTarget& Target = F.Target;
+  const FPostProcessSettings& Post = F.Post;
   const float PreExposure = F.PreExposure;
-  const FPostProcessSettings& Post = View.PostProcess;
-  Target.Bind();
-  ToneMapProgram.Use();
+  const GLuint SceneTexture = SceneColor->GetColorTexture();
+  const bool bBloom = Post.BloomIntensity > 0;
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
+  glBindTexture(GL_TEXTURE_2D, SceneTexture);
+  if (bBloom) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  }
+  F.Target.Bind();
+  ToneMapProgram.Use();
   glUniform1i(ToneMapProgram.Uniform("SceneColor"), 0);
   const float Exposure = static_cast<float>(1.0 / (1.2 * std::exp2(State.ExposureEv100)));
   glUniform1f(ToneMapProgram.Uniform("ExposureScale"), Exposure / PreExposure);
-  glUniform1f(ToneMapProgram.Uniform("Saturation"), std::max(Post.ColorSaturation, 0.0f));
-  glUniform1f(ToneMapProgram.Uniform("Contrast"), std::max(Post.ColorContrast, 0.01f));
+  const FMatrix3 Balance =
+      Post.TemperatureType == ETemperatureMethod::TEMP_WhiteBalance ? WhiteBalanceMatrix(Post.WhiteTemp) : WhiteBalanceMatrix(6500.0f);
+  float Columns[9];  // GLSL matrices are column-major
+  for (int R = 0; R < 3; ++R)
+    for (int C = 0; C < 3; ++C) Columns[C * 3 + R] = static_cast<float>(Balance[R * 3 + C]);
+  glUniformMatrix3fv(ToneMapProgram.Uniform("WhiteBalance"), 1, GL_FALSE, Columns);
+  auto SetGrading = [&](const char* Name, const FVector4& V, double Least) {
+    glUniform3f(ToneMapProgram.Uniform(Name), static_cast<float>(std::max(V.X * V.W, Least)), static_cast<float>(std::max(V.Y * V.W, Least)),
+                static_cast<float>(std::max(V.Z * V.W, Least)));
+  };
+  SetGrading("Saturation", Post.ColorSaturation, 0.0);
+  SetGrading("Contrast", Post.ColorContrast, 0.01);
+  SetGrading("GammaHighlights", Post.ColorGammaHighlights, 0.01);
   glUniform1f(ToneMapProgram.Uniform("Vignette"), std::clamp(Post.VignetteIntensity, 0.0f, 1.0f));
+  glUniform1f(ToneMapProgram.Uniform("Bloom"), bBloom ? std::min(Post.BloomIntensity, 8.0f) : 0.0f);
+  glUniform1i(ToneMapProgram.Uniform("BloomFirstLevel"), 3);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (bBloom) {
+    glBindTexture(GL_TEXTURE_2D, SceneTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -253,11 +253,14 @@ void main() {
 }
 )";
 
-// Log luminance of the scene, weighted to the middle of the picture, averaged by mip maps.
+// Log luminance of the scene, weighted by the meter mask (or, without one, to the middle of the
+// picture), averaged by mip maps.
 inline constexpr const char* MeterFragment = R"(
 in vec2 ScreenPosition;
 out vec4 OutValue;
 uniform sampler2D SceneColor;
+uniform sampler2D MeterMask;
+uniform bool HasMeterMask;
 uniform float PreExposure;
 void main() {
   vec2 UV = ScreenPosition * 0.5 + 0.5;
@@ -272,7 +275,8 @@ void main() {
       Sum += log2(clamp(Luminance, 1e-4, 1e9));
     }
   vec2 R = UV - 0.5;
-  float Weight = exp(-12.5 * dot(R, R)) * 0.9 + 0.1;
+  // The mask's rows run from the top of the picture down.
+  float Weight = HasMeterMask ? max(texture(MeterMask, vec2(UV.x, 1.0 - UV.y)).r, 1e-3) : exp(-12.5 * dot(R, R)) * 0.9 + 0.1;
   OutValue = vec4(Sum / 16.0 * Weight, Weight, 0.0, 1.0);
 }
 )";
@@ -282,22 +286,38 @@ in vec2 ScreenPosition;
 out vec4 OutColor;
 uniform sampler2D SceneColor;
 uniform float ExposureScale;   // exposure / pre-exposure
-uniform float Saturation;
-uniform float Contrast;
+uniform mat3 WhiteBalance;     // linear sRGB to linear sRGB
+uniform vec3 Saturation;
+uniform vec3 Contrast;
+uniform vec3 GammaHighlights;
 uniform float Vignette;
+uniform float Bloom;
+uniform int BloomFirstLevel;
 vec3 Aces(vec3 X) { return clamp((X * (2.51 * X + 0.03)) / (X * (2.43 * X + 0.59) + 0.14), 0.0, 1.0); }
 vec3 ToSrgb(vec3 L) {
   return mix(L * 12.92, 1.055 * pow(L, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), L));
 }
 void main() {
   vec2 UV = ScreenPosition * 0.5 + 0.5;
-  vec3 C = max(texture(SceneColor, UV).rgb * ExposureScale, vec3(0.0));
+  vec3 C = max(textureLod(SceneColor, UV, 0.0).rgb * ExposureScale, vec3(0.0));
+  if (Bloom > 0.0) {
+    // The parts brighter than white, blurred by the coarser levels of the picture's mip chain.
+    vec3 Glow = vec3(0.0);
+    for (int Level = 0; Level < 4; ++Level)
+      Glow += max(textureLod(SceneColor, UV, float(BloomFirstLevel + Level)).rgb * ExposureScale - vec3(1.0), vec3(0.0));
+    C += Glow * (Bloom * 0.25);
+  }
+  C = max(WhiteBalance * C, vec3(0.0));
   float Luma = dot(C, vec3(0.2126, 0.7152, 0.0722));
   C = max(mix(vec3(Luma), C, Saturation), vec3(0.0));
-  C = 0.18 * pow(C / 0.18, vec3(Contrast));
+  C = 0.18 * pow(C / 0.18, Contrast);
   vec2 R = UV - 0.5;
   C *= 1.0 - Vignette * clamp(dot(R, R) * 1.2, 0.0, 1.0);
-  OutColor = vec4(ToSrgb(Aces(C)), 1.0);
+  // Highlights: a gamma on the tone-mapped picture's bright parts, fading in above its middle.
+  vec3 D = Aces(C);
+  float Highlight = smoothstep(0.3, 1.0, dot(D, vec3(0.2126, 0.7152, 0.0722)));
+  D = mix(D, pow(D, 1.0 / max(GammaHighlights, vec3(0.01))), Highlight);
+  OutColor = vec4(ToSrgb(D), 1.0);
 }
 )";
 

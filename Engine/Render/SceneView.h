@@ -5,20 +5,9 @@
 #include <unordered_set>
 
 #include "Core/Math.h"
+#include "Scene/PostProcessSettings.h"
 
 class UPrimitiveComponent;
-
-// The engine's post-process values the renderer honours (the rest of a post-process volume is
-// the caller's business). Exposure values are EV100.
-struct FPostProcessSettings {
-  float AutoExposureMinBrightness = -5.0f;
-  float AutoExposureMaxBrightness = 15.0f;
-  float AutoExposureSpeedUp = 6.0f;    // exposure values per second, towards a brighter scene
-  float AutoExposureSpeedDown = 6.0f;  // exposure values per second, towards a darker scene
-  float ColorSaturation = 1.0f;
-  float ColorContrast = 1.0f;
-  float VignetteIntensity = 0.0f;      // 0..1, darkening towards the corners
-};
 
 struct FSceneView {
   FVector ViewLocation;
@@ -28,6 +17,7 @@ struct FSceneView {
   // Components drawn everywhere else but not in this view (a room's cut-away walls, a capture's
   // left-outs). Compared by address, valid for the call only.
   std::unordered_set<const UPrimitiveComponent*> HiddenComponents;
+  // The camera's settings; the world's post-process components lay theirs over them.
   FPostProcessSettings PostProcess;
   // The sky light's strength: 1 is the sky's own brightness.
   float SkyLightIntensity = 1.0f;

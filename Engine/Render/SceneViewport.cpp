@@ -11,6 +11,11 @@ FSceneViewport* CurrentViewport = nullptr;
 
 FSceneViewport* FSceneViewport::Get() { return CurrentViewport; }
 
+TMulticastDelegate<FSceneViewport&>& FSceneViewport::OnViewportResized() {
+  static TMulticastDelegate<FSceneViewport&> Event;
+  return Event;
+}
+
 std::unique_ptr<FSceneViewport> FSceneViewport::Create(std::unique_ptr<FRenderContext> Context, FIntPoint HeadlessSize) {
   if (!Context || !Context->MakeCurrent()) return nullptr;
   std::unique_ptr<FSceneViewport> Viewport(new FSceneViewport());
@@ -69,6 +74,11 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   if (!Context->MakeCurrent()) return;
   const FIntPoint Size = GetSize();
   if (Size.X <= 0 || Size.Y <= 0) return;  // minimised
+  if (Size != LastDrawnSize) {
+    LastDrawnSize = Size;
+    OnViewportResized().Broadcast(*this);
+    if (!Context->MakeCurrent()) return;
+  }
   if (!SceneTarget || SceneTarget->GetSize() != Size) {
     SceneTarget = FRenderTarget::Create(Size.X, Size.Y, ERenderTargetFormat::Color8, false);
     if (!SceneTarget) return;

@@ -79,6 +79,8 @@ class FSceneViewport {
 
   // After every frame, with the scene picture still bound to this frame.
   TMulticastDelegate<FSceneViewport&> OnViewportRendered;
+  // Any viewport's first frame at a new size, before it is drawn.
+  static TMulticastDelegate<FSceneViewport&>& OnViewportResized();
 
  private:
   FSceneViewport() = default;
@@ -95,6 +97,7 @@ class FSceneViewport {
   FViewSource ViewSource;
   FInterfaceSource InterfaceSource;
   FIntPoint HeadlessSize{1280, 720};
+  FIntPoint LastDrawnSize;
   uint32_t InterfaceTexture = 0;
   uint64_t InterfaceRevision = 0;
   FIntPoint InterfaceSize;

@@ -8,6 +8,7 @@
 #include "Loop/EngineLoop.h"
 #include "Loop/QuitSignals.h"
 #include "Platform/CommandLine.h"
+#include "Scalability/GameUserSettings.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleModule.h"
 #include "Window/GameWindow.h"
@@ -50,6 +51,9 @@ int main(int Argc, char** Argv) {
   // A quit asked for while starting (reading a large settings file, say) ends the run here.
   if (!FQuitSignals::IsQuitRequested()) {
     FLumivaleApplicationView View(Loop, Window.get());
+    // The engine runs at the scalability levels the user settings hold from the first frame.
+    UGameUserSettings::Get().LoadSettings();
+    UGameUserSettings::Get().ApplyNonResolutionSettings();
     FGameEngine Engine;
     Engine.StartFromConfig();
     Loop.SetWorld(Engine.GetWorld());

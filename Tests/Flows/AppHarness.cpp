@@ -14,6 +14,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
 #include "Process/UrlOpener.h"
+#include "Scalability/GameUserSettings.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleJournal.h"
@@ -71,6 +72,8 @@ void FAppHarness::Start() {
   FSlateApplication::Get().SetWindowSize(1280, 720);
   FSlateApplication::Get().RegisterWithLoop(*Loop);
   Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
+  UGameUserSettings::Get().LoadSettings();
+  UGameUserSettings::Get().ApplyNonResolutionSettings();
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
@@ -232,4 +235,22 @@ void FAppHarness::SignInWithPassword(const std::string& Email, const std::string
 void FAppHarness::SignIn() {
   SignInWithPassword(SampleEmail, SamplePassword);
   ASSERT_TRUE(Until([&] { return OnModels() && IsShown("Garden chair"); })) << ShownTexts();
+}
+
+void FAppHarness::ToModelList(bool bSignedIn) {
+  Start();
+  if (bSignedIn) {
+    SignIn();
+  } else {
+    ASSERT_TRUE(Until([&] { return FormReady(); }));
+    ClickText(LocalText("exploreDemos"));
+  }
+  ASSERT_TRUE(Until([&] { return OnModels() && IsShown(LocalText("demoPavilion")); }));
+  const auto Screen = Mode().GetModelsScreen();
+  ASSERT_TRUE(Until([&] { return Screen->CountShownPictures() == (bSignedIn ? 5 : 2); }));
+}
+
+void FAppHarness::OpenFromList(const std::string& TileText) {
+  ClickText(TileText);
+  ASSERT_TRUE(Until([&] { return OnOverlay() && !LoadingUp(); }, 20.0)) << TileText << "\n" << Journal() << ShownTexts();
 }

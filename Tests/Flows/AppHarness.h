@@ -95,6 +95,11 @@ class FAppHarness {
   void SignInWithPassword(const std::string& Email, const std::string& Password);
   // The sample account, up to its model list with the tiles shown.
   void SignIn();
+  // Starts and goes to the model list, signed in or through the demos, and waits for every
+  // picture of the list, so that none of its requests is under way when a test begins.
+  void ToModelList(bool bSignedIn = true);
+  // Clicks the tile and waits for the model with its overlay.
+  void OpenFromList(const std::string& TileText);
 
  private:
   FTestHome HomeFolder;

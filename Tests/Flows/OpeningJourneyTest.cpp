@@ -11,19 +11,7 @@
 
 namespace {
 
-void ToModelList(FAppHarness& App, bool bSignedIn = true) {
-  App.Start();
-  if (bSignedIn) {
-    App.SignIn();
-  } else {
-    ASSERT_TRUE(App.Until([&] { return App.FormReady(); }));
-    App.ClickText(LocalText("exploreDemos"));
-  }
-  ASSERT_TRUE(App.Until([&] { return App.OnModels() && App.IsShown(LocalText("demoPavilion")); }));
-  // Every picture in, so that no request of the list is still under way when a test begins.
-  const auto Screen = App.Mode().GetModelsScreen();
-  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == (bSignedIn ? 5 : 2); }));
-}
+void ToModelList(FAppHarness& App, bool bSignedIn = true) { App.ToModelList(bSignedIn); }
 
 // A valid binary glTF whose one node holds nothing: it loads and places, but has no bounds.
 std::string GlbWithoutMeshes() {
@@ -33,10 +21,7 @@ std::string GlbWithoutMeshes() {
   return "glTF" + Le32(2) + Le32(static_cast<uint32_t>(12 + 8 + Json.size())) + Le32(static_cast<uint32_t>(Json.size())) + "JSON" + Json;
 }
 
-void OpenAndWait(FAppHarness& App, const std::string& TileText) {
-  App.ClickText(TileText);
-  ASSERT_TRUE(App.Until([&] { return App.OnOverlay() && !App.LoadingUp(); }, 20.0)) << TileText << "\n" << App.Journal() << App.ShownTexts();
-}
+void OpenAndWait(FAppHarness& App, const std::string& TileText) { App.OpenFromList(TileText); }
 }  // namespace
 
 TEST(OpeningJourney, DriveModelIsExportedDownloadedAndPlaced) {

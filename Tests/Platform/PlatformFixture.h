@@ -49,18 +49,6 @@ struct FResponseOutcome {
   const FLumivaleResponse& Last() const { return Responses.back(); }
 };
 
-// A fault answering a status (and a JSON body) to the next request of that verb and path.
-inline FTestFault StatusFault(const std::string& Method, const std::string& Path, int Status, std::string Body = {},
-                              int Times = 1) {
-  FTestFault Fault;
-  Fault.Method = Method;
-  Fault.PathPrefix = Path;
-  Fault.Status = Status;
-  Fault.Body = std::move(Body);
-  Fault.Times = Times;
-  return Fault;
-}
-
 // The query of an address as name-value pairs in order, values decoded.
 inline std::vector<std::pair<std::string, std::string>> QueryOf(const std::string& Address) {
   std::vector<std::pair<std::string, std::string>> Out;

@@ -24,7 +24,7 @@ TEST(ProceduralMeshRenderTest, EachSectionShowsWithTheMaterialOfItsSlot) {
   Square(1, 20, 300);
   Mesh->SetMaterial(0, MakeColourMaterial({0.8f, 0.05f, 0.05f, 1}));
   Mesh->SetMaterial(1, MakeColourMaterial({0.05f, 0.6f, 0.05f, 1}));
-  SpawnSun(*World, FRotator(-30, 180, 0));  // shining towards -x, onto the squares' faces
+  SpawnSun(*World, FRotator(-30, 0, 0));  // shining along +x, onto the squares' faces
 
   FSceneView View;
   View.FieldOfViewDegrees = 90;

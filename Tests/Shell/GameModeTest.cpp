@@ -104,10 +104,10 @@ TEST(GameModeTest, StartAndEndRunInOrderAgainstTheWorld) {
     EXPECT_NE(Mode->SpawnDefaultPawnFor(Player, Player), nullptr);  // the start spot is ignored
     EXPECT_EQ(Steps.back(), "pawn begin play");
 
-    // The link timer takes the raise request every quarter second.
+    // The link timer takes the whole queue every quarter second; nothing is put back.
     PushPendingLink("x");
     Loop.Tick(0.25f);
-    EXPECT_EQ(TakePendingLinks(), std::vector<std::string>{"x"});  // links stay for the link flow
+    EXPECT_TRUE(TakePendingLinks().empty());
     Loop.SetWorld(nullptr);
   }
 

@@ -30,6 +30,13 @@ TEST(LinkParsersTest, OpenLinks) {
       {"korvix-lumivale://open?s=https%3A%2F%2Fa.example%2F%2F&t=y", true, "https://a.example", "y"},
       {"korvix-lumivale://open?s=x//&t=a+b", true, "x", "a+b"},
       {"korvix-lumivale://open?&&s=x&junk&t=1&t=2", true, "x", "2"},
+      // As browsers hand the scheme over: the share page's address encoded, a slash after
+      // "open", a trailing "/" on the server, tracking parameters behind.
+      {"korvix-lumivale://open/?s=https%3A%2F%2Fplatform.korvix.example%2F&t=Qm9vay.v3", true,
+       "https://platform.korvix.example", "Qm9vay.v3"},
+      {"korvix-lumivale://open?s=https://platform.korvix.example/&t=Qm9vay.v3&utm_source=mail", true,
+       "https://platform.korvix.example", "Qm9vay.v3"},
+      {"korvix-lumivale://open?s=http%3A%2F%2F127.0.0.1%3A8787&t=share-101", true, "http://127.0.0.1:8787", "share-101"},
       {"korvix-lumivale://open?s=x", false, "", ""},
       {"korvix-lumivale://open?t=y", false, "", ""},
       {"korvix-lumivale://open?s=///&t=y", false, "", ""},

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "PngBuilder.h"
+#include "TestEventStreams.h"
 
 using nlohmann::json;
 using FClock = std::chrono::steady_clock;
@@ -128,6 +129,11 @@ struct FTestPlatform::FImpl {
   uint64_t ReleasedBelow = 0;
   int HeldNow = 0;
   std::vector<FRecordedRequest> Requests;
+  FTestEventStreams Streams;
+  std::set<std::string> GoneLinks;
+  int UnchangedStatus = 304;
+  std::string StatusBody = R"({"update":"none","latest":"1.0.0"})";
+  std::shared_ptr<struct evp_pkey_st> SigningKey;
 
   using FHandler = std::function<void(const httplib::Request&, httplib::Response&, const FTestFault*)>;
 
@@ -147,6 +153,10 @@ struct FTestPlatform::FImpl {
   std::shared_ptr<const std::vector<uint8_t>> ExportOf(const FGlbModel& Shape, const json& Source,
                                                        const std::string& Version) const;
   void InstallRoutes();
+  void InstallEventRoutes();
+  int64_t ModelOfLink(const std::string& Link);
+  bool IsGone(const std::string& Link);
+  int UnchangedAnswer();
 };
 
 void FTestPlatform::FImpl::Record(const httplib::Request& Req) {
@@ -452,8 +462,17 @@ void FTestPlatform::FImpl::InstallRoutes() {
                     Fault);
         });
 
-  Route("GET", "/api/native-apps/lumivale/status", [](const httplib::Request&, httplib::Response& Res, const FTestFault*) {
-    AnswerJson(Res, 200, {{"update", "none"}, {"latest", "1.0.0"}});
+  Route("GET", "/api/native-apps/lumivale/status", [this](const httplib::Request&, httplib::Response& Res, const FTestFault*) {
+    std::lock_guard Lock(Mutex);
+    Res.status = 200;
+    Res.set_content(StatusBody, "application/json");
+  });
+
+  // Problem reports and other messages; each is recorded with the other requests.
+  Route("POST", "/api/contact/submit", [](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    const json Body = json::parse(Req.body, nullptr, false);
+    if (!Body.is_object()) return AnswerMessage(Res, 422, "The message is not a JSON object.");
+    AnswerJson(Res, 201, {{"received", true}});
   });
 
   Route("POST", "/api/3d/export", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault* Fault) {
@@ -486,7 +505,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
     Res.set_header("X-File-Version", Version);
     if (Body.contains("unless_version") && Body["unless_version"].is_string() &&
         Body["unless_version"].get<std::string>() == Version) {
-      Res.status = 304;
+      Res.status = UnchangedAnswer();
       return;
     }
     Res.set_header("X-Export-Title", PercentEncode(Title));
@@ -496,6 +515,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
   Route("GET", R"(/api/3d/export/files/(.+))",
         [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault* Fault) {
           const std::string Link = Req.matches[1];
+          if (IsGone(Link)) return AnswerMessage(Res, 410, "This model was deleted.");
           int64_t ModelId = 0;
           {
             std::lock_guard Lock(Mutex);
@@ -510,7 +530,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
           Res.set_header("X-Export-Link", Link);
           Res.set_header("X-File-Version", Version);
           if (Req.get_header_value("If-None-Match") == "\"" + Version + "\"") {
-            Res.status = 304;
+            Res.status = UnchangedAnswer();
             return;
           }
           Res.set_header("X-Export-Title", PercentEncode(Found->Name));
@@ -597,6 +617,9 @@ FTestPlatform::FTestPlatform() : Impl(std::make_unique<FImpl>()), Data(MakeSampl
   Impl->Server.set_keep_alive_timeout(1);
   Impl->Server.set_payload_max_length(64u << 20);
   Impl->InstallRoutes();
+  Impl->InstallEventRoutes();
+  // The key pair that signs offered installers, made fresh for every platform.
+  Impl->SigningKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
   for (const FSampleModel& Model : Data.Models) Impl->Links["share-" + std::to_string(Model.Id)] = Model.Id;
 }
 
@@ -621,6 +644,7 @@ void FTestPlatform::Stop() {
     Impl->bStopping.store(true);
     Impl->Changed.notify_all();
   }
+  Impl->Streams.Stop();
   Impl->Server.stop();
   Impl->Thread.join();
 }
@@ -650,6 +674,7 @@ int FTestPlatform::CountActiveDevices() const {
 void FTestPlatform::SetModelVersion(const std::string& Key, const std::string& Version) {
   std::lock_guard Lock(Impl->Mutex);
   Impl->Versions[Key] = Version;
+  Impl->Streams.NotifyChanged();
 }
 
 void FTestPlatform::AddExportLink(const std::string& Link, int64_t ModelId) {
@@ -757,4 +782,132 @@ std::string FTestPlatform::ActAsBrowser(const std::string& ConnectUrl, const std
   const auto Answer = Browser.Post("/connect/approve", Form);
   if (!Answer || Answer->status != 302) return {};
   return Answer->get_header_value("Location");
+}
+
+int64_t FTestPlatform::FImpl::ModelOfLink(const std::string& Link) {
+  std::lock_guard Lock(Mutex);
+  const auto It = Links.find(Link);
+  return It == Links.end() ? 0 : It->second;
+}
+
+bool FTestPlatform::FImpl::IsGone(const std::string& Link) {
+  std::lock_guard Lock(Mutex);
+  return GoneLinks.count(Link) > 0;
+}
+
+int FTestPlatform::FImpl::UnchangedAnswer() {
+  std::lock_guard Lock(Mutex);
+  return UnchangedStatus;
+}
+
+void FTestPlatform::FImpl::InstallEventRoutes() {
+  // "watch=<drive id>" with the session, or "link=<share link>" without one.
+  Route("GET", "/api/events/stream", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    int64_t ModelId = 0;
+    if (Req.has_param("watch")) {
+      if (!Authorize(Req, Res)) return;
+      if (Req.get_header_value("X-Org-Id") != "42") return AnswerMessage(Res, 403, "Choose an organisation first.");
+      ModelId = std::atoll(Req.get_param_value("watch").c_str());
+    } else if (Req.has_param("link")) {
+      const std::string Link = Req.get_param_value("link");
+      if (IsGone(Link)) return AnswerMessage(Res, 410, "This model was deleted.");
+      ModelId = ModelOfLink(Link);
+    }
+    const bool bKnown = std::any_of(Data->Models.begin(), Data->Models.end(),
+                                    [&](const FSampleModel& Model) { return Model.Id == ModelId; });
+    if (!bKnown) return AnswerMessage(Res, 404, "Nothing to watch.");
+    Streams.Serve(Res, [this, Key = std::to_string(ModelId)] { return VersionOf(Key); });
+  });
+
+  // Commands for a person trying the program by hand; the tests call the methods directly.
+  Route("POST", R"(/test/models/(\d+)/version)", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    {
+      std::lock_guard Lock(Mutex);
+      Versions[Req.matches[1]] = Req.body;
+    }
+    Streams.NotifyChanged();
+    Res.status = 204;
+  });
+  Route("POST", "/test/events/close", [this](const httplib::Request&, httplib::Response& Res, const FTestFault*) {
+    Streams.CloseAll();
+    Res.status = 204;
+  });
+  Route("POST", R"(/test/links/(.+)/gone)", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    std::lock_guard Lock(Mutex);
+    GoneLinks.insert(Req.matches[1]);
+    Res.status = 204;
+  });
+}
+
+void FTestPlatform::SetLinkGone(const std::string& Link) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->GoneLinks.insert(Link);
+}
+
+void FTestPlatform::SetUnchangedStatus(int Status) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->UnchangedStatus = Status;
+}
+
+void FTestPlatform::CloseEventStreams() { Impl->Streams.CloseAll(); }
+void FTestPlatform::SetEventKeepAliveSeconds(double Seconds) { Impl->Streams.SetKeepAliveSeconds(Seconds); }
+void FTestPlatform::SetEventStreamsCloseAtOnce(bool bClose) { Impl->Streams.SetCloseAtOnce(bClose); }
+int FTestPlatform::CountOpenEventStreams() const { return Impl->Streams.CountOpen(); }
+int FTestPlatform::CountEventStreamsServed() const { return Impl->Streams.CountServed(); }
+bool FTestPlatform::WaitForOpenEventStreams(int Count, double TimeoutSeconds) const {
+  return Impl->Streams.WaitForOpen(Count, TimeoutSeconds);
+}
+bool FTestPlatform::WaitForEventStreamsServed(int Count, double TimeoutSeconds) const {
+  return Impl->Streams.WaitForServed(Count, TimeoutSeconds);
+}
+
+void FTestPlatform::SetStatusBody(std::string Body) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->StatusBody = std::move(Body);
+}
+
+std::string FTestPlatform::GetSigningKeyBase64() const {
+  unsigned char Raw[32];
+  size_t Length = sizeof Raw;
+  if (EVP_PKEY_get_raw_public_key(Impl->SigningKey.get(), Raw, &Length) != 1 || Length != sizeof Raw) return {};
+  std::string Base64(45, '\0');
+  Base64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(Base64.data()), Raw, 32)));
+  return Base64;
+}
+
+std::string FTestPlatform::SignBase64(const std::vector<uint8_t>& Message) const {
+  unsigned char Signature[64];
+  size_t Length = sizeof Signature;
+  EVP_MD_CTX* Context = EVP_MD_CTX_new();
+  const bool bSigned = Context && EVP_DigestSignInit(Context, nullptr, nullptr, nullptr, Impl->SigningKey.get()) == 1 &&
+                       EVP_DigestSign(Context, Signature, &Length, Message.data(), Message.size()) == 1;
+  EVP_MD_CTX_free(Context);
+  if (!bSigned) return {};
+  std::string Base64(89, '\0');
+  Base64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(Base64.data()), Signature,
+                                                     static_cast<int>(Length))));
+  return Base64;
+}
+
+void FTestPlatform::OfferInstaller(const std::string& Verdict, const std::string& Version,
+                                   const std::vector<uint8_t>& Installer, const std::vector<uint8_t>* Served) {
+  unsigned char Digest[EVP_MAX_MD_SIZE];
+  unsigned int Length = 0;
+  EVP_Digest(Installer.data(), Installer.size(), Digest, &Length, EVP_sha256(), nullptr);
+  std::string Hex;
+  char Pair[3];
+  for (unsigned int i = 0; i < Length; ++i) {
+    std::snprintf(Pair, sizeof Pair, "%02x", Digest[i]);
+    Hex += Pair;
+  }
+  const std::string Path = InstallerPath(Version);
+  AddFile(Path, Served ? *Served : Installer);
+  const json Status = {{"update", Verdict},
+                       {"latest", Version},
+                       {"download_url", GetBaseUrl() + Path},
+                       {"file",
+                        {{"sha256", Hex},
+                         {"size", Installer.size()},
+                         {"signature", SignBase64(std::vector<uint8_t>(Digest, Digest + Length))}}}};
+  SetStatusBody(Status.dump());
 }

@@ -3,7 +3,8 @@
 // by password and by browser with PKCE (checked for real), token expiry and refresh with
 // rotation, profile, organisations, device sign-out, the drive listing, previews, demo
 // pictures, organisation logos, exports of drive models and demos as binary glTF, export files
-// by link with entity tags, plain files with ranges, and the application status.
+// by link with entity tags, plain files with ranges, the application status in every shape with
+// installers signed by a key pair of its own, the contact submission, and the live events stream.
 //
 // Tests steer it from their own thread: faults (a status, a connection dropped after some
 // bytes, a body that stalls, a delay), answers held back until released, and every request it
@@ -41,6 +42,18 @@ struct FTestFault {
   int Times = 1;  // how many requests it hits; -1 = all
   bool bUndeclared = false;  // Flood: chunked, no length announced
 };
+
+// A fault answering a status (and a JSON body) to the next request of that verb and path.
+inline FTestFault StatusFault(const std::string& Method, const std::string& Path, int Status, std::string Body = {},
+                              int Times = 1) {
+  FTestFault Fault;
+  Fault.Method = Method;
+  Fault.PathPrefix = Path;
+  Fault.Status = Status;
+  Fault.Body = std::move(Body);
+  Fault.Times = Times;
+  return Fault;
+}
 
 struct FRecordedRequest {
   std::string Method;
@@ -89,6 +102,23 @@ class FTestPlatform {
   void AddGeneratedFile(const std::string& Path, uint64_t Size);
   static uint8_t GeneratedFileByte(uint64_t Index);
 
+  // A link that answers 410 from now on, to downloads and streams alike.
+  void SetLinkGone(const std::string& Link);
+  // What an unchanged check answers: 304 (the default) or 204.
+  void SetUnchangedStatus(int Status);
+
+  // The live events streams ("/api/events/stream"): closed on command (each ends its answer),
+  // keep-alive comments every Seconds (10 by default), and the fault switch that closes each
+  // one right after "connected". Answering 500 is a fault of that path like any other.
+  void CloseEventStreams();
+  void SetEventKeepAliveSeconds(double Seconds);
+  void SetEventStreamsCloseAtOnce(bool bClose);
+  int CountOpenEventStreams() const;
+  int CountEventStreamsServed() const;
+  // Until exactly Count streams are open; false after the time-out.
+  bool WaitForOpenEventStreams(int Count, double TimeoutSeconds = 5.0) const;
+  bool WaitForEventStreamsServed(int Count, double TimeoutSeconds = 5.0) const;
+
   void AddFault(FTestFault Fault);
   void ClearFaults();
 
@@ -108,6 +138,23 @@ class FTestPlatform {
   bool WaitForRequests(const std::function<bool(const std::vector<FRecordedRequest>&)>& Predicate,
                        double TimeoutSeconds = 5.0) const;
   void ClearRequests();
+
+  // --- The application status and installers ---
+  // The status answer's body from now on, sent as it is with status 200 (a malformed text too);
+  // the default is {"update": "none", "latest": "1.0.0"}.
+  void SetStatusBody(std::string Body);
+  // Offers the installer: serves it at "/files/updates/<Version>/Setup.exe" (ranges, faults)
+  // and answers the status with that verdict ("available", "Required", ...), the version, its
+  // address, size, SHA-256 and an Ed25519 signature of the digest by this platform's test key.
+  // Served, when given, is what is really sent in place of the signed bytes (a tampered copy).
+  void OfferInstaller(const std::string& Verdict, const std::string& Version, const std::vector<uint8_t>& Installer,
+                      const std::vector<uint8_t>* Served = nullptr);
+  std::string InstallerPath(const std::string& Version) const { return "/files/updates/" + Version + "/Setup.exe"; }
+  // The public half of the test key pair (made when the platform was), raw 32 bytes in base64,
+  // for the test's own "Platform/update.json".
+  std::string GetSigningKeyBase64() const;
+  // The Ed25519 signature of the bytes by the test key, base64.
+  std::string SignBase64(const std::vector<uint8_t>& Message) const;
 
   // Plays the person's browser on a sign-in address the client opened: loads the page and
   // answers its form with the e-mail and password (or declines it). Gives the "signed-in" link

@@ -4,6 +4,8 @@
 #include "Shell/LumivaleGameMode.h"
 
 #include "Flows/LumivalePictureDecoding.h"
+#include "Character/PlayerControlComponent.h"
+#include "Loop/EngineLoop.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
@@ -21,6 +23,7 @@
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleSettings.h"
+#include "World/Controller.h"
 #include "World/World.h"
 
 namespace {
@@ -35,6 +38,9 @@ void ALumivaleGameMode::BeginFlows() {
   Capture = std::make_unique<FLumivaleCapture>();
 
   TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  WindowStateHandle = FLumivaleRest::OnWindowStateChanged().Add([Weak](ELumivaleWindowState State) {
+    if (auto* Mode = Weak.Get()) Mode->OnWindowStateChanged(State);
+  });
   if (ULumivalePlatform* Client = GetPlatformClient()) {
     Client->OnSignedOut = [Weak] {
       if (auto* Mode = Weak.Get()) Mode->OnSessionEnded();
@@ -50,13 +56,40 @@ void ALumivaleGameMode::BeginFlows() {
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
         if (auto* Mode = Weak.Get()) Mode->OnScenePlaced(bOk, Ticket);
       });
+      Spawned->OnReplaced.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
+        if (auto* Mode = Weak.Get()) Mode->OnSceneReplaced(bOk, Ticket);
+      });
     }
+    World->GetTimerManager().SetTimer(LiveFollowTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->TickLiveFollow();
+    }, LiveFollowTickSeconds, true);
   }
+  // The keyboard goes back to the top layer when the window is activated again.
+  if (FEngineLoop* Loop = FEngineLoop::Get())
+    ActivationHandle = Loop->OnApplicationActivated.AddWeak(this, [Weak](bool bActivated) {
+      if (auto* Mode = Weak.Get()) Mode->OnApplicationActivated(bActivated);
+    });
+  // Keys the person maps (walking, looking) reach the view even while a screen has the focus.
+  Layers->FindPlayerInput = [Weak]() -> UEnhancedPlayerInput* {
+    auto* Mode = Weak.Get();
+    APlayerController* Player = Mode && Mode->GetWorld() ? Mode->GetWorld()->GetFirstPlayerController() : nullptr;
+    UPlayerControlComponent* Control = Player ? UPlayerControlComponent::Get(Player) : nullptr;
+    return Control ? Control->GetPlayerInput() : nullptr;
+  };
+
   // The person exists already when the player was restarted before play began.
   if (ALumivalePerson* Person = GetPerson(this)) {
     Person->ApplyWalkSettings(FLumivaleSettings::GetWalkSettings());
     BindPersonEvents(Person);
+    RegisterKeyActions();
   }
+}
+
+void ALumivaleGameMode::OnApplicationActivated(bool bActivated) {
+  if (!bActivated || !Layers) return;
+  RunNextTick([](ALumivaleGameMode& Mode) {
+    if (Mode.Layers) Mode.Layers->ApplyInputMode();
+  });
 }
 
 void ALumivaleGameMode::EndFlows() {
@@ -110,6 +143,7 @@ void ALumivaleGameMode::EnterUpdateRequired(const std::string& /*DownloadUrl*/) 
   if (bUpdateRequired || !Layers) return;
   bUpdateRequired = true;
   if (IsRecording()) ToggleVideoRecording();
+  CloseSettings();
   CloseMenu();
   CloseLoadingScreen();
   StopOpeningRequests();

@@ -111,17 +111,58 @@
   // Clears the loading busy flag, stops the card's timer and takes the card down.
   void CloseLoadingScreen();
 
+  // --- Incoming links ---
+  // The link timer's work: raises the window when a second start asked for it, hands the
+  // browser's sign-in replies to sign-in and opens the last open link of the batch; every
+  // queued link is taken once.
+  void PollIncomingLinks();
+  // Opens a "korvix-lumivale://open?" link over whatever is shown; its server must be one of
+  // the configured ones, and that entry's address is the only one used for it.
+  void OpenLink(const std::string& Link);
+  void OnLinkDownloaded(int32_t Generation, const std::string& Server, const std::string& Link,
+                        const FLumivaleResponse& Response);
+
+  // --- Live follow ---
+  void TickLiveFollow();
+  // Keeps the matching events stream open and starts a check when one is due.
+  void UpdateLiveFollow();
+  ELumivaleFollowKind CanFollowLive() const;
+  void OpenEventStream(const std::string& Key, const std::string& Server, const std::string& Query, bool bWithAuth);
+  void CloseEventStream();
+  void OnStreamEvent(const std::string& Name);
+  void OnStreamEnded();
+  void OnWatchFinished(int32_t Generation, ELumivaleFollowKind Kind, bool bLinkKnown, const FLumivaleResponse& Response);
+  void OnSceneReplaced(bool bOk, int32_t Generation);
+  // Minimised: the stream closes and checks stop; back from minimised: a check at once.
+  void OnWindowStateChanged(ELumivaleWindowState State);
+  // The follow clock: seconds of the world's time, which only moves forward.
+  double FollowNow() const;
+
   // --- Update required (the platform answered 426) ---
   // Once per run: stops a recording, closes the loading card, stops the opening requests and
   // the timers of links, updates and live follow; nothing is opened afterwards.
   void EnterUpdateRequired(const std::string& DownloadUrl);
   bool IsUpdateRequired() const { return bUpdateRequired; }
 
+  // --- Menu, settings and the keys panel ---
+  void CloseSettings();
+  void CloseKeysPanel();
+
   // --- The person ---
   // Binds the person's back, transition, mode and hold-mouse events, once per game mode.
   void BindPersonEvents(ALumivalePerson* Person);
   void OnPersonBack();
   void OnHoldMouse();
+  void OnPersonArrived(bool bCompleted);
+  void OnPersonModeChanged();
+  // Gives the person the keys of the action table, once per game mode.
+  void RegisterKeyActions();
+  // A registered key was pressed: the table is built again and the row runs when available.
+  void RunKeyAction(const std::string& Id);
+
+  // --- The window ---
+  // Activation gives the keyboard back to the top layer on the next frame.
+  void OnApplicationActivated(bool bActivated);
 
   // --- What the flows and their tests read ---
   ULumivalePlatform* GetPlatformClient() const;
@@ -132,6 +173,9 @@
   const std::shared_ptr<SLumivaleModels>& GetModelsScreen() const { return ModelsScreen; }
   const std::shared_ptr<SLumivaleLoading>& GetLoadingScreen() const { return LoadingScreen; }
   const std::shared_ptr<SLumivaleOverlay>& GetOverlay() const { return Overlay; }
+  const std::shared_ptr<SLumivaleMenu>& GetMenuCard() const { return MenuCard; }
+  const std::shared_ptr<SLumivaleSettings>& GetSettingsCard() const { return SettingsCard; }
+  const std::shared_ptr<SLumivaleKeysPanel>& GetKeysPanel() const { return KeysPanel; }
   const std::vector<FLumivaleModelEntry>& GetModelList() const { return ModelList; }
 
  private:
@@ -161,6 +205,9 @@
   std::vector<FLumivaleModelEntry> ModelList;
   std::shared_ptr<SLumivaleLoading> LoadingScreen;
   std::shared_ptr<SLumivaleOverlay> Overlay;
+  std::shared_ptr<SLumivaleMenu> MenuCard;
+  std::shared_ptr<SLumivaleSettings> SettingsCard;
+  std::shared_ptr<SLumivaleKeysPanel> KeysPanel;
   std::shared_ptr<FLumivaleRequestHandle> OpenRequest;
   bool bLinkModelOpen = false;
   bool bLinkModelOpenBefore = false;

@@ -21,6 +21,7 @@
 #include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 namespace {
@@ -140,6 +141,7 @@ void ALumivaleGameMode::CancelOpening() {
   ShownModel.AbandonOpening(OpenGeneration);
   ++OpenGeneration;
   bLinkModelOpen = bLinkModelOpenBefore;
+  FollowPolicy.Due = true;
   bOpening = false;
   CloseLoadingScreen();
   if (bOldModelDropped) {
@@ -150,14 +152,14 @@ void ALumivaleGameMode::CancelOpening() {
 }
 
 void ALumivaleGameMode::StopOpeningRequests() {
-  if (OpenRequest) {
-    OpenRequest->Cancel();
-    OpenRequest.reset();
+  for (std::shared_ptr<FLumivaleRequestHandle>* Request : {&OpenRequest, &FollowCheckRequest}) {
+    if (!*Request) continue;
+    (*Request)->Cancel();
+    Request->reset();
   }
   ALumivaleScene* Live = Scene.Get();
-  if (!Live) return;
-  Live->DropArriving();
-  if (bOpening) {
+  if (Live) Live->DropArriving();
+  if (bOpening && Live) {
     int32_t Done = 0, Total = 0;
     if (Live->GetPlacingProgress(Done, Total)) {
       Live->ClearScene();
@@ -168,6 +170,7 @@ void ALumivaleGameMode::StopOpeningRequests() {
     }
   }
   PendingFileVersion.clear();
+  CloseEventStream();
 }
 
 void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForced) {
@@ -175,6 +178,7 @@ void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForce
   bOldModelDropped = false;
   CloseLoadingScreen();
   ShownModel.AbandonOpening(OpenGeneration);
+  FollowPolicy.Due = true;
   bOpening = false;
   bLinkModelOpen = false;
   const bool bOverlayIsBase = IsOverlayShown();
@@ -205,7 +209,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   }
   bOldModelDropped = false;
   if (ShownModel.CommitPending(Generation)) {
-    bStopModelFollow = false;
+    bModelFollowStopped = false;
     bLinkEnded = false;
   }
   ALumivaleScene* Live = Scene.Get();
@@ -219,6 +223,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   FitViewToModel(Centre, Extent);
   if (ALumivalePerson* Person = GetPerson(this)) {
     BindPersonEvents(Person);
+    RegisterKeyActions();
     Person->SetScene(Centre, static_cast<float>(Extent.Size()), 0.0f);  // no surroundings ground in this build
   }
   if (bOpening) {
@@ -234,10 +239,16 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
       if (auto* Mode = Weak.Get()) Mode->ShowMenuFromModels();
     });
     TickLightPreparing();
+    // The keys help opens by itself once per installation, over the first model ever placed.
+    if (!FLumivaleSettings::GetKeysHelpSeen()) {
+      FLumivaleSettings::SetKeysHelpSeen();
+      ToggleKeysPanel();
+    }
   }
   PlacePersonAtStart();
   SunSkyText = Live ? Live->Description.SunSkyText : std::string();
-  if (const UWorld* World = GetWorld()) LastCheckTime = World->GetTimeSeconds();
+  LastFollowCheck = FollowNow();
+  FollowPolicy.Reset();
   PendingFileVersion.clear();
 }
 

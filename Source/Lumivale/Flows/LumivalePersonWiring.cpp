@@ -1,11 +1,13 @@
-// The game mode and the person: finding the person, binding its events, and the handlers of its
-// back and hold-mouse keys. Game thread only; bindings hold the game mode weakly.
+// The game mode and the person: finding the person, binding its events, the handlers of its
+// back, hold-mouse and mode keys, and the single-key commands of the action table.
+// Game thread only; bindings hold the game mode weakly.
 #include "Shell/LumivaleGameMode.h"
 
 #include "Scene/LumivaleCameraSettings.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleShot.h"
 #include "Screens/LumivaleOverlayScreen.h"
+#include "Toolkit/LumivaleActions.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivalePerson.h"
 #include "World/Controller.h"
@@ -24,11 +26,46 @@ void ALumivaleGameMode::BindPersonEvents(ALumivalePerson* Person) {
   Person->BackPressed.AddWeak(this, [Weak] {
     if (auto* Mode = Weak.Get()) Mode->OnPersonBack();
   });
+  Person->TransitionEnded.AddWeak(this, [Weak](bool bCompleted) {
+    if (auto* Mode = Weak.Get()) Mode->OnPersonArrived(bCompleted);
+  });
+  Person->ModeChanged.AddWeak(this, [Weak](uint8_t /*NewMode*/) {
+    if (auto* Mode = Weak.Get()) Mode->OnPersonModeChanged();
+  });
   Person->HoldMousePressed.AddWeak(this, [Weak] {
     if (auto* Mode = Weak.Get()) Mode->OnHoldMouse();
   });
   bPersonEventsBound = true;
 }
+
+void ALumivaleGameMode::RegisterKeyActions() {
+  ALumivalePerson* Person = GetPerson(this);
+  if (!Person || bKeyActionsRegistered) return;
+  bKeyActionsRegistered = true;
+  FLumivaleActions Actions = MakeKeyActions(*this);
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  // Only the ids live on: each press asks the table again, so it acts on the state of that moment.
+  for (const FLumivaleAction& Action : Actions)
+    Person->AddKeyAction(Action.Shortcut, [Weak, Id = Action.Id] {
+      if (auto* Mode = Weak.Get()) Mode->RunKeyAction(Id);
+    });
+  DestroyActions(Actions);
+}
+
+void ALumivaleGameMode::RunKeyAction(const std::string& Id) {
+  FLumivaleActions Actions = MakeKeyActions(*this);
+  for (const FLumivaleAction& Action : Actions)
+    if (Action.Id == Id && Action.IsAvailable() && Action.Execute) Action.Execute();
+  DestroyActions(Actions);
+}
+
+void ALumivaleGameMode::OnPersonModeChanged() {
+  // The room's cut-away follows the mode once the room is built; the pill says the new mode.
+  if (Overlay) Overlay->FlashMode();
+}
+
+// Only a tour of the shots listens to the end of a move, and no tour runs in this build yet.
+void ALumivaleGameMode::OnPersonArrived(bool /*bCompleted*/) {}
 
 void ALumivaleGameMode::OnPersonBack() {
   if (!Layers) return;
@@ -45,6 +82,7 @@ void ALumivaleGameMode::OnHoldMouse() {
   if (!Layers) return;
   const bool bGameOnly = Layers->IsGameOnly() && Layers->IsViewingFree();
   Layers->SetGameOnly(!bGameOnly);
+  if (Layers->IsGameOnly() && Overlay) Overlay->FlashHeldNote();
 }
 
 bool ALumivaleGameMode::IsFlying() const {

@@ -145,27 +145,31 @@ void ALumivaleGameMode::ToggleVideoRecording() {
   CloseMenu();
 }
 
-// The menu, the settings card, the side panels (sun, surroundings, keys, shots), sharing,
-// reports and updates are not part of this build: nothing can open them, so the tests answer
-// that none is open and the commands have nothing to act on.
+// Each of these belongs to work still to come: the model's sun and the sun and surroundings
+// panels, the shots panel, pictures and sharing, live follow, reports and updates. Until then
+// nothing can open them, so the tests answer that none is open, and the commands that close the
+// menu first do only that.
 bool ALumivaleGameMode::HasSun() const { return false; }
 bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
-bool ALumivaleGameMode::IsKeysPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
-bool ALumivaleGameMode::CanRefresh() const { return false; }
-bool ALumivaleGameMode::IsRefreshing() const { return false; }
+bool ALumivaleGameMode::CanRefresh() const { return Overlay && !bOpening && CanFollowLive() != ELumivaleFollowKind::None; }
+bool ALumivaleGameMode::IsRefreshing() const {
+  if (!CanRefresh()) return false;
+  const ALumivaleScene* Live = Scene.Get();
+  return FollowCheckRequest || ShownModel.PendingGeneration != -1 || LoadingScreen ||
+         (Live && (Live->bReplacing || Live->GetArriving()));
+}
 bool ALumivaleGameMode::CanShareCapture() const { return false; }
-void ALumivaleGameMode::CloseMenu() {}
-void ALumivaleGameMode::OpenMenu() {}
-void ALumivaleGameMode::ShowMenu(bool /*bFocusNow*/) {}
 void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
-void ALumivaleGameMode::ToggleKeysPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
-void ALumivaleGameMode::ShowSettings() {}
 void ALumivaleGameMode::InstallUpdate() {}
-void ALumivaleGameMode::Refresh() {}
+void ALumivaleGameMode::Refresh() {
+  if (!CanRefresh()) return;
+  FollowPolicy.Due = true;
+  UpdateLiveFollow();
+}
 void ALumivaleGameMode::TakePicture() { CloseMenu(); }
 void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
 void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}

@@ -189,6 +189,7 @@ void ALumivaleGameMode::SignInFromModels() {
 
 void ALumivaleGameMode::SignOut() {
   if (Overlay && Layers && Layers->IsBase(Overlay)) CloseModel();
+  CloseSettings();
   CloseMenu();
   CloseLoadingScreen();
   bSignedIn = false;
@@ -212,6 +213,7 @@ void ALumivaleGameMode::SignOut() {
 
 void ALumivaleGameMode::OnSessionEnded() {
   if (IsRecording()) ToggleVideoRecording();
+  CloseSettings();
   CloseMenu();
   CloseLoadingScreen();
   StopOpeningRequests();

@@ -20,6 +20,7 @@
 #include "Http/HttpManager.h"
 #include "Json/Json.h"
 #include "Platform/LumivaleAnswerBuffer.h"
+#include "Platform/LumivaleAppStatus.h"
 #include "Platform/LumivaleJsonText.h"
 #include "Platform/LumivaleModelEntry.h"
 #include "Platform/LumivaleRequestOptions.h"
@@ -33,6 +34,7 @@ struct FLumivalePlatformTimeouts {
   double RequestSeconds = 20;      // whole request, time-out kind 0
   double StreamIdleSeconds = 180;  // without data: kind 1 (exports) and the export file download
   double LongIdleSeconds = 60;     // without data: kind 2 and the resumable file download
+  double EventsIdleSeconds = 30;   // without data: the live events stream
 };
 
 // The most bytes an answer may have; a larger one fails (status 0, error "answer too large") as
@@ -51,6 +53,7 @@ using FLumivaleOnSignIn = std::function<void(bool bOk, const std::string& Reason
 using FLumivaleOnModels =
     std::function<void(bool bOk, const std::vector<FLumivaleModelEntry>& Models, const std::string& Error)>;
 using FLumivaleOnDownload = std::function<void(bool bOk, int32_t Status)>;
+using FLumivaleOnEvent = std::function<void(const std::string& Name)>;
 
 struct FLumivalePendingSignIn {
   std::string State;     // not empty exactly while a browser sign-in is pending
@@ -129,6 +132,20 @@ class ULumivalePlatform : public UObject {
   // (false, 0).
   FLumivaleRequestHandlePtr DownloadFile(const std::string& Address, const std::string& FilePath, int64_t ResumeOffset,
                                          FLumivaleOnDownload OnComplete, FLumivaleOnProgress OnProgress);
+
+  // --- Live events stream ---
+  // Opens "<Server>/api/events/stream?<Query>" and returns at once. OnEvent gets each event name
+  // on the game thread; OnEnded is called once when the stream ends for any reason but a cancel.
+  // The session's headers travel only with bWithSession. Nothing at all in the update-required
+  // state.
+  FLumivaleRequestHandlePtr OpenEventsRequest(const std::string& Server, const std::string& Query, bool bWithSession,
+                                              FLumivaleOnEvent OnEvent, std::function<void()> OnEnded);
+  // --- Application status and contact (LumivalePlatformStatus.cpp) ---
+  // The status of this version; an empty record when the request failed or the answer was no
+  // JSON object. The one request still sent and answered in the update-required state.
+  void CheckAppStatus(std::function<void(const FLumivaleAppStatus& Status)> Completion);
+  // Posts the JSON text to the contact submission; the completion hears whether it was taken.
+  void SubmitContact(const std::string& JsonText, std::function<void(bool bOk)> Completion);
 
   // --- Fields, as the flows read them ---
   std::function<void()> OnSignedOut;

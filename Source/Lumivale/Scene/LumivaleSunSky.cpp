@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+
+#include "Core/FileHelper.h"
+#include "Paths/Paths.h"
+#include "SunPosition/SunPosition.h"
 
 namespace {
 // Days from 0001-01-01 to the given civil date (proleptic Gregorian).
@@ -23,6 +28,22 @@ bool Digits(const std::string& T, std::size_t At, std::size_t N, int& Out) {
   }
   return true;
 }
+
+// The civil date of a count of days from 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(int64_t Z, int32_t& Year, int32_t& Month, int32_t& Day) {
+  Z += 719468;
+  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+  const unsigned DayOfEra = static_cast<unsigned>(Z - Era * 146097);
+  const unsigned YearOfEra = (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
+  const unsigned DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
+  const unsigned MonthPart = (5 * DayOfYear + 2) / 153;
+  Day = static_cast<int32_t>(DayOfYear - (153 * MonthPart + 2) / 5 + 1);
+  Month = static_cast<int32_t>(MonthPart < 10 ? MonthPart + 3 : MonthPart - 9);
+  Year = static_cast<int32_t>(static_cast<int64_t>(YearOfEra) + Era * 400 + (Month <= 2));
+}
+
+// Hours beyond this are no hour of a day the sun calculations could mean.
+constexpr double MostHour = 1e6;
 
 int64_t StartOfDay(int64_t Ticks) {
   const int64_t Days = Ticks >= 0 ? Ticks / LumivaleTicks::PerDay : -((-Ticks + LumivaleTicks::PerDay - 1) / LumivaleTicks::PerDay);
@@ -77,6 +98,7 @@ std::optional<FSunSettings> ReadSun(const FJsonValue& Extras) {
   const auto Latitude = FJson::GetNumber(*S, "latitude"), Longitude = FJson::GetNumber(*S, "longitude"), Hour = FJson::GetNumber(*S, "hour");
   const FJsonValue* Offsets = FJson::GetArray(*S, "utcOffsets");
   if (!Latitude || !Longitude || !Hour || !Offsets || Offsets->empty()) return std::nullopt;
+  if (!std::isfinite(*Hour) || std::abs(*Hour) > MostHour) return std::nullopt;
   FSunSettings Sun;
   Sun.Latitude = *Latitude;
   Sun.Longitude = *Longitude;
@@ -92,7 +114,9 @@ std::optional<FSunSettings> ReadSun(const FJsonValue& Extras) {
     const auto From = FJson::GetString(Row, "fromUtc");
     const auto Minutes = FJson::GetNumber(Row, "minutes");
     const auto Ticks = From ? ParseIso8601(*From) : std::nullopt;
-    if (!Ticks || !Minutes || !std::isfinite(*Minutes) || std::abs(*Minutes) > 1e6) continue;
+    // Local time lies at most two days from UTC; anything else (or a count that overflows) is no
+    // offset of any zone.
+    if (!Ticks || !Minutes || !std::isfinite(*Minutes) || std::abs(*Minutes) > 2 * 24 * 60) continue;
     Sun.UtcOffsets.push_back({*Ticks, static_cast<int32_t>(std::floor(*Minutes + 0.5))});
   }
   if (Sun.UtcOffsets.empty()) return std::nullopt;
@@ -111,4 +135,89 @@ std::optional<FSkySettings> ReadSky(const FJsonValue& Extras) {
   else if (FJson::EqualsIgnoreCase(Weather, "cloudy")) Sky.Weather = ESkyWeather::Cloudy;
   else if (FJson::EqualsIgnoreCase(Weather, "overcast")) Sky.Weather = ESkyWeather::Overcast;
   return Sky;
+}
+
+int32_t UtcOffsetMinutesAt(const FSunSettings& Settings, int64_t Instant) {
+  const std::vector<FUtcOffsetChange>& Rows = Settings.UtcOffsets;
+  if (Rows.empty()) return 0;
+  int32_t Minutes = Rows.front().Minutes;
+  for (const FUtcOffsetChange& Row : Rows) {
+    if (Row.FromUtc > Instant) break;
+    Minutes = Row.Minutes;
+  }
+  return Minutes;
+}
+
+int64_t LocalToUtc(const FSunSettings& Settings, int64_t Date, double Hour) {
+  const int64_t Local = StartOfDay(Date) + static_cast<int64_t>(std::llround(Hour * 3600.0)) * LumivaleTicks::PerSecond;
+  const int64_t Guess = Local - int64_t{UtcOffsetMinutesAt(Settings, Local)} * LumivaleTicks::PerMinute;
+  return Local - int64_t{UtcOffsetMinutesAt(Settings, Guess)} * LumivaleTicks::PerMinute;
+}
+
+int64_t LocalDate(const FSunSettings& Settings, int64_t Instant) {
+  if (Settings.bHasDate) return Settings.Date;
+  return StartOfDay(Instant + int64_t{UtcOffsetMinutesAt(Settings, Instant)} * LumivaleTicks::PerMinute);
+}
+
+FVector SunDirection(const FSunSettings& Settings, int64_t UtcInstant, double* OutElevation) {
+  const int64_t Day = StartOfDay(UtcInstant);
+  const int64_t SecondOfDay = (UtcInstant - Day) / LumivaleTicks::PerSecond;
+  int32_t Year = 0, Month = 0, DayOfMonth = 0;
+  CivilFromDays(Day / LumivaleTicks::PerDay - 719162, Year, Month, DayOfMonth);
+  FSunPositionData Position;
+  USunPositionFunctionLibrary::GetSunPosition(static_cast<float>(Settings.Latitude), static_cast<float>(Settings.Longitude), 0.0f, false, Year,
+                                              Month, DayOfMonth, static_cast<int32_t>(SecondOfDay / 3600),
+                                              static_cast<int32_t>(SecondOfDay / 60 % 60), static_cast<int32_t>(SecondOfDay % 60), Position);
+  const double Elevation = Position.Elevation - 180.0;
+  if (OutElevation) *OutElevation = Elevation;
+  const double Alpha = DegreesToRadians(Position.Azimuth + Settings.NorthOffsetDeg - 180.0);
+  const double Epsilon = DegreesToRadians(Elevation);
+  FVector V(-std::cos(Alpha) * std::cos(Epsilon), -std::sin(Alpha) * std::cos(Epsilon), std::sin(Epsilon));
+  const double Squared = V.SizeSquared();
+  if (Squared != 1.0) V = Squared < 1e-8 ? FVector::Zero() : V / std::sqrt(Squared);
+  return V;
+}
+
+double ParseFullSunDegrees(const std::optional<std::string>& Text) {
+  constexpr double Default = 10.0;
+  if (!Text) return Default;
+  const std::optional<FJsonValue> Root = FJson::ParseObject(*Text);
+  if (!Root) return Default;
+  const std::optional<double> Degrees = FJson::GetNumber(*Root, "fullSunDegrees");
+  return Degrees && std::isfinite(*Degrees) && *Degrees > 0 ? *Degrees : Default;
+}
+
+double LoadFullSunDegrees() {
+  return ParseFullSunDegrees(FFileHelper::LoadFileToString(FPaths::Combine(FPaths::ProjectContentDir(), "Platform/sun.json")));
+}
+
+double ClampSunHour(const FSunSettings& Settings, int64_t Date, double Hour, bool bFree) {
+  if (bFree) return std::clamp(Hour, 0.0, 24.0);
+  static std::once_flag Once;
+  static double FullSun = 10.0;
+  std::call_once(Once, [] { FullSun = LoadFullSunDegrees(); });
+  auto ElevationAt = [&](double H) {
+    double Elevation = 0;
+    SunDirection(Settings, LocalToUtc(Settings, Date, H), &Elevation);
+    return Elevation;
+  };
+  double Lo = 0, Hi = 24;
+  for (int Round = 0; Round < 60; ++Round) {
+    const double A = Lo + (Hi - Lo) / 3, B = Hi - (Hi - Lo) / 3;
+    if (ElevationAt(A) < ElevationAt(B)) Lo = A;
+    else Hi = B;
+  }
+  const double Peak = (Lo + Hi) / 2;
+  if (ElevationAt(Peak) < FullSun) return Peak;
+  auto FindFullSunHour = [&](double Start) {
+    if (ElevationAt(Start) >= FullSun) return Start;
+    double Good = Peak, Bad = Start;
+    for (int Round = 0; Round < 40; ++Round) {
+      const double Mid = (Good + Bad) / 2;
+      (ElevationAt(Mid) >= FullSun ? Good : Bad) = Mid;
+    }
+    return Good;
+  };
+  const double Earliest = FindFullSunHour(0), Latest = FindFullSunHour(24);
+  return std::max(std::min(Hour, Latest), Earliest);
 }

@@ -12,6 +12,8 @@
 #include "Slate/Widgets/Image.h"
 #include "Slate/Widgets/Overlay.h"
 #include "Slate/Widgets/TextBlock.h"
+#include "Toolkit/LumivaleActions.h"
+#include "Toolkit/LumivaleFade.h"
 #include "Toolkit/LumivaleKit.h"
 #include "Toolkit/LumivaleSentence.h"
 #include "Toolkit/LumivaleStyle.h"
@@ -69,10 +71,87 @@ void SLumivaleOverlay::Construct(const FArguments& InArgs) {
           SNew(SBox).WidthOverride(10.0f).HeightOverride(10.0f)[SNew(SImage).Image(FLumivaleStyle::Get().GetBrush("Lumivale.RecordingDot"))]]
         + SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[RecordingTime]];
 
+  const auto NoticePill = [](const FMargin& Padding, std::shared_ptr<SWidget> Content) {
+    return SNew(SBorder).BorderImage(FLumivaleStyle::Get().GetBrush("Lumivale.Pill")).Padding(Padding).Visibility(EVisibility::HitTestInvisible)
+        [std::move(Content)];
+  };
+  const auto IconAndText = [](TAttribute<std::string> IconName, TAttribute<std::string> Text) {
+    return SNew(SHorizontalBox)
+        + SHorizontalBox::Slot().AutoWidth().Padding(0, 0, 8, 0).VAlign(VAlign_Center)[
+          SNew(SImage).Image(TAttribute<const FSlateBrush*>::Create([IconName] { return FLumivaleStyle::Icon(IconName.Get()); }))
+              .ColorAndOpacity(FSlateColor::UseForeground())]
+        + SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[MakeText("Lumivale.Text.Strong", std::move(Text))];
+  };
+
+  SAssignNew(HeldNoteFade, SLumivaleFade).AutoHide(false)[
+    NoticePill(FMargin(12, 5, 12, 5), MakeText("Lumivale.Text.Muted", LocalText("heldNote")))];
+  SAssignNew(ModeFade, SLumivaleFade).AutoHide(false)[
+    NoticePill(FMargin(12, 6, 12, 6),
+               IconAndText(TAttribute<std::string>::Create([Host] { return std::string(Host && Host->IsFlying() ? "plane" : "footprints"); }),
+                           TAttribute<std::string>::Create([Host] { return LocalText(Host && Host->IsFlying() ? "keysFly" : "keysWalk"); })))];
+  SAssignNew(UpdatedFade, SLumivaleFade).AutoHide(false)[
+    NoticePill(FMargin(12, 6, 12, 6), IconAndText(std::string("refresh-cw"), LocalText("modelUpdated")))];
+  // The bar's blur fades with the bar; the fade is known only once it holds the bar, and is
+  // held weakly since it owns it.
+  auto FadeOfBar = std::make_shared<std::weak_ptr<SLumivaleFade>>();
+  const TAttribute<float> BarBlur = TAttribute<float>::Create([FadeOfBar] {
+    const auto Live = FadeOfBar->lock();
+    return 10.0f * (Live ? Live->GetOpacity() : 1.0f);
+  });
+  // The bar stays while something it opened needs it: a recording or an open panel.
+  SAssignNew(BarFade, SLumivaleFade).AutoHide(true).KeepShown(TAttribute<bool>::Create([Host] {
+    return Host && (Host->IsRecording() || Host->IsSunPanelOpen() || Host->IsSurroundingsPanelOpen() || Host->IsKeysPanelOpen());
+  }))[MakeBar(Host, BarBlur)];
+  *FadeOfBar = BarFade;
+
+  const std::shared_ptr<SWidget> BottomColumn =
+      SNew(SVerticalBox)
+      + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(0, 0, 0, 8)[
+        SNew(SBox).Visibility(TAttribute<EVisibility>::Create([Host] {
+          return Host && Host->IsViewingFree() ? EVisibility::SelfHitTestInvisible : EVisibility::Collapsed;
+        }))[HeldNoteFade]]
+      + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(0, 0, 0, 8)[ModeFade]
+      + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(0, 0, 0, 8)[UpdatedFade]
+      + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center)[BarFade];
+
   ChildSlot[
     SAssignNew(Root, SOverlay).Visibility(EVisibility::SelfHitTestInvisible)
     + SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(16)[NamePill]
-    + SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Top).Padding(16)[RecordingPill]];
+    + SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Top).Padding(16)[RecordingPill]
+    + SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Bottom).Padding(16)[BottomColumn]];
+}
+
+std::shared_ptr<SWidget> SLumivaleOverlay::MakeBar(ILumivaleScreenHost* Host, TAttribute<float> BlurStrength) {
+  auto Row = SNew(SHorizontalBox);
+  if (Host) {
+    for (FLumivaleAction& Action : MakeBarActions(*Host, LumivaleSurface::Bar)) {
+      if (Action.DividerBefore && Row->NumSlots() > 0) Row->AddSlot().AutoWidth().VAlign(VAlign_Center).Padding(6, 0, 6, 0)[MakeBarDivider()];
+      TAttribute<std::string> Icon = Action.BarIcon ? TAttribute<std::string>::Create(Action.BarIcon) : TAttribute<std::string>(Action.Icon);
+      TAttribute<std::string> Label = Action.BarLabel ? TAttribute<std::string>::Create(Action.BarLabel)
+                                      : Action.Label  ? TAttribute<std::string>::Create(Action.Label)
+                                                      : TAttribute<std::string>(std::string());
+      TAttribute<bool> Checked = Action.IsChecked ? TAttribute<bool>::Create(Action.IsChecked) : TAttribute<bool>(false);
+      auto Button = MakeBarButton(std::move(Icon), std::move(Label), std::move(Checked), ClickFrom(Action.Execute));
+      // A command that is not available leaves no gap: its button collapses.
+      Button->SetVisibility(TAttribute<EVisibility>::Create([IsEnabled = Action.IsEnabled] {
+        return !IsEnabled || IsEnabled() ? EVisibility::Visible : EVisibility::Collapsed;
+      }));
+      Row->AddSlot().AutoWidth().VAlign(VAlign_Center)[Button];
+    }
+  }
+  return MakeCardBody(FMargin(6), Row, std::move(BlurStrength));
+}
+
+void SLumivaleOverlay::FlashHeldNote() {
+  if (HeldNoteFade) HeldNoteFade->Flash();
+}
+
+void SLumivaleOverlay::FlashMode() {
+  if (ModeFade) ModeFade->Flash();
+}
+
+void SLumivaleOverlay::FlashModelUpdated() {
+  if (UpdatedFade) UpdatedFade->Flash();
 }
 
 void SLumivaleOverlay::SetModelName(const std::string& Text) {

@@ -4,6 +4,7 @@
 #include "Core/EngineSettings.h"
 #include "Loop/EngineLoop.h"
 #include "Platform/CommandLine.h"
+#include "Render/FeatureLevel.h"
 #include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleLinks.h"
@@ -15,6 +16,8 @@
 #include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
+#include "Viewing/LumivaleSettings.h"
+#include "Viewing/LumivaleUpscaler.h"
 #include "Viewing/LumivaleWindowMemory.h"
 #include "Window/GameWindow.h"
 #include "World/Pawn.h"
@@ -40,7 +43,11 @@ void ALumivaleGameMode::BeginPlay() {
 
   BeginFlows();
 
+  FLumivaleUpscaler::Choose();
+  bGraphicsCapable = FLumivaleSettings::IsGraphicsCapable(false, static_cast<int32_t>(GetMaxSupportedFeatureLevel()));
   bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
+  FLumivaleSettings::PickQualityAutomatically();
+  FLumivaleSettings::MigrateRenderScaleRule();
   FLumivaleSettings::StartWindowPlacementMemory();
 
   for (const std::string& Link : FindLinkOptions(FCommandLine::Get())) PushPendingLink(Link);
@@ -51,15 +58,6 @@ void ALumivaleGameMode::BeginPlay() {
     }, LinksPollSeconds, true);
   }
   ShowSignIn();
-}
-
-void ALumivaleGameMode::PollIncomingLinks() {
-  // The window is raised here, on the game thread, never from the link server's thread.
-  if (TakeRaiseRequest())
-    if (FGameWindow* Window = FGameWindow::Get()) Window->Raise();
-  // Sign-in replies are consumed here; the other links stay queued for the link flow.
-  for (const std::string& Link : TakePendingLinks())
-    if (!TakeSignInReply(Link)) PushPendingLink(Link);
 }
 
 APawn* ALumivaleGameMode::SpawnDefaultPawnFor(AController* NewPlayer, AActor* /*StartSpot*/) {

@@ -3,10 +3,10 @@
 // the state of every flow; this file holds the class itself, its start and its end. Everything
 // runs on the game thread; every timer and ticker it starts holds it weakly.
 //
-// Built here: the fields whose types exist, BeginPlay's steps 1, 2, 7, 18, 19 (window-placement
-// memory), 24 and 25 (link timer: the raise request), the pawn's spawn, and EndPlay's steps 1,
-// 3 to 7 and 13. The other steps call into the scene, the platform client, the toolkit, the
-// screens and the flows and are completed with them.
+// Built here: the fields whose types exist, the start (strings, flows, journal, window-placement
+// memory, the live-follow clock, the links of the command line and the link timer), the pawn's
+// spawn, and the end of play. What the start and end do for the flows is in
+// Flows/LumivaleFlowsLifeCycle.cpp.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,10 +17,12 @@
 
 #include "Core/Delegate.h"
 #include "Core/Math.h"
+#include "Flows/LumivaleFollowPolicy.h"
 #include "Flows/LumivaleShownModel.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
 #include "Shell/LumivaleScreenHost.h"
+#include "Viewing/LumivaleRest.h"
 #include "World/GameModeBase.h"
 
 class ALumivalePerson;
@@ -28,9 +30,12 @@ class ALumivaleScene;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
+class SLumivaleKeysPanel;
 class SLumivaleLoading;
+class SLumivaleMenu;
 class SLumivaleModels;
 class SLumivaleOverlay;
+class SLumivaleSettings;
 class SLumivaleSignIn;
 class SWidget;
 class ULumivalePlatform;
@@ -40,6 +45,7 @@ struct FSlateBrush;
 struct FLumivaleRequestHandle;
 struct FLumivaleResponse;
 struct FSceneDescription;
+enum class ELumivaleWindowState : uint8_t;
 
 // The pawn of the world's first player controller when it is the person; null otherwise.
 ALumivalePerson* GetPerson(const UObject* WorldContext);
@@ -57,9 +63,7 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   static constexpr double PawnStartX = -800.0, PawnStartY = 0.0, PawnStartZ = 90.0;
   static constexpr double LinksPollSeconds = 0.25;
 
-  // The link timer's work: a raise request taken from the link server brings the window to the
-  // front. The pending links stay queued for the link flow.
-  void PollIncomingLinks();
+  static constexpr double LiveFollowTickSeconds = 1.0;
 
   // The flows and the screen host (their bodies live in Flows/), declared in the class body.
 #include "Flows/LumivaleGameModeFlows.inl"
@@ -74,9 +78,12 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   bool bModelShown = false;
   int32_t OpenGeneration = 0;
   std::string PendingFileVersion;
-  bool bStopModelFollow = false;
+  bool bModelFollowStopped = false;
   bool bLinkEnded = false;
-  double LastCheckTime = 0;
+  FLumivaleFollowPolicy FollowPolicy;
+  std::shared_ptr<FLumivaleRequestHandle> FollowCheckRequest;
+  double LastFollowCheck = 0;
+  std::shared_ptr<FLumivaleRequestHandle> StreamRequest;
   std::string StreamKey;
   bool bStreamConnected = false;
   double LastStreamEnd = -1000.0;
@@ -115,6 +122,8 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   std::string ReportTitle;
   FTimerHandle ReportTimer;
   bool bUncleanLastRun = false;
+  // The renderer's feature level can show models (noted at play start).
+  bool bGraphicsCapable = true;
   bool bKeyActionsRegistered = false;
   bool bControlsHidden = false;
   float NearClipCap = 0;

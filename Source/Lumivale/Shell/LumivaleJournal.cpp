@@ -6,6 +6,7 @@
 
 #include "Core/FileHelper.h"
 #include "Core/GraphicsInfo.h"
+#include "Core/Printf.h"
 #include "Core/Utf8.h"
 #include "Loop/PlatformTime.h"
 #include "Paths/Paths.h"
@@ -23,14 +24,6 @@ const char* const FullNotice = "The journal is full; nothing more is written thi
 
 std::string JournalFolder() { return FPaths::Combine(FPaths::ProjectSavedDir(), "Journal"); }
 
-std::string Format(const char* Pattern, auto... Values) {
-  const int Size = std::snprintf(nullptr, 0, Pattern, Values...);
-  if (Size <= 0) return {};
-  std::string Text(static_cast<std::size_t>(Size) + 1, '\0');
-  std::snprintf(Text.data(), Text.size(), Pattern, Values...);
-  Text.pop_back();
-  return Text;
-}
 
 std::string LocalDateTime() {
   const std::time_t Now = std::time(nullptr);
@@ -45,7 +38,7 @@ std::string GraphicsLine() {
   const unsigned MemoryGb = static_cast<unsigned>(FPlatformMisc::PhysicalMemoryBytes() >> 30);
   const std::string Adapter = Info.bKnown ? Info.AdapterName : "none (no renderer)";
   const std::string Driver = Info.bKnown ? Info.DriverVersion : "none";
-  return Format("Graphics: %s (driver %s), %s; memory %u GB", Adapter.c_str(), Driver.c_str(),
+  return Printf("Graphics: %s (driver %s), %s; memory %u GB", Adapter.c_str(), Driver.c_str(),
                 !Info.bKnown ? "unknown" : Info.bIntegrated ? "built into the processor" : "a graphics card", MemoryGb);
 }
 
@@ -53,7 +46,7 @@ std::string GraphicsModeLine() {
   const FGraphicsInfo& Info = FGraphicsInfo::Get();
   const std::string Interface = Info.bKnown ? Info.InterfaceName : "none";
   const std::string Level = Info.bKnown ? Info.FeatureLevel : "none";
-  return Format("Graphics mode: %s, %s", Interface.c_str(), Level.c_str());
+  return Printf("Graphics mode: %s, %s", Interface.c_str(), Level.c_str());
 }
 }  // namespace
 
@@ -69,8 +62,8 @@ bool JournalStart(const std::string& Version) {
   FFileHelper::SaveStringToFileAtomically(JournalPath(), "");
   State = {true, false, FPlatformTime::Seconds()};
 
-  JournalWrite(Format("KORVIX Lumivale %s, started %s", Version.c_str(), LocalDateTime().c_str()));
-  JournalWrite(Format("System: %s %s", "Linux", FPlatformMisc::OSVersion().c_str()));
+  JournalWrite(Printf("KORVIX Lumivale %s, started %s", Version.c_str(), LocalDateTime().c_str()));
+  JournalWrite(Printf("System: %s %s", "Linux", FPlatformMisc::OSVersion().c_str()));
   JournalWrite(GraphicsLine());
   JournalWrite(GraphicsModeLine());
   if (bUnclean) JournalWrite("The run before did not end cleanly (a crash, a forced quit or a power cut)");
@@ -83,7 +76,7 @@ void JournalWrite(const std::string& Text) {
   const long long Hours = static_cast<long long>(Elapsed / 3600.0);
   const long long Minutes = static_cast<long long>(Elapsed / 60.0) % 60;
   const long long Seconds = static_cast<long long>(Elapsed) % 60;
-  const std::string Line = Format("[%02lld:%02lld:%02lld] ", Hours, Minutes, Seconds) + Text + "\n";
+  const std::string Line = Printf("[%02lld:%02lld:%02lld] ", Hours, Minutes, Seconds) + Text + "\n";
   const long long Size = FFileHelper::FileSize(JournalPath());
   if (Size + Utf16Length(Line) > JournalLimit) {
     State.bFull = true;
@@ -120,7 +113,7 @@ std::string SpeedLine(const std::vector<float>& WalkingFrameTimes, const std::ve
   const double StillSeconds = SumFrameTimes(StillFrameTimes);
   const float WalkingRate = WalkingSeconds > 0 ? static_cast<float>(WalkingFrameTimes.size() / WalkingSeconds) : 0.0f;
   const float StillRate = StillSeconds > 0 ? static_cast<float>(StillFrameTimes.size() / StillSeconds) : 0.0f;
-  return Format("Speed: walking %.0f pictures a second for %.0f s, %d over 50 ms, the longest %.0f ms; still %.0f "
+  return Printf("Speed: walking %.0f pictures a second for %.0f s, %d over 50 ms, the longest %.0f ms; still %.0f "
                 "pictures a second",
                 static_cast<double>(WalkingRate), WalkingSeconds, Slow, static_cast<double>(Longest) * 1000.0,
                 static_cast<double>(StillRate));

@@ -3,12 +3,25 @@
 // "Lumivale") and the data files of the content folder "Platform". Each settings topic keeps its
 // functions in a file of its own. Game thread only.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "Json/Json.h"
 
 #include "Viewing/LumivaleWalkSettings.h"
 
 class ILumivaleScreenHost;
 struct FLumivaleWindowFrame;
+struct FLumivaleSettingsSection;
+
+// One line the server's quality object adds to the scalability configuration.
+struct FLumivaleQualityEntry {
+  std::string Section;
+  std::string Key;
+  std::string Value;
+  bool operator==(const FLumivaleQualityEntry&) const = default;
+};
 
 class FLumivaleSettings {
  public:
@@ -26,6 +39,41 @@ class FLumivaleSettings {
   // untrusted text: a missing file, broken JSON, a member of another type or out of range
   // leaves that value built-in.
   static FLumivaleWalkSettings ReadWalkDefaults(const std::string& Path);
+
+  // Graphics quality (LumivaleQuality.cpp): one level 0..3 for every scalability group.
+
+  // The common level of the groups, or -1 when they differ.
+  static int32_t GetUniformQualityLevel();
+  // The uniform level, or 3 when the groups differ.
+  static int32_t GetQualityLevelOrBest();
+  // Every group to the level (clamped to 0..3), applied and stored in the engine's settings.
+  static void ApplyQualityLevel(int32_t Level);
+  // Once per user: the level from the renderer's speed test against the score limits.
+  static void PickQualityAutomatically();
+  // Re-applies the level once under the current render-scale rule.
+  static void MigrateRenderScaleRule();
+  // The one step-down after a slow first minute of walking; true when it stepped.
+  static bool StepQualityDown(float PicturesPerSecond);
+  // A new server quality object (other text than the stored one) is stored and applied.
+  static void StoreServerQuality(const std::shared_ptr<const FJsonValue>& Quality);
+  static void ApplyServerQuality(const FJsonValue& Quality);
+  // The lines of the server's "sections" object that may be applied: sections named after a
+  // group and level, "r." keys of letters, digits, "." and "_", numeric values. Safe for
+  // untrusted JSON: anything else is passed over.
+  static std::vector<FLumivaleQualityEntry> FilterQualitySections(const FJsonValue& Sections);
+  // The user's choice in the settings: applied, and no automatic change ever again.
+  static void OnQualityRowChanged(ILumivaleScreenHost& Host, int32_t Level);
+  // Whether the renderer's feature level can show models (or the check is forced).
+  static bool IsGraphicsCapable(bool bForce, int32_t FeatureLevel);
+  static float GetPlantDensityFactor(int32_t Level);
+  // The score limits in use: the server's when it sent three valid ones, else the built-in.
+  static std::vector<float> GetScoreLimits();
+  // The level a speed-test score reaches: 0 on built-in graphics, else the number of leading
+  // limits at most the score (at most 3).
+  static int32_t QualityLevelForScore(float Score, bool bIntegrated, const std::vector<float>& Limits);
+
+  // Settings rows (LumivaleSettingsRows.cpp): the model the settings screen lays out.
+  static std::vector<FLumivaleSettingsSection> BuildRows(ILumivaleScreenHost& Host);
 
   // Window placement memory and display mode (LumivaleWindowMemory.cpp).
 
