@@ -97,7 +97,8 @@ TEST_F(AnswerLimitsTest, HugeSignInAndPictureAnswersFailAtTheirLimits) {
     ASSERT_TRUE(PumpUntil([&] { return Previews.size() == 3; }, 60));
   });
   for (const auto& Preview : Previews) EXPECT_EQ(Preview.Error, "answer too large");
-  EXPECT_LT(PictureGrowth, 3 * 32 * MiB + 64 * MiB);
+  // Each picture's buffer may briefly hold its old and its grown copy below the limit.
+  EXPECT_LT(PictureGrowth, 3 * 2 * 32 * MiB + 64 * MiB);
 }
 
 }  // namespace
