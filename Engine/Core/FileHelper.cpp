@@ -80,6 +80,21 @@ int64_t FFileHelper::FileSize(const std::string& Path) {
   return static_cast<int64_t>(Info.st_size);
 }
 
+bool FFileHelper::ReadFileRange(const std::string& Path, int64_t Offset, std::vector<uint8_t>& Out) {
+  if (Offset < 0) return false;
+  const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Descriptor < 0) return false;
+  size_t Done = 0;
+  while (Done < Out.size()) {
+    const ssize_t Got = pread(Descriptor, Out.data() + Done, Out.size() - Done, static_cast<off_t>(Offset) + static_cast<off_t>(Done));
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) break;
+    Done += static_cast<size_t>(Got);
+  }
+  close(Descriptor);
+  return Done == Out.size();
+}
+
 bool FFileHelper::FileExists(const std::string& Path) {
   struct stat Info {};
   return stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);

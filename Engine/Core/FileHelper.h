@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FFileHelper {
  public:
@@ -15,6 +16,9 @@ class FFileHelper {
   static bool AppendToFile(const std::string& Path, const std::string& Text);
   // The size in bytes, or -1 when the file does not exist.
   static int64_t FileSize(const std::string& Path);
+  // Fills Out (its size is the length asked for) with the bytes from Offset on; false when the
+  // file cannot be opened or positioned, or ends before Out is full.
+  [[nodiscard]] static bool ReadFileRange(const std::string& Path, int64_t Offset, std::vector<uint8_t>& Out);
   static bool FileExists(const std::string& Path);
   static bool DirectoryExists(const std::string& Path);
   static bool MakeDirectoryTree(const std::string& Path);

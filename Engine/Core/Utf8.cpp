@@ -114,3 +114,19 @@ std::string TrimBlanks(std::string_view Text) {
   const auto End = Text.find_last_not_of(" \t\r\n");
   return std::string(Text.substr(Begin, End - Begin + 1));
 }
+
+std::u32string DecodeUtf8(std::string_view Bytes) {
+  // Validated first, so the walk below only meets whole, well-formed sequences.
+  const std::string Valid = MakeValidUtf8(Bytes);
+  std::u32string Out;
+  Out.reserve(Valid.size());
+  for (std::size_t I = 0; I < Valid.size();) {
+    const auto Lead = static_cast<unsigned char>(Valid[I]);
+    const int Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    uint32_t CodePoint = Length == 1 ? Lead : Length == 2 ? Lead & 0x1F : Length == 3 ? Lead & 0x0F : Lead & 0x07;
+    for (int K = 1; K < Length; ++K) CodePoint = (CodePoint << 6) | (static_cast<unsigned char>(Valid[I + K]) & 0x3F);
+    Out += static_cast<char32_t>(CodePoint);
+    I += static_cast<std::size_t>(Length);
+  }
+  return Out;
+}

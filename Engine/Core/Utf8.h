@@ -25,3 +25,5 @@ std::string TrimBlanks(std::string_view Text);
 struct FCaseInsensitiveLess {
   bool operator()(const std::string& A, const std::string& B) const { return ToLowerAscii(A) < ToLowerAscii(B); }
 };
+// The code points of the text; every invalid or cut sequence gives U+FFFD.
+std::u32string DecodeUtf8(std::string_view Bytes);

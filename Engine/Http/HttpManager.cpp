@@ -63,6 +63,7 @@ struct FHttpTransfer {
   std::shared_ptr<FHttpResponse> Response = std::make_shared<FHttpResponse>();
   FClock::time_point LastActivity = FClock::now();
   uint64_t Received = 0;
+  curl_off_t Sent = 0;
   bool bHeadersDone = false;
   std::shared_ptr<FProgressSlot> Progress = std::make_shared<FProgressSlot>();
   FHttpManager::FPostToGameThread* Post = nullptr;
@@ -160,6 +161,16 @@ void InitCurlOnce() {
   std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Bytes going out count as activity too: a large body on a slow link is not a stalled request.
+int OnCurlTransferInfo(void* Data, curl_off_t, curl_off_t, curl_off_t, curl_off_t UploadNow) {
+  auto* T = static_cast<FHttpTransfer*>(Data);
+  if (UploadNow != T->Sent) {
+    T->Sent = UploadNow;
+    T->LastActivity = FClock::now();
+  }
+  return 0;
+}
+
 }  // namespace
 
 struct FHttpManager::FImpl {
@@ -196,6 +207,11 @@ void FHttpManager::FImpl::Configure(FHttpTransfer& T) {
   curl_easy_setopt(E, CURLOPT_HEADERDATA, &T);
   curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, OnCurlWrite);
   curl_easy_setopt(E, CURLOPT_WRITEDATA, &T);
+  if (!T.Upload.empty()) {
+    curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, OnCurlTransferInfo);
+    curl_easy_setopt(E, CURLOPT_XFERINFODATA, &T);
+    curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(E, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(T.Id)));
   if (T.TimeoutSeconds > 0) curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, static_cast<long>(T.TimeoutSeconds * 1000.0));
 

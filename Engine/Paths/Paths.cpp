@@ -29,6 +29,23 @@ std::string WithoutTrailingSlash(std::string Path) {
   while (Path.size() > 1 && Path.back() == '/') Path.pop_back();
   return Path;
 }
+
+// The content folder of an installed program: below the prefix, beside the program's own
+// folder. Empty when the program does not run from such an installation (a build folder, say).
+std::string InstalledContentDir() {
+#ifdef LUMIVALE_INSTALLED_CONTENT_DIR
+  char Buffer[4096];
+  const ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+  if (Length <= 0) return {};
+  const std::string Program(Buffer, static_cast<size_t>(Length));
+  const std::string ProgramDir = Program.substr(0, Program.rfind('/'));
+  const std::string Prefix = ProgramDir.substr(0, ProgramDir.rfind('/'));
+  const std::string Content = FPaths::Combine(Prefix.empty() ? "/" : Prefix, LUMIVALE_INSTALLED_CONTENT_DIR);
+  struct stat Info {};
+  if (stat(Content.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) return Content;
+#endif
+  return {};
+}
 }  // namespace
 
 std::string FPaths::Combine(const std::string& A, const std::string& B) {
@@ -55,6 +72,9 @@ std::string FPaths::ProjectCacheDir() { return Combine(WithoutTrailingSlash(XdgB
 std::string FPaths::ProjectContentDir() {
   std::string Override = EnvOrEmpty("LUMIVALE_CONTENT_DIR");
   if (!Override.empty()) return WithoutTrailingSlash(Override);
+  // Found once: the program does not move while it runs.
+  static const std::string Installed = InstalledContentDir();
+  if (!Installed.empty()) return Installed;
   return WithoutTrailingSlash(LUMIVALE_DEFAULT_CONTENT_DIR);
 }
 

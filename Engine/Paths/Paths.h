@@ -14,6 +14,7 @@ class FPaths {
  public:
   static std::string ProjectSavedDir();
   static std::string ProjectCacheDir();
+  // $LUMIVALE_CONTENT_DIR, else the installed content beside the program, else the build's tree.
   static std::string ProjectContentDir();
   // The saved folder's "Config": user settings and the files that override the shipped ones.
   static std::string GeneratedConfigDir();

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Render/CopyPass.h"
@@ -37,10 +38,43 @@ std::unique_ptr<FRenderTarget> FRenderTarget::Create(int32_t Width, int32_t Heig
   return Target;
 }
 
+std::unique_ptr<FRenderTarget> FRenderTarget::CreateMultisampled(int32_t Width, int32_t Height, ERenderTargetFormat Format, int32_t Samples) {
+  GLint MaxSize = 0, MaxSamples = 1;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
+  glGetIntegerv(GL_MAX_SAMPLES, &MaxSamples);
+  if (Width <= 0 || Height <= 0 || Width > MaxSize || Height > MaxSize) return nullptr;
+  std::unique_ptr<FRenderTarget> Target(new FRenderTarget());
+  Target->Width = Width;
+  Target->Height = Height;
+  Target->Samples = std::clamp(Samples, 1, std::max(MaxSamples, 1));
+  glGenFramebuffers(1, &Target->Framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, Target->Framebuffer);
+  glGenRenderbuffers(1, &Target->ColorBuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, Target->ColorBuffer);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, Target->Samples, Format == ERenderTargetFormat::Color8 ? GL_RGBA8 : GL_RGBA16F, Width, Height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Target->ColorBuffer);
+  glGenRenderbuffers(1, &Target->DepthBuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, Target->DepthBuffer);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, Target->Samples, GL_DEPTH_COMPONENT32F, Width, Height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Target->DepthBuffer);
+  const bool bComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!bComplete) return nullptr;
+  return Target;
+}
+
+void FRenderTarget::ResolveInto(const FRenderTarget& Target) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Target.Framebuffer);
+  glBlitFramebuffer(0, 0, Width, Height, 0, 0, Target.Width, Target.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 FRenderTarget::~FRenderTarget() {
   if (Framebuffer) glDeleteFramebuffers(1, &Framebuffer);
   if (ColorTexture) glDeleteTextures(1, &ColorTexture);
   if (DepthBuffer) glDeleteRenderbuffers(1, &DepthBuffer);
+  if (ColorBuffer) glDeleteRenderbuffers(1, &ColorBuffer);
 }
 
 void FRenderTarget::Bind() const {

@@ -16,6 +16,9 @@ class FRenderTarget {
  public:
   // Null when the driver refuses the size or format.
   static std::unique_ptr<FRenderTarget> Create(int32_t Width, int32_t Height, ERenderTargetFormat Format, bool bWithDepth);
+  // A target of several samples a pixel with a depth buffer; it has no texture and is shown by
+  // resolving it into a target of the same size. Samples are capped to what the driver offers.
+  static std::unique_ptr<FRenderTarget> CreateMultisampled(int32_t Width, int32_t Height, ERenderTargetFormat Format, int32_t Samples);
   ~FRenderTarget();
   FRenderTarget(const FRenderTarget&) = delete;
   FRenderTarget& operator=(const FRenderTarget&) = delete;
@@ -25,6 +28,10 @@ class FRenderTarget {
   FIntPoint GetSize() const { return {Width, Height}; }
   uint32_t GetFramebuffer() const { return Framebuffer; }
   uint32_t GetColorTexture() const { return ColorTexture; }
+  // 1 for a plain target.
+  int32_t GetSamples() const { return Samples; }
+  // Averages this target's samples into Target's colour (same size).
+  void ResolveInto(const FRenderTarget& Target) const;
 
   // Binds the target for drawing, with the viewport covering it.
   void Bind() const;
@@ -40,5 +47,6 @@ class FRenderTarget {
  private:
   FRenderTarget() = default;
   int32_t Width = 0, Height = 0;
-  uint32_t Framebuffer = 0, ColorTexture = 0, DepthBuffer = 0;
+  int32_t Samples = 1;
+  uint32_t Framebuffer = 0, ColorTexture = 0, DepthBuffer = 0, ColorBuffer = 0;
 };

@@ -21,13 +21,13 @@ namespace {
 
 // The sun's shadow map: finer for large pictures (the 4K picture), coarser for the window and
 // small views so a processor-only driver keeps its frame rate.
-constexpr int32_t SmallShadowMapSize = 1024, LargeShadowMapSize = 2048;
 constexpr int32_t LargeShadowFromWidth = 2000;
 constexpr int32_t MeterWidth = 64, MeterHeight = 36;
 constexpr int32_t MaxLocalLights = 16;
 // Shadows cover the casters within this distance of the camera, so one far-off object does not
 // spread the shadow map over a whole plot.
-constexpr double ShadowReachCm = 6000.0;
+constexpr double BaseShadowReachCm = 6000.0;
+constexpr int32_t MaxShadowMapSize = 4096;
 // A frame's measurement not collected after this many frames is given up.
 constexpr int32_t MeasurementPatienceFrames = 8;
 // The sun of a clear noon and the sky it lights, the scale of the sky model below.
@@ -137,6 +137,8 @@ struct FGpuMesh {
 struct FGpuTexture {
   std::weak_ptr<UObject> Source;
   uint64_t Revision = 0;
+  int32_t MipBias = 0;     // the quality it was uploaded at
+  float Anisotropy = 1;
   GLuint Texture = 0;
   int64_t LastFrame = 0;
   ~FGpuTexture() {
@@ -210,6 +212,10 @@ struct FSceneRenderer::FImpl {
   int32_t ShadowMapSize = 0;
   GLuint MeterTexture = 0, MeterFramebuffer = 0;
   std::unique_ptr<FRenderTarget> SceneColor;
+  // The scene drawn with several samples a pixel, resolved into SceneColor (only with them).
+  std::unique_ptr<FRenderTarget> SceneColorSamples;
+  FRenderQuality Quality;
+  FSceneRenderer::FFrameStats Stats;
   std::unordered_map<const FStaticMeshData*, std::unique_ptr<FGpuMesh>> Meshes;
   std::unordered_map<const UTexture2D*, std::unique_ptr<FGpuTexture>> Textures;
   struct FMeasurement {
@@ -253,7 +259,6 @@ struct FSceneRenderer::FImpl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &MaxAnisotropy);
-      MaxAnisotropy = std::min(MaxAnisotropy, 8.0f);
     }
   }
 
@@ -344,7 +349,9 @@ struct FSceneRenderer::FImpl {
   GLuint TextureFor(const std::shared_ptr<UTexture2D>& Texture) {
     if (!Texture || !Texture->HasValidMips() || Texture->Mips.empty()) return 0;
     auto& Slot = Textures[Texture.get()];
-    if (Slot && !Slot->Source.expired() && Slot->Source.lock().get() == Texture.get() && Slot->Revision == Texture->GetRevision()) {
+    const float Anisotropy = std::min(MaxAnisotropy, Quality.MaxAnisotropy);
+    if (Slot && !Slot->Source.expired() && Slot->Source.lock().get() == Texture.get() && Slot->Revision == Texture->GetRevision() &&
+        Slot->MipBias == Quality.TextureMipBias && Slot->Anisotropy == Anisotropy) {
       Slot->LastFrame = Frame;
       return Slot->Texture;
     }
@@ -352,6 +359,8 @@ struct FSceneRenderer::FImpl {
     if (!Slot->Texture) glGenTextures(1, &Slot->Texture);
     Slot->Source = Texture->weak_from_this();
     Slot->Revision = Texture->GetRevision();
+    Slot->MipBias = Quality.TextureMipBias;
+    Slot->Anisotropy = Anisotropy;
     Slot->LastFrame = Frame;
     glBindTexture(GL_TEXTURE_2D, Slot->Texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -359,7 +368,10 @@ struct FSceneRenderer::FImpl {
     GLint MaxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
     int Level = 0;
-    for (const FTexture2DMipMap& Mip : Texture->Mips) {
+    // The texture detail setting leaves out the finest levels, never the last one.
+    const size_t FirstMip = std::min<size_t>(static_cast<size_t>(Quality.TextureMipBias), Texture->Mips.size() - 1);
+    for (size_t Index = FirstMip; Index < Texture->Mips.size(); ++Index) {
+      const FTexture2DMipMap& Mip = Texture->Mips[Index];
       if (Mip.SizeX > MaxSize || Mip.SizeY > MaxSize) continue;  // too large for this driver: start lower
       glTexImage2D(GL_TEXTURE_2D, Level++, Format, Mip.SizeX, Mip.SizeY, 0, GL_BGRA, GL_UNSIGNED_BYTE, Mip.Pixels.data());
     }
@@ -374,7 +386,7 @@ struct FSceneRenderer::FImpl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(Texture->AddressY));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (MaxAnisotropy > 1) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, MaxAnisotropy);
+    if (MaxAnisotropy > 1) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Anisotropy);
     return Slot->Texture;
   }
 
@@ -471,6 +483,13 @@ struct FSceneRenderer::FImpl {
   void ExposurePass(FFrame& F);
   void PostPass(FFrame& F);
 
+  // A component with a draw distance that lies wholly beyond it (scaled by the view distance).
+  bool IsBeyondDrawDistance(const UPrimitiveComponent& Component, const FBox& Bounds, const FVector& Eye) const {
+    if (Component.MaxDrawDistance <= 0 || !Bounds.bIsValid) return false;
+    const double Gap = (Bounds.GetCenter() - Eye).Size() - Bounds.GetExtent().Size();
+    return Gap > static_cast<double>(Component.MaxDrawDistance) * Quality.ViewDistanceScale;
+  }
+
   static void SetVector(FGlProgram& Program, const char* Name, const FVector& V) {
     glUniform3f(Program.Uniform(Name), static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z));
   }
@@ -518,11 +537,19 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
                                    float DeltaSeconds) {
   ++Frame;
   DrawCount = 0;
+  Stats = {};
   const int32_t Width = Target.GetWidth(), Height = Target.GetHeight();
   if (!SceneColor || SceneColor->GetWidth() != Width || SceneColor->GetHeight() != Height) {
     SceneColor = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Linear16F, true);
     if (!SceneColor) return;
   }
+  if (Quality.MsaaSamples <= 1) {
+    SceneColorSamples.reset();
+  } else if (!SceneColorSamples || SceneColorSamples->GetSize() != SceneColor->GetSize()) {
+    SceneColorSamples = FRenderTarget::CreateMultisampled(Width, Height, ERenderTargetFormat::Linear16F, Quality.MsaaSamples);
+  }
+  const FRenderTarget& Drawn = SceneColorSamples ? *SceneColorSamples : *SceneColor;
+  Stats.Samples = Drawn.GetSamples();
   if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
 
   FFrame F(World, View, State, Target, DeltaSeconds);
@@ -530,13 +557,14 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   SunAndSkyOf(F);
   ShadowPass(F);
   // The scene in linear light: the sky first, behind everything, then the lit meshes.
-  SceneColor->Bind();
+  Drawn.Bind();
   glDepthMask(GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SkyPass(F);
   LitPass(F);
+  if (&Drawn != SceneColor.get()) Drawn.ResolveInto(*SceneColor);
   ExposurePass(F);
   PostPass(F);
 
@@ -606,8 +634,12 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
       const UStaticMesh* Mesh = MeshComponent->GetStaticMesh();
       if (!Mesh || !Mesh->GetRenderData()) continue;
       const FStaticMeshData& Data = *Mesh->GetRenderData();
-      const FMatrix44f LocalToWorld = FMatrix44f::FromTransform(MeshComponent->GetComponentTransform(), Origin);
       const FBox Bounds = MeshComponent->GetWorldBounds();
+      if (IsBeyondDrawDistance(*MeshComponent, Bounds, Origin)) {
+        ++Stats.LeftOutByDistance;
+        continue;
+      }
+      const FMatrix44f LocalToWorld = FMatrix44f::FromTransform(MeshComponent->GetComponentTransform(), Origin);
       if (MeshComponent->CastShadow && Bounds.bIsValid) CasterBounds += Bounds;
       const double Distance = Bounds.bIsValid ? (Bounds.GetCenter() - Origin).Size() : 0;
       const FVector Centre = Bounds.bIsValid ? Bounds.GetCenter() - Origin : FVector();
@@ -651,6 +683,7 @@ void FSceneRenderer::FImpl::ShadowPass(FFrame& F) {
   const FVector& SunDirection = F.SunDirection;
   const int32_t Width = F.Width;
   const std::vector<FDrawItem>& Opaque = F.Opaque;
+  const double ShadowReachCm = BaseShadowReachCm * Quality.ShadowDistanceScale;
   if (bHasSun && Sun->CastShadows && SunVisible > 0 && CasterBounds.bIsValid) {
     FBox Near(FVector::Max(CasterBounds.Min, Origin - FVector(ShadowReachCm, ShadowReachCm, ShadowReachCm)),
               FVector::Min(CasterBounds.Max, Origin + FVector(ShadowReachCm, ShadowReachCm, ShadowReachCm)));
@@ -671,7 +704,8 @@ void FSceneRenderer::FImpl::ShadowPass(FFrame& F) {
       Bias.At(0, 3) = Bias.At(1, 3) = Bias.At(2, 3) = 0.5f;
       F.WorldToShadow = Bias * LightClip;
 
-      UseShadowMapSize(Width >= LargeShadowFromWidth ? LargeShadowMapSize : SmallShadowMapSize);
+      UseShadowMapSize(Width >= LargeShadowFromWidth ? std::min(Quality.ShadowMapSize * 2, MaxShadowMapSize) : Quality.ShadowMapSize);
+      Stats.ShadowMapSize = ShadowMapSize;
       glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
       glViewport(0, 0, ShadowMapSize, ShadowMapSize);
       glClear(GL_DEPTH_BUFFER_BIT);
@@ -901,7 +935,9 @@ void FSceneRenderer::FImpl::PostPass(FFrame& F) {
   const FPostProcessSettings& Post = F.Post;
   const float PreExposure = F.PreExposure;
   const GLuint SceneTexture = SceneColor->GetColorTexture();
-  const bool bBloom = Post.BloomIntensity > 0;
+  // Without grading the picture gets the tone curve alone: no bloom, colour grading or vignette.
+  const bool bGrading = Quality.bColourGrading;
+  const bool bBloom = bGrading && Post.BloomIntensity > 0;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, SceneTexture);
   if (bBloom) {
@@ -923,10 +959,11 @@ void FSceneRenderer::FImpl::PostPass(FFrame& F) {
     glUniform3f(ToneMapProgram.Uniform(Name), static_cast<float>(std::max(V.X * V.W, Least)), static_cast<float>(std::max(V.Y * V.W, Least)),
                 static_cast<float>(std::max(V.Z * V.W, Least)));
   };
-  SetGrading("Saturation", Post.ColorSaturation, 0.0);
-  SetGrading("Contrast", Post.ColorContrast, 0.01);
-  SetGrading("GammaHighlights", Post.ColorGammaHighlights, 0.01);
-  glUniform1f(ToneMapProgram.Uniform("Vignette"), std::clamp(Post.VignetteIntensity, 0.0f, 1.0f));
+  const FVector4 Neutral{1, 1, 1, 1};
+  SetGrading("Saturation", bGrading ? Post.ColorSaturation : Neutral, 0.0);
+  SetGrading("Contrast", bGrading ? Post.ColorContrast : Neutral, 0.01);
+  SetGrading("GammaHighlights", bGrading ? Post.ColorGammaHighlights : Neutral, 0.01);
+  glUniform1f(ToneMapProgram.Uniform("Vignette"), bGrading ? std::clamp(Post.VignetteIntensity, 0.0f, 1.0f) : 0.0f);
   glUniform1f(ToneMapProgram.Uniform("Bloom"), bBloom ? std::min(Post.BloomIntensity, 8.0f) : 0.0f);
   glUniform1i(ToneMapProgram.Uniform("BloomFirstLevel"), 3);
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -943,6 +980,9 @@ FSceneRenderer::~FSceneRenderer() = default;
 bool FSceneRenderer::IsReady() const { return Impl->bReady; }
 const std::string& FSceneRenderer::GetError() const { return Impl->Error; }
 int32_t FSceneRenderer::GetLastDrawCount() const { return Impl->DrawCount; }
+void FSceneRenderer::SetQuality(const FRenderQuality& Quality) { Impl->Quality = Quality; }
+const FRenderQuality& FSceneRenderer::GetQuality() const { return Impl->Quality; }
+FSceneRenderer::FFrameStats FSceneRenderer::GetLastFrameStats() const { return Impl->Stats; }
 
 void FSceneRenderer::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds) {
   if (!Impl->bReady || Target.GetWidth() <= 0 || Target.GetHeight() <= 0) return;

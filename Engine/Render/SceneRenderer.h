@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/RenderQuality.h"
 #include "Render/RenderTarget.h"
 #include "Render/SceneView.h"
 
@@ -37,6 +38,17 @@ class FSceneRenderer {
 
   // Number of draw calls of the last frame (meshes and shadow casters), for benchmarks and tests.
   int32_t GetLastDrawCount() const;
+
+  // What the following frames spend: shadow map, samples, view distance, grading, textures.
+  void SetQuality(const FRenderQuality& Quality);
+  const FRenderQuality& GetQuality() const;
+  // What the last frame spent, for tests.
+  struct FFrameStats {
+    int32_t ShadowMapSize = 0;      // 0: no shadow drawn
+    int32_t Samples = 1;            // of the scene's pixels
+    int32_t LeftOutByDistance = 0;  // components beyond their draw distance
+  };
+  FFrameStats GetLastFrameStats() const;
 
  private:
   struct FImpl;

@@ -2,7 +2,11 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Render/CopyPass.h"
+#include "Render/RenderQuality.h"
 #include "World/World.h"
 
 namespace {
@@ -41,6 +45,7 @@ FSceneViewport::~FSceneViewport() {
   if (Context && Context->MakeCurrent()) {
     if (InterfaceTexture) glDeleteTextures(1, &InterfaceTexture);
     SceneTarget.reset();
+    ReducedTarget.reset();
     Renderer.reset();
   }
 }
@@ -83,10 +88,12 @@ void FSceneViewport::Draw(float DeltaSeconds) {
     SceneTarget = FRenderTarget::Create(Size.X, Size.Y, ERenderTargetFormat::Color8, false);
     if (!SceneTarget) return;
   }
+  const FRenderQuality Quality = FRenderQuality::FromConsoleVariables();
+  Renderer->SetQuality(Quality);
   FSceneView View;
   bHasView = World && ViewSource && ViewSource(View);
   if (bHasView) {
-    Renderer->Render(*World, View, ViewState, *SceneTarget, DeltaSeconds);
+    RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
     LastView = View;
   } else {
     SceneTarget->Bind();
@@ -120,6 +127,22 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   OnViewportRendered.Broadcast(*this);
   Context->MakeCurrent();  // listeners may have drawn elsewhere
   Context->Present();
+}
+
+void FSceneViewport::RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds) {
+  const double Share = std::clamp(ScreenPercentage, 10.0f, 100.0f) / 100.0;
+  const FIntPoint Size = SceneTarget->GetSize();
+  const FIntPoint Reduced{std::max(1, static_cast<int32_t>(std::floor(Size.X * Share + 0.5))), std::max(1, static_cast<int32_t>(std::floor(Size.Y * Share + 0.5)))};
+  FRenderTarget* Into = SceneTarget.get();
+  if (Reduced != Size) {
+    if (!ReducedTarget || ReducedTarget->GetSize() != Reduced) ReducedTarget = FRenderTarget::Create(Reduced.X, Reduced.Y, ERenderTargetFormat::Color8, false);
+    if (ReducedTarget) Into = ReducedTarget.get();
+  } else {
+    ReducedTarget.reset();
+  }
+  Renderer->Render(*World, View, ViewState, *Into, DeltaSeconds);
+  SceneDrawSize = Into->GetSize();
+  if (Into != SceneTarget.get()) SceneTarget->DrawScaledFrom(*Into, 0, 0, 1, 1);
 }
 
 void FSceneViewport::CompositeInterface(const FInterfaceImage& Image) {

@@ -58,6 +58,10 @@ class FSceneViewport {
   void SetHeadlessSize(FIntPoint Size) { HeadlessSize = Size; }
   bool HasWindow() const { return Context->HasWindow(); }
 
+  // The size the last frame's scene was drawn at before it was scaled to GetSize: smaller while
+  // the screen percentage is below 100.
+  FIntPoint GetSceneDrawSize() const { return SceneDrawSize; }
+
   // The last frame's view without the interface; valid until the next Draw. Null before one.
   FRenderTarget* GetSceneTarget() const { return SceneTarget.get(); }
   const FSceneView& GetLastView() const { return LastView; }
@@ -85,11 +89,16 @@ class FSceneViewport {
  private:
   FSceneViewport() = default;
   void CompositeInterface(const FInterfaceImage& Image);
+  // Draws the scene into SceneTarget, through a smaller picture below 100 percent.
+  void RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds);
   std::vector<FColor> ComposedPixels(const FInterfaceImage* Image);
 
   std::unique_ptr<FRenderContext> Context;
   std::unique_ptr<FSceneRenderer> Renderer;
   std::unique_ptr<FRenderTarget> SceneTarget;
+  // The scene at the screen percentage, scaled up into SceneTarget.
+  std::unique_ptr<FRenderTarget> ReducedTarget;
+  FIntPoint SceneDrawSize;
   FSceneViewState ViewState;
   FSceneView LastView;
   bool bHasView = false;

@@ -13,6 +13,9 @@ class UPrimitiveComponent : public USceneComponent {
   bool IsCollisionEnabled() const { return CollisionEnabled != ECollisionEnabled::NoCollision; }
 
   bool CastShadow = true;
+  // Beyond this distance from the eye (centimetres, times the view-distance setting) the
+  // component is not drawn; 0: drawn at any distance.
+  float MaxDrawDistance = 0;
 
  private:
   ECollisionEnabled CollisionEnabled = ECollisionEnabled::QueryAndPhysics;

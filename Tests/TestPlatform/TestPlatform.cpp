@@ -129,6 +129,17 @@ struct FTestPlatform::FImpl {
   uint64_t ReleasedBelow = 0;
   int HeldNow = 0;
   std::vector<FRecordedRequest> Requests;
+  struct FUploadSession {
+    std::string Name;
+    int64_t ParentId = 0;
+    uint64_t Size = 0;
+    std::string Received;
+  };
+  std::vector<FTestDriveItem> DriveItems;
+  int64_t NextDriveId = 7001;
+  std::map<std::string, FUploadSession> Uploads;
+  int NextUploadNumber = 1;
+  std::set<int64_t> ReadPermissions;
   FTestEventStreams Streams;
   std::set<std::string> GoneLinks;
   int UnchangedStatus = 304;
@@ -153,6 +164,8 @@ struct FTestPlatform::FImpl {
   std::shared_ptr<const std::vector<uint8_t>> ExportOf(const FGlbModel& Shape, const json& Source,
                                                        const std::string& Version) const;
   void InstallRoutes();
+  void InstallUploadRoutes();
+  bool AuthorizeOrganization(const httplib::Request& Req, httplib::Response& Res);
   void InstallEventRoutes();
   int64_t ModelOfLink(const std::string& Link);
   bool IsGone(const std::string& Link);
@@ -194,6 +207,10 @@ std::optional<FTestFault> FTestPlatform::FImpl::TakeFault(const std::string& Met
     if (Fault.Times == 0) continue;
     if (!Fault.Method.empty() && Fault.Method != Method) continue;
     if (!StartsWith(Path, Fault.PathPrefix)) continue;
+    if (Fault.Skip > 0) {
+      --Fault.Skip;
+      continue;
+    }
     if (Fault.Times > 0) --Fault.Times;
     return Fault;
   }
@@ -611,12 +628,124 @@ void FTestPlatform::FImpl::InstallRoutes() {
   });
 }
 
+bool FTestPlatform::FImpl::AuthorizeOrganization(const httplib::Request& Req, httplib::Response& Res) {
+  if (!Authorize(Req, Res)) return false;
+  if (Req.get_header_value("X-Org-Id") == "42") return true;
+  AnswerMessage(Res, 403, "Choose an organisation first.");
+  return false;
+}
+
+void FTestPlatform::FImpl::InstallUploadRoutes() {
+  Route("GET", "/api/drive/uploads", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    if (AuthorizeOrganization(Req, Res)) AnswerJson(Res, 200, {{"id", UploadsFolderId}, {"name", "Uploads"}});
+  });
+
+  Route("GET", R"(/api/drive/(\d+))", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    if (!AuthorizeOrganization(Req, Res)) return;
+    const int64_t Id = std::stoll(Req.matches[1]);
+    if (Req.get_param_value("list") != "true") return AnswerMessage(Res, 400, "Unknown listing.");
+    const std::string Type = Req.get_param_value("type");
+    json Children = json::array();
+    std::lock_guard Lock(Mutex);
+    for (const FTestDriveItem& Item : DriveItems)
+      if (Item.ParentId == Id && (Type.empty() || Type == std::to_string(Item.TypeId)))
+        Children.push_back({{"id", Item.Id}, {"name", Item.Name}, {"parent_id", Item.ParentId}, {"type", Item.TypeId}});
+    AnswerJson(Res, 200, {{"id", Id}, {"children", Children}});
+  });
+
+  Route("POST", R"(/api/drive/(\d+))", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    if (!AuthorizeOrganization(Req, Res)) return;
+    const json Body = json::parse(Req.body, nullptr, false);
+    if (!Body.is_object() || !Body.contains("name") || !Body["name"].is_string() || Body.value("type_id", 0) != 16)
+      return AnswerMessage(Res, 422, "A folder needs a name and the folder type.");
+    FTestDriveItem Folder{0, Body["name"].get<std::string>(), std::stoll(Req.matches[1]), 16, {}};
+    std::lock_guard Lock(Mutex);
+    Folder.Id = NextDriveId++;
+    DriveItems.push_back(Folder);
+    AnswerJson(Res, 201, {{"id", Folder.Id}, {"name", Folder.Name}, {"parent_id", Folder.ParentId}});
+  });
+
+  Route("POST", "/api/drive/uploads", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    if (!AuthorizeOrganization(Req, Res)) return;
+    const json Body = json::parse(Req.body, nullptr, false);
+    if (!Body.is_object() || !Body.contains("name") || !Body["name"].is_string() || !Body.contains("parent_id") ||
+        !Body["parent_id"].is_number_integer() || !Body.contains("size") || !Body["size"].is_number_integer() ||
+        Body["size"].get<int64_t>() <= 0)
+      return AnswerMessage(Res, 422, "An upload needs a name, a folder and a size.");
+    std::lock_guard Lock(Mutex);
+    // Ids that only survive the trip as an encoded path segment.
+    const std::string Id = "up " + std::to_string(NextUploadNumber++) + "+k";
+    Uploads[Id] = {Body["name"].get<std::string>(), Body["parent_id"].get<int64_t>(), Body["size"].get<uint64_t>(), {}};
+    AnswerJson(Res, 201, {{"upload_id", Id}});
+  });
+
+  Route("PUT", R"(/api/drive/uploads/([^/]+))",
+        [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault* Fault) {
+          if (!AuthorizeOrganization(Req, Res)) return;
+          std::unique_lock Lock(Mutex);
+          const auto It = Uploads.find(Req.matches[1]);
+          if (It == Uploads.end()) return AnswerMessage(Res, 404, "No such upload.");
+          FUploadSession& Upload = It->second;
+          const std::string OffsetText = Req.get_param_value("offset");
+          if (OffsetText != std::to_string(Upload.Received.size()))
+            return AnswerJson(Res, 409, {{"message", "The chunk does not start where the upload stands."},
+                                         {"received", Upload.Received.size()}});
+          if (Upload.Received.size() + Req.body.size() > Upload.Size)
+            return AnswerMessage(Res, 400, "The chunk goes past the size of the upload.");
+          if (Fault && Fault->Kind == ETestFaultKind::DropAfterBytes) {
+            Upload.Received.append(Req.body, 0, std::min(Fault->Bytes, Req.body.size()));
+            Lock.unlock();
+            Res.set_content_provider(1, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+          }
+          Upload.Received += Req.body;
+          AnswerJson(Res, 200, {{"received", Upload.Received.size()}});
+        });
+
+  Route("GET", R"(/api/drive/uploads/([^/]+))", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    if (!AuthorizeOrganization(Req, Res)) return;
+    std::lock_guard Lock(Mutex);
+    const auto It = Uploads.find(Req.matches[1]);
+    if (It == Uploads.end()) return AnswerMessage(Res, 404, "No such upload.");
+    AnswerJson(Res, 200, {{"upload_id", It->first}, {"received", It->second.Received.size()}, {"size", It->second.Size}});
+  });
+
+  Route("POST", R"(/api/drive/uploads/([^/]+)/finish)",
+        [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+          if (!AuthorizeOrganization(Req, Res)) return;
+          std::lock_guard Lock(Mutex);
+          const auto It = Uploads.find(Req.matches[1]);
+          if (It == Uploads.end()) return AnswerMessage(Res, 404, "No such upload.");
+          if (It->second.Received.size() != It->second.Size)
+            return AnswerMessage(Res, 409, "The upload is not complete.");
+          FTestDriveItem File{NextDriveId++, It->second.Name, It->second.ParentId, 0, std::move(It->second.Received)};
+          Uploads.erase(It);
+          DriveItems.push_back(File);
+          AnswerJson(Res, 200, {{"id", File.Id}, {"name", File.Name}});
+        });
+
+  Route("POST", R"(/api/resources/(\d+)/permissions)",
+        [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+          if (!AuthorizeOrganization(Req, Res)) return;
+          const json Body = json::parse(Req.body, nullptr, false);
+          if (!Body.is_object() || Body.value("permission", "") != "READ" || !Body.contains("user_id"))
+            return AnswerMessage(Res, 422, "A permission needs a user and a kind.");
+          const int64_t Id = std::stoll(Req.matches[1]);
+          std::lock_guard Lock(Mutex);
+          if (std::none_of(DriveItems.begin(), DriveItems.end(), [&](const FTestDriveItem& I) { return I.Id == Id; }))
+            return AnswerMessage(Res, 404, "No such resource.");
+          if (!ReadPermissions.insert(Id).second) return AnswerMessage(Res, 409, "The permission exists already.");
+          AnswerJson(Res, 201, {{"resource_id", Id}, {"permission", "READ"}});
+        });
+}
+
 FTestPlatform::FTestPlatform() : Impl(std::make_unique<FImpl>()), Data(MakeSampleData()) {
   Impl->Data = &Data;
   Impl->Server.new_task_queue = [] { return new httplib::ThreadPool(24); };
   Impl->Server.set_keep_alive_timeout(1);
-  Impl->Server.set_payload_max_length(64u << 20);
+  Impl->Server.set_payload_max_length(256u << 20);
   Impl->InstallRoutes();
+  Impl->InstallUploadRoutes();
   Impl->InstallEventRoutes();
   // The key pair that signs offered installers, made fresh for every platform.
   Impl->SigningKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
@@ -705,6 +834,16 @@ uint8_t FTestPlatform::GeneratedFileByte(uint64_t Index) {
 void FTestPlatform::AddFault(FTestFault Fault) {
   std::lock_guard Lock(Impl->Mutex);
   Impl->Faults.push_back(std::move(Fault));
+}
+
+std::vector<FTestDriveItem> FTestPlatform::GetDriveItems() const {
+  std::lock_guard Lock(Impl->Mutex);
+  return Impl->DriveItems;
+}
+
+std::vector<int64_t> FTestPlatform::GetReadPermissions() const {
+  std::lock_guard Lock(Impl->Mutex);
+  return {Impl->ReadPermissions.begin(), Impl->ReadPermissions.end()};
 }
 
 void FTestPlatform::ClearFaults() {

@@ -4,7 +4,10 @@
 // rotation, profile, organisations, device sign-out, the drive listing, previews, demo
 // pictures, organisation logos, exports of drive models and demos as binary glTF, export files
 // by link with entity tags, plain files with ranges, the application status in every shape with
-// installers signed by a key pair of its own, the contact submission, and the live events stream.
+// installers signed by a key pair of its own, the contact submission, the live events stream,
+// and uploads into the drive: the uploads folder, its folders (type 16), upload sessions whose
+// chunks are accepted only at the offset received so far, the "received" query, the finish
+// that makes a drive file, and read permissions (a second grant answers 409).
 //
 // Tests steer it from their own thread: faults (a status, a connection dropped after some
 // bytes, a body that stalls, a delay), answers held back until released, and every request it
@@ -29,6 +32,8 @@ enum class ETestFaultKind : uint8_t {
   Delay,            // wait Seconds before answering normally
   Flood,            // answer Status with Bytes of filler, its length declared (or chunked when
                     // Undeclared), as a hostile server would; nothing of it is kept here
+  // On an upload chunk (DropAfterBytes): the server keeps Bytes of the chunk and closes the
+  // connection without a whole answer.
 };
 
 struct FTestFault {
@@ -40,7 +45,20 @@ struct FTestFault {
   size_t Bytes = 0;
   double Seconds = 0;
   int Times = 1;  // how many requests it hits; -1 = all
+<<<<<<< HEAD
   bool bUndeclared = false;  // Flood: chunked, no length announced
+=======
+  int Skip = 0;   // matching requests it lets through before it starts to hit
+};
+
+// An item of the drive made through the upload protocol: a folder or an uploaded file.
+struct FTestDriveItem {
+  int64_t Id = 0;
+  std::string Name;
+  int64_t ParentId = 0;
+  int32_t TypeId = 0;  // 16 for folders
+  std::string Bytes;   // an uploaded file's content
+>>>>>>> main
 };
 
 // A fault answering a status (and a JSON body) to the next request of that verb and path.
@@ -118,6 +136,12 @@ class FTestPlatform {
   // Until exactly Count streams are open; false after the time-out.
   bool WaitForOpenEventStreams(int Count, double TimeoutSeconds = 5.0) const;
   bool WaitForEventStreamsServed(int Count, double TimeoutSeconds = 5.0) const;
+
+  // The drive's uploads folder, and what the upload protocol has made in it so far.
+  static constexpr int64_t UploadsFolderId = 900;
+  std::vector<FTestDriveItem> GetDriveItems() const;
+  // The resources (drive file ids) that have been granted read permission.
+  std::vector<int64_t> GetReadPermissions() const;
 
   void AddFault(FTestFault Fault);
   void ClearFaults();

@@ -164,6 +164,12 @@
   // Activation gives the keyboard back to the top layer on the next frame.
   void OnApplicationActivated(bool bActivated);
 
+  // --- The walking-speed governor ---
+  // Registers the per-frame governor over a fresh state for this run.
+  void StartWalkingSpeedGovernor();
+  // One frame of it; always keeps ticking.
+  bool TickWalkingSpeed(float DeltaSeconds, FLumivaleWalkingSpeed& State);
+
   // --- What the flows and their tests read ---
   ULumivalePlatform* GetPlatformClient() const;
   FLumivaleLayers* GetLayers() const { return Layers.get(); }

@@ -26,6 +26,7 @@
 #include "Platform/LumivaleRequestOptions.h"
 #include "Platform/LumivaleResponse.h"
 #include "Platform/LumivaleSignInReply.h"
+#include "Platform/LumivaleUploadSession.h"
 #include "Platform/LumivaleUser.h"
 #include "Process/UrlOpener.h"
 
@@ -147,6 +148,22 @@ class ULumivalePlatform : public UObject {
   // Posts the JSON text to the contact submission; the completion hears whether it was taken.
   void SubmitContact(const std::string& JsonText, std::function<void(bool bOk)> Completion);
 
+  // --- Uploads and sharing ---
+  // Puts the file into the folder of that name (found ignoring case, else created) under the
+  // organisation's uploads folder, in chunks of at most 8 MiB read from disk one at a time on the
+  // thread pool, recovering a failed chunk by asking how much the server holds. OnDone is called
+  // once, except when the sign-in session changes, the update-required state begins or the
+  // client is destroyed meanwhile: then the upload stops without a word.
+  void UploadToDrive(const std::string& FilePath, const std::string& FolderName, FLumivaleOnUploadDone OnDone,
+                     FLumivaleOnUploadProgress OnProgress);
+  // "<server>/v/<id>/<slug>": the title's letters and digits of every script (A-Z lower-cased),
+  // every run of other characters one "-", none at either end.
+  [[nodiscard]] std::string MakeShareLink(int64_t ResourceId, const std::string& Title) const;
+  // Granted when the answer is 2xx or 409 (already granted).
+  void GrantReadPermission(int64_t ResourceId, std::function<void(bool bGranted)> Done);
+  // The random step (0 to 32767) of each back-off; a seam for tests.
+  std::function<int32_t()> UploadRandomStep;
+
   // --- Fields, as the flows read them ---
   std::function<void()> OnSignedOut;
   std::function<void(const std::string& DownloadUrl)> OnUpdateRequired;
@@ -191,6 +208,23 @@ class ULumivalePlatform : public UObject {
   FLumivaleRequestHandlePtr SendExport(const FLumivaleJsonObject& Body, FLumivaleOnResponse OnComplete,
                                        FLumivaleOnProgress OnProgress);
   bool IsAllowedDownloadAddress(const std::string& Address) const;
+
+  void OnUploadsFolderAnswered(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadStart> Start);
+  void FindOrCreateFolder(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadStart> Start);
+  void OnFolderCreated(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadStart> Start);
+  void StartUpload(int64_t FolderId, std::shared_ptr<FLumivaleUploadStart> Start);
+  void OnUploadCreated(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadStart> Start);
+  void ContinueUpload(std::shared_ptr<FLumivaleUploadSession> Session);
+  void OnChunkRead(std::shared_ptr<FLumivaleUploadSession> Session, bool bOk, int64_t Offset,
+                   std::vector<uint8_t> Bytes);
+  void PutUploadChunk(std::shared_ptr<FLumivaleUploadSession> Session, int64_t Offset, std::vector<uint8_t> Bytes);
+  void OnChunkAnswered(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadSession> Session,
+                       int64_t Length);
+  void QueryUpload(std::shared_ptr<FLumivaleUploadSession> Session);
+  void OnUploadQueried(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadSession> Session);
+  void OnUploadFinished(const FLumivaleResponse& Response, std::shared_ptr<FLumivaleUploadSession> Session);
+  // The request path of an upload session, its id encoded as one path segment.
+  static std::string UploadPath(const FLumivaleUploadSession& Session);
   TWeakObjectPtr<ULumivalePlatform> WeakThis() { return TWeakObjectPtr<ULumivalePlatform>(this); }
 
   std::shared_ptr<FHttpManager> Http;

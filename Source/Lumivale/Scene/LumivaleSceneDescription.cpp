@@ -49,6 +49,7 @@ FSceneDescription ReadSceneDescriptionFromExtras(const FJsonValue& E) {
   if (!E.is_object()) return D;
   if (const FJsonValue* Unit = FJson::Find(E, "korvix_display_unit"); Unit && Unit->is_string()) D.DisplayUnit = Unit->get<std::string>();
   D.Sun = ReadSun(E);
+  D.Surroundings = ReadSurroundingsExtra(E);
   D.Sky = ReadSky(E);
   D.Shots = ReadShots(E);
   D.Follow = ReadFollowExtras(E);

@@ -12,6 +12,7 @@
 #include "Scene/LumivaleCameraSettings.h"
 #include "Scene/LumivaleShot.h"
 #include "Scene/LumivaleSunSky.h"
+#include "Scene/LumivaleSurroundingsCatalogue.h"
 #include "Viewing/LumivalePictureLogo.h"
 
 class UglTFRuntimeAsset;
@@ -27,6 +28,7 @@ struct FSceneDescription {
   std::string DisplayUnit = "mm";
   std::optional<FSunSettings> Sun;
   std::optional<FSkySettings> Sky;
+  std::optional<FSurroundingsSettings> Surroundings;  // "korvix_surroundings", version 1
   std::vector<FLumivaleShot> Shots;
   std::optional<FLumivaleFollowSource> Follow;
   // The JSON text of "korvix_sun" followed by that of "korvix_sky": equal objects give equal

@@ -49,6 +49,7 @@ void ALumivaleGameMode::BeginPlay() {
   FLumivaleSettings::PickQualityAutomatically();
   FLumivaleSettings::MigrateRenderScaleRule();
   FLumivaleSettings::StartWindowPlacementMemory();
+  StartWalkingSpeedGovernor();
 
   for (const std::string& Link : FindLinkOptions(FCommandLine::Get())) PushPendingLink(Link);
   if (UWorld* World = GetWorld()) {

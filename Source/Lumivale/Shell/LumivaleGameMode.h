@@ -19,6 +19,7 @@
 #include "Core/Math.h"
 #include "Flows/LumivaleFollowPolicy.h"
 #include "Flows/LumivaleShownModel.h"
+#include "Flows/LumivaleWalkingSpeed.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
 #include "Shell/LumivaleScreenHost.h"

@@ -1,0 +1,67 @@
+#pragma once
+// The plants around a model, grown again each time from the surroundings settings alone: every
+// random choice is a hash of the seed, the layer, the choice and the grid cell, so the same
+// model gets the same plants on every machine. Also the pad's mesh and the plan-rectangle
+// helpers the surroundings actor places it with. Centimetres, x and y in plan. Pure functions,
+// any thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Core/Math.h"
+#include "Scene/LumivalePlanRect.h"
+#include "Scene/LumivaleSurroundingsCatalogue.h"
+
+struct FPlantObstacle {
+  FPlanRect Rect;
+  bool bWidensClearArea = false;  // the clear area grows to hold it (a shown room)
+};
+
+struct FPlanSegment {
+  FVector2D Start, End;
+};
+
+struct FPlacedPlant {
+  int32_t Layer = 0;
+  std::string Kind;
+  int32_t Shape = 0;
+  double X = 0, Y = 0;
+  float Yaw = 0;    // degrees
+  float Scale = 1;
+};
+
+struct FMeshSectionData {
+  std::vector<FVector> Vertices;
+  std::vector<uint32_t> Triangles;
+  std::vector<FVector> Normals;
+  std::vector<FVector2D> UVs;
+};
+
+struct FGroundLevels {
+  float PadTop = 0;
+  float GroundLevel = 0;
+  bool bPadAllowed = false;
+};
+
+uint32_t PlantHash(uint32_t Seed, uint32_t Salt, uint32_t CellX, uint32_t CellY);
+// The hash's fraction in [0, 1), single precision.
+float PlantHashFraction(uint32_t Hash);
+
+std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, const FSurroundingsCatalogue& Catalogue,
+                                        const FPlanRect& Footprint, const FPlanRect& ClearArea, const std::vector<FPlanSegment>& ViewLines,
+                                        const FVector2D& SunDirection, const std::function<float(const std::string&)>& SizeOf,
+                                        const std::vector<FPlantObstacle>& Obstacles);
+
+// The union; an invalid rectangle gives way to a valid one.
+FPlanRect UnionRect(const FPlanRect& A, const FPlanRect& B);
+float RectSize(const FPlanRect& Rect);
+FPlanRect GrowRect(const FPlanRect& Rect, float Factor);
+FGroundLevels GroundLevels(const FPlanRect& Plot, const FPlanRect& Slab, bool bPadWanted);
+// The point lies between the segment's ends and within 28 degrees of it, seen from its start.
+bool InViewCone(const FVector2D& Point, const FPlanSegment& Segment);
+
+// The pad: a 1 cm slab whose top lies at z 0; Top is its top face, Edge its bevel and sides.
+void BuildGroundMesh(const FPlanRect& Rect, float TopTile, float EdgeTile, FMeshSectionData& Top, FMeshSectionData& Edge);
+// One quad of two triangles, wound so their face matches Normal.
+void AddQuad(FMeshSectionData& Section, const FVector (&Corners)[4], const FVector2D (&UVs)[4], const FVector& Normal);
