@@ -45,9 +45,7 @@ struct FTestFault {
   size_t Bytes = 0;
   double Seconds = 0;
   int Times = 1;  // how many requests it hits; -1 = all
-<<<<<<< HEAD
   bool bUndeclared = false;  // Flood: chunked, no length announced
-=======
   int Skip = 0;   // matching requests it lets through before it starts to hit
 };
 
@@ -58,7 +56,6 @@ struct FTestDriveItem {
   int64_t ParentId = 0;
   int32_t TypeId = 0;  // 16 for folders
   std::string Bytes;   // an uploaded file's content
->>>>>>> main
 };
 
 // A fault answering a status (and a JSON body) to the next request of that verb and path.
