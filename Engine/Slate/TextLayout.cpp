@@ -104,9 +104,14 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
 
   Shown = Transformed(MakeValidUtf8(Key.Text), Key.Transform);
   pango_layout_set_text(L, Shown.c_str(), static_cast<int>(Shown.size()));
+  // The layout is reused, so a cut from before is undone first.
+  pango_layout_set_ellipsize(L, PANGO_ELLIPSIZE_NONE);
   if (Key.WrapWidth >= 0) {
     pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.WrapWidth) * PANGO_SCALE));
     pango_layout_set_wrap(L, PANGO_WRAP_WORD_CHAR);
+  } else if (Key.EllipsisWidth >= 0) {
+    pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.EllipsisWidth) * PANGO_SCALE));
+    pango_layout_set_ellipsize(L, PANGO_ELLIPSIZE_END);
   } else {
     pango_layout_set_width(L, -1);
   }
@@ -117,6 +122,8 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
   pango_layout_get_extents(L, nullptr, &Logical);
   Size = {std::ceil(static_cast<double>(Logical.width) / PANGO_SCALE), std::ceil(static_cast<double>(Logical.height) / PANGO_SCALE)};
 }
+
+bool FSlateTextLayout::IsEllipsized() const { return Layout && pango_layout_is_ellipsized(static_cast<PangoLayout*>(Layout)); }
 
 double FSlateTextLayout::CaretX(int ByteIndex, double* OutY, double* OutHeight) const {
   if (!Layout) return 0;

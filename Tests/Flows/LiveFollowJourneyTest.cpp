@@ -7,7 +7,9 @@
 #include "AppHarness.h"
 #include "Character/PlayerControlComponent.h"
 #include "Scene/LumivaleScene.h"
+#include "Screens/LumivaleOverlayScreen.h"
 #include "Shell/LumivaleGameMode.h"
+#include "Toolkit/LumivaleFade.h"
 #include "Shell/LumivaleLinks.h"
 #include "Shell/LumivaleStrings.h"
 #include "Viewing/LumivaleRest.h"
@@ -79,6 +81,9 @@ TEST(LiveFollowJourney, AChangeOnTheWebReplacesTheDriveModelInPlace) {
   EXPECT_EQ(CountChecks(App), ChecksBefore);
 
   const FView Before = ViewOf(App);
+  const auto Updated = App.Mode().GetOverlay()->GetUpdatedFade();
+  ASSERT_TRUE(Updated);
+  EXPECT_EQ(Updated->GetOpacity(), 0.0f);
   App.Platform().SetModelVersion("101", "2");
   ASSERT_TRUE(App.Until([&] { return ShownVersion(App) == "2"; }, 20.0)) << App.Journal();
   const auto Checks = App.Platform().RequestsTo("POST", "/api/3d/export");
@@ -87,6 +92,8 @@ TEST(LiveFollowJourney, AChangeOnTheWebReplacesTheDriveModelInPlace) {
   EXPECT_EQ(After.Location, Before.Location);
   EXPECT_EQ(After.Rotation, Before.Rotation);
   EXPECT_TRUE(Placed(App));
+  EXPECT_GT(Updated->GetOpacity(), 0.0f) << "the overlay flashes its updated notice";
+  EXPECT_TRUE(App.IsShown(LocalText("modelUpdated")));
   EXPECT_EQ(App.Mode().FollowPolicy.Failures, 0);
   EXPECT_EQ(App.Platform().CountOpenEventStreams(), 1);
 }

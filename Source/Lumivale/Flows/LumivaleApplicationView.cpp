@@ -4,6 +4,7 @@
 #include "Loop/EngineLoop.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
+#include "Scene/LumivaleCameraSettings.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Slate/SlateApplication.h"
 #include "Viewing/LumivalePerson.h"
@@ -41,9 +42,17 @@ FLumivaleApplicationView::FLumivaleApplicationView(FEngineLoop& InLoop, FGameWin
     });
   }
   Loop.SetDrawHook([this](float DeltaSeconds) { Draw(DeltaSeconds); });
+  // Lenses fit their view to the real picture: the drawn window, or the interface's size when
+  // nothing is drawn.
+  FLumivaleLens::SetViewportSizeSource([this] {
+    if (Viewport) return Viewport->GetSize();
+    const FVector2D Size = FSlateApplication::Get().GetWindowSize();
+    return FIntPoint{static_cast<int32_t>(Size.X), static_cast<int32_t>(Size.Y)};
+  });
 }
 
 FLumivaleApplicationView::~FLumivaleApplicationView() {
+  FLumivaleLens::SetViewportSizeSource(nullptr);
   Loop.SetDrawHook(nullptr);
   Viewport.reset();
   FSlateApplication::Shutdown();

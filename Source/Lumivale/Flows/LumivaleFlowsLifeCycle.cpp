@@ -130,11 +130,9 @@ void ALumivaleGameMode::CloseLoadingScreen() {
 }
 
 std::shared_ptr<const FSlateBrush> ALumivaleGameMode::CacheDecodedPicture(const std::string& Key, const std::vector<uint8_t>& Bytes) {
-  const std::shared_ptr<UTexture2D> Texture = DecodePicture(Bytes);
-  if (!Texture) return nullptr;
-  std::shared_ptr<const FSlateBrush> Brush = MakePictureBrush(*Texture);
-  PictureBrushes[Key] = Brush;  // an existing key is replaced
-  return Brush;
+  // The game instance keeps the picture and its rounded brush alive under the key.
+  ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this);
+  return Instance ? Instance->CachePicture(Key, DecodePicture(Bytes)) : nullptr;
 }
 
 ALumivaleScene* ALumivaleGameMode::GetScene() const { return Scene.Get(); }

@@ -198,7 +198,7 @@
   std::shared_ptr<const FSlateBrush> CacheDecodedPicture(const std::string& Key, const std::vector<uint8_t>& Bytes);
   // Runs the step on the next frame while the game mode exists.
   void RunNextTick(std::function<void(ALumivaleGameMode&)> Step);
-  // The brand mark of the content folder, decoded once.
+  // The brand mark of the content folder, decoded once by the game instance.
   std::shared_ptr<const FSlateBrush> LoadBrandMark();
   void EnterSignedIn();
 
@@ -219,9 +219,6 @@
   bool bLinkModelOpenBefore = false;
   FVector ModelCentre = FVector::Zero();
   float ModelRadius = 0;
-  // Brushes of the pictures shown on the model list, by cache key.
-  std::map<std::string, std::shared_ptr<const FSlateBrush>> PictureBrushes;
-  std::shared_ptr<const FSlateBrush> BrandMark;
   bool bUpdateRequired = false;
 
  public:

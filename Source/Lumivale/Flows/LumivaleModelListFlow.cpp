@@ -104,9 +104,6 @@ void ALumivaleGameMode::OnModelPicture(int64_t Id, const FLumivaleResponse& Resp
 void ALumivaleGameMode::ShowMenuFromModels() { ShowMenu(true); }
 
 std::shared_ptr<const FSlateBrush> ALumivaleGameMode::LoadBrandMark() {
-  if (!BrandMark) {
-    const auto Text = FFileHelper::LoadFileToString(FPaths::Combine(FPaths::ProjectContentDir(), "Platform/Brand/mark.png"));
-    if (Text) BrandMark = CacheDecodedPicture("brand mark", std::vector<uint8_t>(Text->begin(), Text->end()));
-  }
-  return BrandMark;
+  ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this);
+  return Instance ? Instance->LoadBrandMark() : nullptr;
 }

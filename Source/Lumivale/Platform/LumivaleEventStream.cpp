@@ -51,8 +51,9 @@ std::vector<std::string> ParseEventStream(std::vector<uint8_t>& Pending, const u
 
 void FLumivaleEventStream::Serialize(const uint8_t* Data, size_t Size) {
   for (std::string& Name : ParseEventStream(Pending, Data, Size)) {
-    FGameThreadTasks::Post([Handle = Handle, OnEvent = OnEvent, Name = std::move(Name)] {
-      if (!Handle->Cancelled && OnEvent) OnEvent(Name);
+    FGameThreadTasks::Post([Weak = Handle, OnEvent = OnEvent, Name = std::move(Name)] {
+      const FLumivaleRequestHandlePtr Owner = Weak.lock();
+      if (Owner && !Owner->Cancelled && OnEvent) OnEvent(Name);
     });
   }
 }

@@ -20,14 +20,16 @@ std::vector<std::string> ParseEventStream(std::vector<uint8_t>& Pending, const u
 class FLumivaleEventStream : public IHttpBodyStream {
  public:
   using FOnEvent = std::function<void(const std::string& Name)>;
-  FLumivaleEventStream(FLumivaleRequestHandlePtr InHandle, FOnEvent InOnEvent)
-      : Handle(std::move(InHandle)), OnEvent(std::move(InOnEvent)) {}
+  FLumivaleEventStream(const FLumivaleRequestHandlePtr& InHandle, FOnEvent InOnEvent)
+      : Handle(InHandle), OnEvent(std::move(InOnEvent)) {}
 
   // On the HTTP thread only: the pending bytes belong to it.
   void Serialize(const uint8_t* Data, size_t Size) override;
 
  private:
-  const FLumivaleRequestHandlePtr Handle;
+  // Weak: the handle holds the request, which holds this stream; the request's completion keeps
+  // the handle alive while the stream runs.
+  const std::weak_ptr<FLumivaleRequestHandle> Handle;
   const FOnEvent OnEvent;
   std::vector<uint8_t> Pending;
 };

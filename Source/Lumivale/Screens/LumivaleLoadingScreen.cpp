@@ -14,7 +14,8 @@ void SLumivaleLoading::Construct(const FArguments& InArgs) {
   OnCancel = InArgs._OnCancel;
   const ISlateStyle& Style = FLumivaleStyle::Get();
   CancelButton = MakeButton(ELumivaleButtonKind::Ghost, LocalText("cancelOpening"), ClickFrom(OnCancel));
-  SAssignNew(TitleText, STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Heading")).Text(InArgs._Title);
+  SAssignNew(TitleText, STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Heading")).Text(InArgs._Title)
+      .OverflowPolicy(ETextOverflowPolicy::Ellipsis);
   SAssignNew(StatusText, STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Muted")).Text(LocalText("loadingPreparing"));
   // The bar asks every frame; it holds this card weakly, in case the bar outlives it.
   std::weak_ptr<SLumivaleLoading> Self = SharedThis<SLumivaleLoading>();

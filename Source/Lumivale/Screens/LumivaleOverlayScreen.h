@@ -47,6 +47,7 @@ class SLumivaleOverlay : public SCompoundWidget, public ILumivaleScreen {
   std::string GetMessageText() const;
   const std::shared_ptr<SLumivaleFade>& GetBarFade() const { return BarFade; }
   const std::shared_ptr<SLumivaleFade>& GetModeFade() const { return ModeFade; }
+  const std::shared_ptr<SLumivaleFade>& GetUpdatedFade() const { return UpdatedFade; }
 
   // The bar of actions: the table's bar rows, each collapsed while it is not available, on a
   // card blurred by the strength. Without a host the bar is empty.
