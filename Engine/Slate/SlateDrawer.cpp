@@ -57,6 +57,27 @@ void BoxBlur(std::vector<uint8_t>& Pixels, int W, int H, int Radius) {
     }
   }
 }
+// True when the cache was made from exactly these pixels with the same blur; otherwise it takes
+// the new pixels (row by row, copying only rows that changed) and the blur must be worked out.
+bool KeepBackdrop(FBlurCache& Cache, const FSlateImage& Target, int X0, int Y0, int W, int H, int Factor, int Radius) {
+  const bool bSameShape = Cache.X0 == X0 && Cache.Y0 == Y0 && Cache.W == W && Cache.H == H && Cache.Factor == Factor &&
+                          Cache.Radius == Radius && !Cache.Blurred.empty();
+  const size_t Row = static_cast<size_t>(W) * 4;
+  if (!bSameShape) {
+    Cache.X0 = X0, Cache.Y0 = Y0, Cache.W = W, Cache.H = H, Cache.Factor = Factor, Cache.Radius = Radius;
+    Cache.Backdrop.resize(Row * static_cast<size_t>(H));
+  }
+  bool bSame = bSameShape;
+  const uint8_t* Pixels = Target.GetPixels();
+  for (int Y = 0; Y < H; ++Y) {
+    const uint8_t* Now = Pixels + static_cast<size_t>(Y0 + Y) * Target.GetStride() + static_cast<size_t>(X0) * 4;
+    uint8_t* Before = Cache.Backdrop.data() + Row * static_cast<size_t>(Y);
+    if (bSame && std::memcmp(Now, Before, Row) == 0) continue;
+    bSame = false;
+    std::memcpy(Before, Now, Row);
+  }
+  return bSame;
+}
 }  // namespace
 
 FSlateDrawer::FSlateDrawer(FSlateImage& InTarget) : Target(InTarget) {
@@ -240,7 +261,7 @@ void FSlateDrawer::PopOpacity() {
   --GroupDepth;
 }
 
-bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii) {
+bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
   const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
@@ -254,13 +275,15 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
   const int Factor = Strength >= 8 ? 4 : 2;
   const int HalfW = std::max(1, W / Factor), HalfH = std::max(1, H / Factor);
   const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5 / Factor)));
-  // Sampled down by pixman (which does it with vector instructions), then blurred small.
-  std::vector<uint8_t> Region(static_cast<size_t>(HalfW) * HalfH * 4);
-  {
-    cairo_surface_t* Small = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
+  FBlurCache Scratch;
+  FBlurCache& Blur = Cache ? *Cache : Scratch;
+  cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
+  if (!Cache || !KeepBackdrop(Blur, Target, X0, Y0, W, H, Factor, Radius)) {
+    // Sampled down by pixman (which does it with vector instructions), then blurred small.
+    Blur.Blurred.assign(static_cast<size_t>(HalfW) * HalfH * 4, 0);
+    cairo_surface_t* Small = cairo_image_surface_create_for_data(Blur.Blurred.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
     cairo_t* S = cairo_create(Small);
     cairo_scale(S, static_cast<double>(HalfW) / W, static_cast<double>(HalfH) / H);
-    cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
     cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -X0, -Y0);
     cairo_pattern_set_filter(cairo_get_source(S), CAIRO_FILTER_BILINEAR);
     cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
@@ -268,8 +291,10 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
     cairo_destroy(S);
     cairo_surface_flush(Small);
     cairo_surface_destroy(Small);
+    BoxBlur(Blur.Blurred, HalfW, HalfH, Radius);
+    ++Blur.Computed;
   }
-  BoxBlur(Region, HalfW, HalfH, Radius);
+  std::vector<uint8_t>& Region = Blur.Blurred;
   cairo_t* C = Cr(Cairo);
   cairo_surface_t* Blurred = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
   cairo_save(C);
