@@ -57,27 +57,6 @@ void BoxBlur(std::vector<uint8_t>& Pixels, int W, int H, int Radius) {
     }
   }
 }
-// True when the cache was made from exactly these pixels with the same blur; otherwise it takes
-// the new pixels (row by row, copying only rows that changed) and the blur must be worked out.
-bool KeepBackdrop(FBlurCache& Cache, const FSlateImage& Target, int X0, int Y0, int W, int H, int Factor, int Radius) {
-  const bool bSameShape = Cache.X0 == X0 && Cache.Y0 == Y0 && Cache.W == W && Cache.H == H && Cache.Factor == Factor &&
-                          Cache.Radius == Radius && !Cache.Blurred.empty();
-  const size_t Row = static_cast<size_t>(W) * 4;
-  if (!bSameShape) {
-    Cache.X0 = X0, Cache.Y0 = Y0, Cache.W = W, Cache.H = H, Cache.Factor = Factor, Cache.Radius = Radius;
-    Cache.Backdrop.resize(Row * static_cast<size_t>(H));
-  }
-  bool bSame = bSameShape;
-  const uint8_t* Pixels = Target.GetPixels();
-  for (int Y = 0; Y < H; ++Y) {
-    const uint8_t* Now = Pixels + static_cast<size_t>(Y0 + Y) * Target.GetStride() + static_cast<size_t>(X0) * 4;
-    uint8_t* Before = Cache.Backdrop.data() + Row * static_cast<size_t>(Y);
-    if (bSame && std::memcmp(Now, Before, Row) == 0) continue;
-    bSame = false;
-    std::memcpy(Before, Now, Row);
-  }
-  return bSame;
-}
 }  // namespace
 
 FSlateDrawer::FSlateDrawer(FSlateImage& InTarget) : Target(InTarget) {
@@ -275,22 +254,31 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
   const int Factor = Strength >= 8 ? 4 : 2;
   const int HalfW = std::max(1, W / Factor), HalfH = std::max(1, H / Factor);
   const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5 / Factor)));
+  // Sampled down by pixman (which does it with vector instructions), then blurred small. The
+  // blur depends on nothing but that small picture, so an unchanged one reuses the last blur.
   FBlurCache Scratch;
   FBlurCache& Blur = Cache ? *Cache : Scratch;
-  cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
-  if (!Cache || !KeepBackdrop(Blur, Target, X0, Y0, W, H, Factor, Radius)) {
-    // Sampled down by pixman (which does it with vector instructions), then blurred small.
-    Blur.Blurred.assign(static_cast<size_t>(HalfW) * HalfH * 4, 0);
-    cairo_surface_t* Small = cairo_image_surface_create_for_data(Blur.Blurred.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
-    cairo_t* S = cairo_create(Small);
+  const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
+  std::vector<uint8_t>& Small = Blur.Backdrop;
+  std::vector<uint8_t> Before;
+  if (bSameShape) Before.swap(Small);
+  Small.assign(static_cast<size_t>(HalfW) * HalfH * 4, 0);
+  {
+    cairo_surface_t* Surface = cairo_image_surface_create_for_data(Small.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
+    cairo_t* S = cairo_create(Surface);
     cairo_scale(S, static_cast<double>(HalfW) / W, static_cast<double>(HalfH) / H);
+    cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
     cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -X0, -Y0);
     cairo_pattern_set_filter(cairo_get_source(S), CAIRO_FILTER_BILINEAR);
     cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
     cairo_paint(S);
     cairo_destroy(S);
-    cairo_surface_flush(Small);
-    cairo_surface_destroy(Small);
+    cairo_surface_flush(Surface);
+    cairo_surface_destroy(Surface);
+  }
+  if (!bSameShape || Before != Small || Blur.Blurred.empty()) {
+    Blur.X0 = X0, Blur.Y0 = Y0, Blur.W = W, Blur.H = H, Blur.Factor = Factor, Blur.Radius = Radius;
+    Blur.Blurred = Small;
     BoxBlur(Blur.Blurred, HalfW, HalfH, Radius);
     ++Blur.Computed;
   }

@@ -11,11 +11,11 @@
 class FSlateImage;
 class FSlateTextLayout;
 
-// What one blurred area saw and made last time: when the pixels under it, its rectangle and its
-// strength are all unchanged, the blur is drawn again from here instead of being recomputed.
+// What one blurred area saw and made last time: when what lies under it (as the blur samples
+// it), its rectangle and its strength are all unchanged, the blur is drawn from here again.
 struct FBlurCache {
   int X0 = 0, Y0 = 0, W = 0, H = 0, Factor = 0, Radius = 0;
-  std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, rows packed
+  std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
   std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
   uint64_t Computed = 0;          // how many times the blur was really worked out
 };

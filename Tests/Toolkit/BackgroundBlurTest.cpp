@@ -34,8 +34,9 @@ TEST_F(BackgroundBlur, BlursAgainOnlyWhenWhatLiesUnderItChanges) {
   Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Brush)] + SOverlay::Slot()[Area(100, 100, Blur)]);
   const std::vector<uint8_t> First = Snapshot(App().GetImage());
 
+  // A spot of 4 x 4 pixels: as big as the smallest thing the blur can see.
   auto SetPixel = [&](int X, int Y) {
-    std::memset(&Texture->Pixels[(static_cast<size_t>(Y) * 200 + X) * 4], 255, 4);
+    for (int DY = 0; DY < 4; ++DY) std::memset(&Texture->Pixels[(static_cast<size_t>(Y + DY) * 200 + X) * 4], 255, 16);
     ++Texture->Revision;
   };
   struct Step {
@@ -45,8 +46,8 @@ TEST_F(BackgroundBlur, BlursAgainOnlyWhenWhatLiesUnderItChanges) {
   };
   const Step Steps[] = {
       {"a frame with nothing changed", [] {}, 1},
-      {"a pixel beside the card", [&] { SetPixel(150, 50); }, 1},
-      {"a pixel under the card", [&] { SetPixel(50, 50); }, 2},
+      {"a spot beside the card", [&] { SetPixel(150, 50); }, 1},
+      {"a spot under the card", [&] { SetPixel(50, 50); }, 2},
       {"the same frame again", [] {}, 2},
       {"a stronger blur", [&] { Strength = 20; }, 3},
   };
