@@ -34,7 +34,7 @@ struct FRoomCorner {
     for (UStaticMeshComponent* Part : Parts) {
       const auto Geometry = FBounceLightMesh::FromMesh(*Part->GetStaticMesh());
       ASSERT_TRUE(Geometry);
-      auto Field = BuildBounceLightField(*Geometry, 1.0f, CurrentBounceLightGeneration(), FThreadPool::Get());
+      auto Field = BuildBounceLightField(*Geometry, 1.0f, FBounceLightSizes{}, CurrentBounceLightGeneration(), FThreadPool::Get());
       ASSERT_TRUE(Field);
       Part->GetStaticMesh()->SetDistanceField(std::move(Field));
     }
