@@ -84,6 +84,10 @@ TEST(ReliefTest, AFlatSquareBecomesAGridLiftedByTheHeightMap) {
   FReliefTriangles Bent = Square;
   Bent.UVs[2].X += 0.01;
   EXPECT_TRUE(BuildReliefMesh(Bent, Flat(0), 5, 1.5f).empty());
+  // A triangle naming a vertex that is not there is skipped; the rest still gets relief.
+  FReliefTriangles Broken = Square;
+  Broken.Indices.insert(Broken.Indices.end(), {0, 2, 9});
+  EXPECT_NEAR(PlanArea(BuildReliefMesh(Broken, Flat(0), 5, 1.5f)), 200.0 * 200.0, 1e-3);
   FReliefTriangles Tilted = Square;
   Tilted.Positions[2].Z += 1;
   EXPECT_TRUE(BuildReliefMesh(Tilted, Flat(0), 5, 1.5f).empty());

@@ -126,7 +126,13 @@ double SampleHeightMap(const FReliefHeightMap& Map, double U, double V) {
   return Top + (Bottom - Top) * Fv;
 }
 
-std::vector<FReliefSection> BuildReliefMesh(const FReliefTriangles& In, const FReliefHeightMap& Map, float ReliefHeight, float CellSize) {
+std::vector<FReliefSection> BuildReliefMesh(const FReliefTriangles& Input, const FReliefHeightMap& Map, float ReliefHeight, float CellSize) {
+  // Triangles naming a vertex that is not there are skipped.
+  FReliefTriangles In{Input.Positions, Input.UVs, {}};
+  for (std::size_t T = 0; T + 2 < Input.Indices.size(); T += 3) {
+    const uint32_t* I = &Input.Indices[T];
+    if (I[0] < In.Positions.size() && I[1] < In.Positions.size() && I[2] < In.Positions.size()) In.Indices.insert(In.Indices.end(), I, I + 3);
+  }
   if (In.Indices.size() < 3 || In.UVs.size() != In.Positions.size() || !(CellSize > 0) || Map.Width < 1 || Map.Height < 1 ||
       Map.Pixels.size() != static_cast<std::size_t>(Map.Width) * Map.Height)
     return {};
@@ -147,8 +153,6 @@ std::vector<FReliefSection> BuildReliefMesh(const FReliefTriangles& In, const FR
       return {};
   }
   const std::size_t NumTriangles = In.Indices.size() / 3;
-  for (uint32_t Index : In.Indices)
-    if (Index >= In.Positions.size()) return {};
 
   double MinX = Plan[0].X, MaxX = MinX, MinY = Plan[0].Y, MaxY = MinY;
   for (const FVector2D& P : Plan) MinX = std::min(MinX, P.X), MaxX = std::max(MaxX, P.X), MinY = std::min(MinY, P.Y), MaxY = std::max(MaxY, P.Y);
