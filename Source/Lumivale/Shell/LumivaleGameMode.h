@@ -70,7 +70,7 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   // The flows and the screen host (their bodies live in Flows/), declared in the class body.
 #include "Flows/LumivaleGameModeFlows.inl"
 
-  // Fields, in declaration order (those of other subsystems join as they are built).
+  // The game mode's state: what the flows, the screens and the person keep between frames.
   FDelegateHandle ActivationHandle;
   FDelegateHandle WindowStateHandle;
   bool bBuildingAwaited = false;
