@@ -122,3 +122,10 @@ std::vector<uint8_t> FImageResize::ResizeBGRA(const std::vector<uint8_t>& Source
   }
   return Result;
 }
+
+float FImageResize::SrgbToLinear(uint8_t Byte) { return SrgbToLinearTable()[Byte]; }
+
+uint8_t FImageResize::LinearToSrgb(float Linear) {
+  const float L = std::clamp(Linear, 0.0f, 1.0f);
+  return LinearToSrgbTable()[static_cast<size_t>(std::lround(L * LinearSteps))];
+}

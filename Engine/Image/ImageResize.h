@@ -22,4 +22,7 @@ class FImageResize {
   // DstWidth * DstHeight * 4 bytes (empty when a size is not positive or the source is short).
   static std::vector<uint8_t> ResizeBGRA(const std::vector<uint8_t>& Source, int32_t SrcWidth, int32_t SrcHeight, int32_t DstWidth,
                                          int32_t DstHeight, bool bSRGB, EResizeFilter Filter, int32_t WrapFlags);
+  // The standard sRGB decoding of one byte, and the byte of a linear value (0..1, rounded).
+  static float SrgbToLinear(uint8_t Byte);
+  static uint8_t LinearToSrgb(float Linear);
 };
