@@ -698,7 +698,10 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
         continue;
       }
       const auto* MeshComponent = dynamic_cast<const UStaticMeshComponent*>(Component.get());
-      if (!MeshComponent || !MeshComponent->IsVisibleInWorld() || View.HiddenComponents.count(MeshComponent)) continue;
+      if (!MeshComponent || !MeshComponent->IsVisibleInWorld()) continue;
+      // Parts left out of this view (a room's cut-away walls) still throw their shadows.
+      const bool bHiddenHere = View.HiddenComponents.count(MeshComponent) > 0;
+      if (bHiddenHere && !MeshComponent->CastShadow) continue;
       const UStaticMesh* Mesh = MeshComponent->GetStaticMesh();
       if (!Mesh || !Mesh->GetRenderData()) continue;
       const FStaticMeshData& Data = *Mesh->GetRenderData();
@@ -720,7 +723,7 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
       const double Distance = Bounds.bIsValid ? (Bounds.GetCenter() - Origin).Size() : 0;
       const FVector Centre = Bounds.bIsValid ? Bounds.GetCenter() - Origin : FVector();
       const double Radius = Bounds.bIsValid ? Bounds.GetExtent().Size() : -1.0;
-      const bool bInView = SphereMayBeInView(Centre, Radius, Forward, Right, Up, TanHalfX, TanHalfX / Aspect);
+      const bool bInView = !bHiddenHere && SphereMayBeInView(Centre, Radius, Forward, Right, Up, TanHalfX, TanHalfX / Aspect);
       for (const FStaticMeshSection& Section : Data.Sections) {
         if (Section.NumTriangles == 0) continue;
         std::shared_ptr<UMaterialInterface> Material = MeshComponent->GetMaterial(Section.MaterialIndex);

@@ -205,6 +205,13 @@ void FAppHarness::PressKey(int32_t KeyCode) {
   Frame();
 }
 
+void FAppHarness::InjectWindowEvent(EInputEventKind Kind) {
+  FInputEvent Event;
+  Event.Kind = Kind;
+  Loop->InjectEvent(Event);
+  Frame();
+}
+
 bool FAppHarness::OnSignIn() const {
   const auto& Screen = Mode().GetSignInScreen();
   return Screen && Mode().GetLayers()->IsBase(Screen);

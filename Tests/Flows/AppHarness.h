@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Loop/EngineLoop.h"
+#include "Loop/InputEvent.h"
 #include "TestHome.h"
 #include "TestPlatform.h"
 #include "World/GameEngine.h"
@@ -76,6 +77,8 @@ class FAppHarness {
   void Type(const std::shared_ptr<SWidget>& Field, const std::string& Text);
   // A key by its SDL key code (13 Return, 27 Escape), pressed and released.
   void PressKey(int32_t KeyCode);
+  // Any other event of the window (focus, minimising), then one frame.
+  void InjectWindowEvent(EInputEventKind Kind);
 
   // Addresses the application asked the browser to open, in order.
   std::vector<std::string> OpenedUrls() const;

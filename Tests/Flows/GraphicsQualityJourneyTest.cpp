@@ -81,6 +81,13 @@ TEST(GraphicsQualityJourney, ASlowFirstMinuteOfWalkingStepsDownOnceAndEachMinute
   EXPECT_EQ(FRenderQuality::FromConsoleVariables().ShadowMapSize, 2048);
   OpenDemo(App);
 
+  // Behind other windows nothing counts, however slow.
+  App.InjectWindowEvent(EInputEventKind::FocusLost);
+  Walk(App, 61, 1 / 5.0f);
+  EXPECT_EQ(Count(App.Journal(), "Speed: "), 0u);
+  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 2);
+  App.InjectWindowEvent(EInputEventKind::FocusGained);
+
   Walk(App, 61, 1 / 20.0f);
   const std::string Journal = App.Journal();
   EXPECT_EQ(Count(Journal, "A minute of walking drew 20 pictures a second: the app stepped its pick down to level 1"), 1u) << Journal;

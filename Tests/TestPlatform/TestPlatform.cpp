@@ -320,7 +320,11 @@ std::string FTestPlatform::FImpl::VersionOf(const std::string& Key) {
 std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const FGlbModel& Shape, const json& Source,
                                                                            const std::string& Version) const {
   FGlbModel Model = Shape;
-  Model.SceneExtrasJson = json{{"korvix_follow", {{"source", Source}, {"version", Version}}}}.dump();
+  // The model's own scene extras (an interior's "korvix_indoors") stay beside the follow extra.
+  json Extras = Shape.SceneExtrasJson.empty() ? json::object() : json::parse(Shape.SceneExtrasJson, nullptr, false);
+  if (!Extras.is_object()) Extras = json::object();
+  Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
+  Model.SceneExtrasJson = Extras.dump();
   return std::make_shared<const std::vector<uint8_t>>(BuildGlb(Model));
 }
 

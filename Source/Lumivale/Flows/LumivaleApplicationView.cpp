@@ -5,6 +5,7 @@
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/PrimitiveComponent.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Slate/SlateApplication.h"
 #include "Viewing/LumivalePerson.h"
@@ -22,6 +23,10 @@ bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   View.ViewRotation = Person->GetControlRotation();
   View.FieldOfViewDegrees = Person->GetViewFov(Aspect);
   View.NearClipPlane = GNearClippingPlane;
+  View.HiddenComponents.clear();
+  for (const TWeakObjectPtr<UPrimitiveComponent>& Hidden : Player->HiddenPrimitiveComponents) {
+    if (const UPrimitiveComponent* Component = Hidden.Get()) View.HiddenComponents.insert(Component);
+  }
   return true;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
 #include "Scene/LumivaleBounceLight.h"
+#include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Screens/LumivaleLoadingScreen.h"
@@ -51,6 +52,7 @@ void ALumivaleGameMode::BeginFlows() {
   }
 
   if (UWorld* World = GetWorld()) {
+    Room = World->SpawnActor<ALumivaleRoom>();
     if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
       Scene = Spawned;
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {

@@ -104,6 +104,11 @@
   void CloseWithMessage(const std::string& Message, bool bForced);
   bool FitViewToModel(FVector& Centre, FVector& Extent);
   void PlacePersonAtStart();
+  // The room follows the scene and the person's walking area follows the room.
+  void ApplyPersonBounds();
+  // A walking person standing outside the room is moved into it; true when moved.
+  bool UpdateRoom();
+  ALumivaleRoom* GetRoom() const;
   static std::string ModelSizeText(const FVector& Extent, const FSceneDescription& Description);
   void TickLightPreparing();
   // Bytes as MiB with one fractional digit, grouped by the current culture.
@@ -205,6 +210,7 @@
   std::unique_ptr<FLumivaleLayers> Layers;
   std::unique_ptr<FLumivaleCapture> Capture;
   TWeakObjectPtr<ALumivaleScene> Scene;
+  TWeakObjectPtr<ALumivaleRoom> Room;
   std::shared_ptr<SLumivaleSignIn> SignInScreen;
   std::unique_ptr<FLumivaleBackgroundVideo> SignInVideo;
   std::shared_ptr<SLumivaleModels> ModelsScreen;

@@ -226,6 +226,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
     RegisterKeyActions();
     Person->SetScene(Centre, static_cast<float>(Extent.Size()), 0.0f);  // no surroundings ground in this build
   }
+  ApplyPersonBounds();
   if (bOpening) {
     bOpening = false;
     bControlsHidden = false;

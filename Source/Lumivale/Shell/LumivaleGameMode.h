@@ -27,6 +27,7 @@
 #include "World/GameModeBase.h"
 
 class ALumivalePerson;
+class ALumivaleRoom;
 class ALumivaleScene;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
