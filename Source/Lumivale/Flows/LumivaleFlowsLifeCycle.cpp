@@ -52,6 +52,7 @@ void ALumivaleGameMode::BeginFlows() {
   }
 
   if (UWorld* World = GetWorld()) {
+    SpawnSurroundings(*World);
     Room = World->SpawnActor<ALumivaleRoom>();
     if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
       Scene = Spawned;

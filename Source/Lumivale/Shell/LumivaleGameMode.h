@@ -22,6 +22,8 @@
 #include "Flows/LumivaleWalkingSpeed.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
+#include "Scene/LumivaleSunSky.h"
+#include "Scene/LumivaleSurroundingsCatalogue.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleRest.h"
 #include "World/GameModeBase.h"
@@ -29,6 +31,7 @@
 class ALumivalePerson;
 class ALumivaleRoom;
 class ALumivaleScene;
+class ALumivaleSurroundings;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
