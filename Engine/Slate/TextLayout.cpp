@@ -1,5 +1,7 @@
 #include "Slate/TextLayout.h"
 
+#include "Core/Utf8.h"
+
 #include <glib.h>
 #include <pango/pangocairo.h>
 
@@ -55,22 +57,10 @@ std::string MakeValidUtf8(const std::string& Text) {
   return Result;
 }
 
-size_t CountUtf8Characters(const std::string& Text) {
-  size_t Count = 0;
-  for (unsigned char C : Text)
-    if ((C & 0xC0) != 0x80) ++Count;
-  return Count;
-}
+size_t CountUtf8Characters(const std::string& Text) { return static_cast<size_t>(CodePointCount(Text)); }
 
 std::string TruncateUtf8Characters(const std::string& Text, size_t Count) {
-  size_t Seen = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) {
-      if (Seen == Count) return Text.substr(0, I);
-      ++Seen;
-    }
-  }
-  return Text;
+  return std::string(FirstCodePoints(Text, static_cast<long long>(Count)));
 }
 
 const char* FSlateTextLayout::FamilyName() { return "Inter"; }

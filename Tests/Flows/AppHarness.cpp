@@ -13,6 +13,8 @@
 #include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
+#include "Render/RenderContext.h"
+#include "Render/SceneViewport.h"
 #include "Process/UrlOpener.h"
 #include "Scalability/GameUserSettings.h"
 #include "Shell/LumivaleGameInstance.h"
@@ -69,9 +71,24 @@ void FAppHarness::Start() {
   // The interface as the application's window has it: the toolkit hears input first and paints
   // each frame after the world's tick.
   if (!FSlateApplication::IsInitialized()) FSlateApplication::Create();
-  FSlateApplication::Get().SetWindowSize(1280, 720);
+  FSlateApplication::Get().SetWindowSize(ViewWidth > 0 ? ViewWidth : 1280, ViewHeight > 0 ? ViewHeight : 720);
   FSlateApplication::Get().RegisterWithLoop(*Loop);
-  Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
+  if (ViewWidth > 0) {
+    ERenderContextError Error = ERenderContextError::None;
+    View = FSceneViewport::Create(FRenderContext::CreateHeadless(Error), {ViewWidth, ViewHeight});
+    EXPECT_TRUE(View) << "no headless renderer";
+    if (View)
+      View->SetInterfaceSource([]() -> const FInterfaceImage* {
+        static FInterfaceImage Image;
+        const FSlateImage& Painted = FSlateApplication::Get().GetImage();
+        Image = FInterfaceImage{Painted.GetWidth(), Painted.GetHeight(), Painted.GetStride(), Painted.GetPixels(), Painted.GetRevision()};
+        return &Image;
+      });
+  }
+  Loop->SetDrawHook([this](float DeltaSeconds) {
+    FSlateApplication::Get().Tick(DeltaSeconds);
+    if (View) View->Draw(DeltaSeconds);
+  });
   UGameUserSettings::Get().LoadSettings();
   UGameUserSettings::Get().ApplyNonResolutionSettings();
   Engine = std::make_unique<FGameEngine>();
@@ -86,9 +103,18 @@ void FAppHarness::Stop() {
   Engine->Stop();
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
+  Loop->SetDrawHook(nullptr);
+  View.reset();
   Loop.reset();
   FSlateApplication::Shutdown();
 }
+
+void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height) {
+  ViewWidth = Width;
+  ViewHeight = Height;
+}
+
+bool FAppHarness::IsExitRequested() const { return Loop && Loop->IsExitRequested(); }
 
 void FAppHarness::Restart() {
   Stop();

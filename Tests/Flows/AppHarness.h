@@ -20,6 +20,7 @@ class ULumivaleGameInstance;
 class ULumivalePlatform;
 class SWidget;
 class FRecordingUrlOpener;
+class FSceneViewport;
 
 class FAppHarness {
  public:
@@ -35,6 +36,10 @@ class FAppHarness {
 
   // Boots the application as its main does: game instance, world, game mode, the first screen.
   void Start();
+  // Before Start: the application gets a scene viewport drawn headless at that size each frame
+  // after the interface (screenshots with the interface, the window's size), as in a window.
+  void UseHeadlessView(int32_t Width, int32_t Height);
+  bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();
   // Stop, then Start over the same home: the next run of the application.
@@ -112,4 +117,6 @@ class FAppHarness {
   std::shared_ptr<FRecordingUrlOpener> Opener;
   std::unique_ptr<FEngineLoop> Loop;
   std::unique_ptr<FGameEngine> Engine;
+  int32_t ViewWidth = 0, ViewHeight = 0;
+  std::unique_ptr<FSceneViewport> View;
 };

@@ -1,6 +1,7 @@
 // What the flows add to the game mode's start and end: the layer stack, the capture, the
-// platform client's two events, the scene actor and its completion, and on the way out the
-// requests, a running recording and the scene's background work. Game thread only.
+// platform client's two events, the update check and its timer, the scene actor and its
+// completion, and on the way out the report's screenshot binding, the requests, a running
+// recording and the scene's background work. Game thread only.
 #include "Shell/LumivaleGameMode.h"
 
 #include "Flows/LumivalePictureDecoding.h"
@@ -9,6 +10,8 @@
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
+#include "Platform/LumivaleUpdateChecks.h"
+#include "Render/SceneViewport.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
@@ -32,6 +35,7 @@ namespace {
 constexpr double RecordingWaitSeconds = 3.0;
 constexpr double RecordingPollSeconds = 0.005;
 constexpr double SceneTasksWaitSeconds = 3.0;
+constexpr double UpdateCheckSeconds = 21600.0;
 }  // namespace
 
 void ALumivaleGameMode::BeginFlows() {
@@ -50,6 +54,13 @@ void ALumivaleGameMode::BeginFlows() {
       if (auto* Mode = Weak.Get()) Mode->EnterUpdateRequired(DownloadUrl);
     };
   }
+  // The folder of an update now installed goes; the status is asked now and every six hours.
+  if (GetLumivaleGameInstance(this)) DeleteFolderIfPresent(UpdatesFolder(), ULumivaleGameInstance::GetVersion());
+  CheckForUpdate();
+  if (UWorld* World = GetWorld())
+    World->GetTimerManager().SetTimer(UpdateCheckTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->CheckForUpdate();
+    }, UpdateCheckSeconds, true);
 
   if (UWorld* World = GetWorld()) {
     SpawnSurroundings(*World);
@@ -96,6 +107,9 @@ void ALumivaleGameMode::OnApplicationActivated(bool bActivated) {
 }
 
 void ALumivaleGameMode::EndFlows() {
+  if (ReportScreenshotHandle.IsValid())
+    if (FSceneViewport* Viewport = FSceneViewport::Get()) Viewport->OnScreenshotCaptured.Remove(ReportScreenshotHandle);
+  ReportScreenshotHandle.Reset();
   StopOpeningRequests();
   CancelBounceLight();
   if (Capture && Capture->IsRecording()) {
@@ -139,21 +153,3 @@ std::shared_ptr<const FSlateBrush> ALumivaleGameMode::CacheDecodedPicture(const 
 }
 
 ALumivaleScene* ALumivaleGameMode::GetScene() const { return Scene.Get(); }
-
-void ALumivaleGameMode::EnterUpdateRequired(const std::string& /*DownloadUrl*/) {
-  if (bUpdateRequired || !Layers) return;
-  bUpdateRequired = true;
-  if (IsRecording()) ToggleVideoRecording();
-  CloseSettings();
-  CloseMenu();
-  CloseLoadingScreen();
-  StopOpeningRequests();
-  ShownModel.AbandonOpening(OpenGeneration);
-  bOpening = false;
-  if (UWorld* World = GetWorld()) {
-    FTimerManager& Timers = World->GetTimerManager();
-    Timers.ClearTimer(UpdateCheckTimer);
-    Timers.ClearTimer(LiveFollowTimer);
-    Timers.ClearTimer(LinksTimer);
-  }
-}

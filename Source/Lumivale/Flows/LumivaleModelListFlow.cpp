@@ -40,6 +40,12 @@ void ALumivaleGameMode::ShowModels() {
                      })
                      .Website(ULumivaleGameInstance::GetWebsite());
   Layers->SetBaseScreen(ModelsScreen, ModelsScreen, false, nullptr);
+  // Another server than the one last asked: its own status decides what is offered.
+  if (!EqualsIgnoreCaseAscii(Client->ServerBase, StatusServer)) {
+    AppStatus.Reset();
+    CheckForUpdate();
+  }
+  ShowUpdateNotice();
 
   ModelsScreen->SetDemos(GetDemos());
   RequestDemoPictures();

@@ -54,7 +54,7 @@ void ALumivaleGameMode::OpenDemo(const FDemo& Demo) {
 
 void ALumivaleGameMode::BeginOpening(const std::string& Title, const std::optional<FDemo>& Demo, const FLumivaleOpenStart& Start) {
   // Once an update is required the platform client answers nothing, so nothing is opened.
-  if (!Scene.IsValid() || bUpdateRequired) return;
+  if (!Scene.IsValid() || IsUpdateRequired()) return;
   StopOpeningRequests();
   if (IsRecording()) ToggleVideoRecording();
   const int32_t Generation = ++OpenGeneration;
@@ -323,6 +323,7 @@ void ALumivaleGameMode::CloseModel() {
   TearDownModel();
   if (ModelsScreen && Layers) {
     Layers->SetBaseScreen(ModelsScreen, ModelsScreen, false, nullptr);
+    ShowUpdateNotice();
     ModelsScreen->SetMessage(std::string(), false);
     return;
   }

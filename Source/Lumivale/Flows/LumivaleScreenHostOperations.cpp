@@ -70,9 +70,6 @@ std::string ALumivaleGameMode::GetWebsite() const {
   return GetLumivaleGameInstance(this) ? ULumivaleGameInstance::GetWebsite() : std::string();
 }
 
-// No update check is made in this build, so no version is ever offered.
-std::string ALumivaleGameMode::GetAvailableVersion() const { return std::string(); }
-
 bool ALumivaleGameMode::IsOverlayShown() const { return Overlay && Layers && Layers->IsBase(Overlay); }
 
 bool ALumivaleGameMode::IsRecording() const { return Capture && Capture->IsRecording(); }
@@ -145,7 +142,8 @@ void ALumivaleGameMode::ToggleVideoRecording() {
   CloseMenu();
 }
 
-// Each of these belongs to work still to come: the sun and surroundings panels, the shots panel, pictures and sharing, live follow, reports and updates. Until then
+// Each of these belongs to work still to come: the sun and surroundings panels, the shots panel,
+// pictures and sharing, and live follow. Until then
 // nothing can open them, so the tests answer that none is open, and the commands that close the
 // menu first do only that.
 bool ALumivaleGameMode::HasSun() const { return bHasSun; }
@@ -163,7 +161,6 @@ bool ALumivaleGameMode::CanShareCapture() const { return false; }
 void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
-void ALumivaleGameMode::InstallUpdate() {}
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
   FollowPolicy.Due = true;
@@ -172,4 +169,3 @@ void ALumivaleGameMode::Refresh() {
 void ALumivaleGameMode::TakePicture() { CloseMenu(); }
 void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
 void ALumivaleGameMode::ScheduleSurroundingsRefresh() { ScheduleSurroundingsApply(); }
-void ALumivaleGameMode::OpenReport() {}

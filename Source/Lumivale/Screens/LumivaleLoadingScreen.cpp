@@ -1,6 +1,7 @@
 #include "Screens/LumivaleLoadingScreen.h"
 
 #include "Screens/LumivaleAdapters.h"
+#include "Screens/LumivaleScreenFrame.h"
 #include "Shell/LumivaleStrings.h"
 #include "Slate/Widgets/Box.h"
 #include "Slate/Widgets/BoxPanel.h"
@@ -26,10 +27,7 @@ void SLumivaleLoading::Construct(const FArguments& InArgs) {
   };
 
   ChildSlot[
-    SNew(SOverlay)
-    + SOverlay::Slot()[MakeBackdrop("Lumivale.LoadingScrim")]
-    + SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center)[
-      MakeCard(420, FMargin(28, 24, 28, 24),
+    MakeBlockingCard(
         SNew(SVerticalBox)
         + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 6)[TitleText]
         + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 14)[
@@ -41,8 +39,7 @@ void SLumivaleLoading::Construct(const FArguments& InArgs) {
             SNew(SProgressBar)
               .Style(&Style.GetWidgetStyle<FProgressBarStyle>("Lumivale.ProgressBar"))
               .Percent(TAttribute<std::optional<float>>::Create(Percent))]]
-        + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right)[CancelButton],
-        false)]];
+        + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right)[CancelButton])];
 }
 
 void SLumivaleLoading::SetTitle(const std::string& Text) { TitleText->SetText(Text); }

@@ -20,6 +20,9 @@
 #include "Flows/LumivaleFollowPolicy.h"
 #include "Flows/LumivaleShownModel.h"
 #include "Flows/LumivaleWalkingSpeed.h"
+#include "Platform/LumivaleAppStatus.h"
+#include "Platform/LumivaleUpdater.h"
+#include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
 #include "Scene/LumivaleSunSky.h"
@@ -42,6 +45,10 @@ class SLumivaleModels;
 class SLumivaleOverlay;
 class SLumivaleSettings;
 class SLumivaleSignIn;
+class SLumivaleCannotShow;
+class SLumivaleReportCard;
+class SLumivaleUpdateNotice;
+class SLumivaleUpdateRequired;
 class SWidget;
 class ULumivalePlatform;
 struct FDemo;
@@ -111,7 +118,6 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   std::string PictureLogoAddress;
   int64_t SunDate = 0;  // date-time ticks
   double SunHour = 12.0;
-  std::string CheckedServer;
   bool bUpdateNoticeDismissed = false;
   FTimerHandle UpdateCheckTimer;
   FVector SoftBackgroundTarget = FVector::Zero();
@@ -123,7 +129,7 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   FTimerHandle TourTimer;
   FTSTickerHandle WalkingSpeedTicker;
   FDelegateHandle ReportScreenshotHandle;
-  std::string ReportScreenshot;  // PNG bytes
+  std::vector<uint8_t> ReportScreenshot;  // PNG bytes
   std::string ReportTitle;
   FTimerHandle ReportTimer;
   bool bUncleanLastRun = false;
