@@ -175,3 +175,10 @@ bool FImageResize::HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t Sr
   }
   return true;
 }
+
+float FImageResize::SrgbToLinear(uint8_t Byte) { return SrgbToLinearTable()[Byte]; }
+
+uint8_t FImageResize::LinearToSrgb(float Linear) {
+  const float L = std::clamp(Linear, 0.0f, 1.0f);
+  return LinearToSrgbTable()[static_cast<size_t>(std::lround(L * LinearSteps))];
+}

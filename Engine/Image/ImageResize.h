@@ -29,4 +29,7 @@ class FImageResize {
   // SrcHeight * 4 bytes. Out is resized (keeping its storage) to the halved size; false, and
   // Out untouched, when the sizes do not qualify.
   [[nodiscard]] static bool HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out);
+  // The standard sRGB decoding of one byte, and the byte of a linear value (0..1, rounded).
+  static float SrgbToLinear(uint8_t Byte);
+  static uint8_t LinearToSrgb(float Linear);
 };

@@ -142,11 +142,11 @@ void ALumivaleGameMode::ToggleVideoRecording() {
   CloseMenu();
 }
 
-// Each of these belongs to work still to come: the model's sun and the sun and surroundings
-// panels, the shots panel, pictures and sharing, and live follow. Until then
+// Each of these belongs to work still to come: the sun and surroundings panels, the shots panel,
+// pictures and sharing, and live follow. Until then
 // nothing can open them, so the tests answer that none is open, and the commands that close the
 // menu first do only that.
-bool ALumivaleGameMode::HasSun() const { return false; }
+bool ALumivaleGameMode::HasSun() const { return bHasSun; }
 bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
@@ -168,4 +168,4 @@ void ALumivaleGameMode::Refresh() {
 }
 void ALumivaleGameMode::TakePicture() { CloseMenu(); }
 void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
-void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}
+void ALumivaleGameMode::ScheduleSurroundingsRefresh() { ScheduleSurroundingsApply(); }

@@ -26,6 +26,8 @@
 #include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
+#include "Scene/LumivaleSunSky.h"
+#include "Scene/LumivaleSurroundingsCatalogue.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleRest.h"
 #include "World/GameModeBase.h"
@@ -33,6 +35,7 @@
 class ALumivalePerson;
 class ALumivaleRoom;
 class ALumivaleScene;
+class ALumivaleSurroundings;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
