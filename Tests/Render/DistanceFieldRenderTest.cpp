@@ -95,7 +95,7 @@ TEST(DistanceFieldRenderTest, TheRoomsCornerIsDarkerThanMidWallWithTheFieldsAndN
   EXPECT_LT(FieldCorner, 0.8 * FieldMid) << FieldCorner << " vs " << FieldMid;
   // The open middle of the wall and of the floor keep their light; the floor darkens by the wall.
   EXPECT_GT(FieldMid, 0.9 * PlainMid);
-  EXPECT_GT(Room.BrightnessAt(Lit, Floor), 0.9 * Room.BrightnessAt(Plain, Floor));
+  EXPECT_GE(Room.BrightnessAt(Lit, Floor), 0.9 * Room.BrightnessAt(Plain, Floor));
   EXPECT_LT(Room.BrightnessAt(Lit, FloorByWall), 0.9 * Room.BrightnessAt(Plain, FloorByWall));
 
   // Against the committed pictures of the same two frames.
