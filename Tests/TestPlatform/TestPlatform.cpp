@@ -121,6 +121,7 @@ struct FTestPlatform::FImpl {
   std::map<std::string, FAuthRequest> AuthRequests;
   std::map<std::string, FAuthCode> Codes;
   std::map<std::string, std::string> Versions;
+  std::map<std::string, std::map<std::string, json>> ExtrasOf;  // by model key, then extra name
   std::map<std::string, int64_t> Links;
   std::map<std::string, FServedFile> Files;
   std::vector<FTestFault> Faults;
@@ -161,7 +162,7 @@ struct FTestPlatform::FImpl {
   const FSampleUser* Authorize(const httplib::Request& Req, httplib::Response& Res);
   json IssueTokens(const FSampleUser& User, int64_t DeviceId);
   std::string VersionOf(const std::string& Key);
-  std::shared_ptr<const std::vector<uint8_t>> ExportOf(const FGlbModel& Shape, const json& Source,
+  std::shared_ptr<const std::vector<uint8_t>> ExportOf(const FGlbModel& Shape, const std::string& Key, const json& Source,
                                                        const std::string& Version) const;
   void InstallRoutes();
   void InstallUploadRoutes();
@@ -349,12 +350,17 @@ std::string FTestPlatform::FImpl::VersionOf(const std::string& Key) {
   return It == Versions.end() ? "1" : It->second;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const FGlbModel& Shape, const json& Source,
-                                                                           const std::string& Version) const {
+std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const FGlbModel& Shape, const std::string& Key,
+                                                                           const json& Source, const std::string& Version) const {
   FGlbModel Model = Shape;
   // The model's own scene extras (an interior's "korvix_indoors") stay beside the follow extra.
   json Extras = Shape.SceneExtrasJson.empty() ? json::object() : json::parse(Shape.SceneExtrasJson, nullptr, false);
   if (!Extras.is_object()) Extras = json::object();
+  {
+    std::lock_guard Lock(Mutex);
+    if (const auto It = ExtrasOf.find(Key); It != ExtrasOf.end())
+      for (const auto& [Name, Value] : It->second) Extras[Name] = Value;
+  }
   Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
   Model.SceneExtrasJson = Extras.dump();
   return std::make_shared<const std::vector<uint8_t>>(BuildGlb(Model));
@@ -530,7 +536,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
       return;
     }
     Res.set_header("X-Export-Title", PercentEncode(Title));
-    ServeBody(Res, ExportOf(*Shape, Source, Version), 0, "model/gltf-binary", Fault);
+    ServeBody(Res, ExportOf(*Shape, Key, Source, Version), 0, "model/gltf-binary", Fault);
   });
 
   Route("GET", R"(/api/3d/export/files/(.+))",
@@ -556,7 +562,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
           }
           Res.set_header("X-Export-Title", PercentEncode(Found->Name));
           const json Source = {{"kind", "scene"}, {"resourceId", ModelId}};
-          ServeBody(Res, ExportOf(Found->Shape, Source, Version), 0, "model/gltf-binary", Fault);
+          ServeBody(Res, ExportOf(Found->Shape, std::to_string(ModelId), Source, Version), 0, "model/gltf-binary", Fault);
         });
 
   Route("GET", "/connect", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
@@ -808,6 +814,11 @@ void FTestPlatform::SetModelVersion(const std::string& Key, const std::string& V
   std::lock_guard Lock(Impl->Mutex);
   Impl->Versions[Key] = Version;
   Impl->Streams.NotifyChanged();
+}
+
+void FTestPlatform::SetModelExtra(const std::string& Key, const std::string& Name, const std::string& JsonText) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->ExtrasOf[Key][Name] = json::parse(JsonText, nullptr, false);
 }
 
 void FTestPlatform::AddExportLink(const std::string& Link, int64_t ModelId) {

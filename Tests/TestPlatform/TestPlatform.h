@@ -109,6 +109,8 @@ class FTestPlatform {
 
   // The version an export reports for a model (drive id) or a demo (plugin id); starts at "1".
   void SetModelVersion(const std::string& Key, const std::string& Version);
+  // From now on the exports of that model carry this scene extra (JSON text) in place of its own.
+  void SetModelExtra(const std::string& Key, const std::string& Name, const std::string& JsonText);
   // A link under "/api/3d/export/files/" that serves the drive model of that id.
   void AddExportLink(const std::string& Link, int64_t ModelId);
   // A plain file served at the path, with ranges ("bytes=N-").

@@ -223,7 +223,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   LookOverride.reset();
   GroundOverride.reset();
   PadOverride.reset();
-  PlantDensityFactor = ReachFactor = 1.0f;
+  PlantsFactor = ReachFactor = 1.0f;
   RoomChoice.reset();
   BuildingChoice.reset();
   ModelCentre = FVector::Zero();
@@ -256,11 +256,11 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
     }
   }
   PlacePersonAtStart();
-  if (const ALumivalePerson* Person = GetPerson(this)) StartPlace = FVector2D(Person->GetActorLocation().X, Person->GetActorLocation().Y);
-  else StartPlace.reset();
+  if (const ALumivalePerson* Person = GetPerson(this)) StartPlanPosition = FVector2D(Person->GetActorLocation().X, Person->GetActorLocation().Y);
+  else StartPlanPosition.reset();
   PlacedSunDirection = CurrentSunDirection();
   PlaceSurroundings();
-  SunSkyText = Live ? Live->Description.SunSkyText : std::string();
+  PlacedSunText = Live ? Live->Description.SunSkyText : std::string();
   LastFollowCheck = FollowNow();
   FollowPolicy.Reset();
   PendingFileVersion.clear();
