@@ -3,6 +3,7 @@
 #include "Config/Config.h"
 #include "Core/GraphicsInfo.h"
 #include "Console/ConsoleVariables.h"
+#include "Render/FeatureLevel.h"
 #include "Render/RenderQuality.h"
 #include "Scalability/GameUserSettings.h"
 #include "Scalability/Scalability.h"
@@ -184,6 +185,31 @@ TEST_F(QualityTest, GraphicsAreCapableFromShaderModelSixOrWhenForced) {
   EXPECT_FALSE(FLumivaleSettings::IsGraphicsCapable(false, 3));
   EXPECT_TRUE(FLumivaleSettings::IsGraphicsCapable(false, 4));
   EXPECT_TRUE(FLumivaleSettings::IsGraphicsCapable(true, 1));
+}
+
+// What a context says of itself decides whether the renderer's programs run there.
+TEST_F(QualityTest, GraphicsAreCapableWhereTheRenderersProgramsRun) {
+  struct FCase {
+    const char* Name;
+    FGraphicsCapabilities Capabilities;
+    bool bCapable;
+  };
+  const FCase Cases[] = {
+      {"OpenGL 3.3 with GLSL 3.30", {3, 3, "3.30"}, true},
+      {"a newer driver with vendor words", {4, 6, "4.60 NVIDIA"}, true},
+      {"a shading language without its second digit", {4, 1, "4.1"}, true},
+      {"OpenGL 3.2", {3, 2, "1.50"}, false},
+      {"OpenGL 2.1 of an old driver", {2, 1, "1.20"}, false},
+      {"a 3.3 context whose shading language is older than the programs", {3, 3, "1.50"}, false},
+      {"an ES shading language", {3, 3, "OpenGL ES GLSL ES 3.20"}, false},
+      {"no shading-language text", {4, 6, ""}, false},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(FLumivaleSettings::IsGraphicsCapable(false, static_cast<int32_t>(FeatureLevelOf(C.Capabilities))), C.bCapable);
+  }
+  // The renderer's own context here (Mesa's, made headless) runs them.
+  EXPECT_TRUE(FLumivaleSettings::IsGraphicsCapable(false, static_cast<int32_t>(GetMaxSupportedFeatureLevel())));
 }
 
 }  // namespace
