@@ -10,6 +10,7 @@
 #include "SettingsHost.h"
 #include "Shell/LumivaleJournal.h"
 #include "Viewing/LumivaleSettings.h"
+#include "../Platform/GameThreadPump.h"
 #include "../Support/TestHome.h"
 
 namespace {
@@ -137,6 +138,8 @@ TEST_F(QualityTest, LimitsThatAreNotThreeIncreasingPositiveNumbersLeaveTheAppsOw
 
 TEST_F(QualityTest, TheFirstStartPicksFromARealSpeedTestOnceAndAChoiceEndsEveryAutomaticChange) {
   FLumivaleSettings::PickQualityAutomatically();
+  EXPECT_TRUE(FLumivaleSettings::IsQualityPickRunning()) << "the speed test draws on the pool";
+  ASSERT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
   const float Score = UGameUserSettings::Get().LastGPUBenchmarkResult;
   EXPECT_GT(Score, 0) << "the renderer drew the speed test";
   const int32_t Picked = FLumivaleSettings::GetUniformQualityLevel();
@@ -173,6 +176,26 @@ TEST_F(QualityTest, TheFirstStartPicksFromARealSpeedTestOnceAndAChoiceEndsEveryA
   FLumivaleSettings::PickQualityAutomatically();
   EXPECT_EQ(UGameUserSettings::Get().LastGPUBenchmarkResult, -1);
   EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 3);
+}
+
+TEST_F(QualityTest, ALevelChosenWhileTheSpeedTestRunsStandsAndAPickGivenUpChangesNothing) {
+  FLumivaleSettings::PickQualityAutomatically();
+  FSettingsHost Host;
+  FLumivaleSettings::OnQualityRowChanged(Host, 1);
+  ASSERT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
+  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
+
+  // Play ends before the test does: its score still comes back, and changes nothing.
+  FConfigCache::Get().RemoveKey(UserFile, "Lumivale", "bQualityChosen");
+  UGameUserSettings::Get().LastGPUBenchmarkResult = -1;
+  FLumivaleSettings::PickQualityAutomatically();
+  FLumivaleSettings::CancelQualityPick();
+  EXPECT_FALSE(FLumivaleSettings::IsQualityPickRunning());
+  ASSERT_TRUE(PumpUntil([] { return UGameUserSettings::Get().LastGPUBenchmarkResult != -1; }, 60.0));
+  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
+  EXPECT_EQ(ReadJournal().find("Quality picked by the app"), std::string::npos) << ReadJournal();
+  FConfigCache::Get().Reload();
+  EXPECT_EQ(FConfigCache::Get().GetInt(UserFile, "Lumivale", "QualityPickRule"), std::nullopt) << "the next start picks again";
 }
 
 TEST_F(QualityTest, AStepDownAtTheLowestLevelDoesNothing) {
