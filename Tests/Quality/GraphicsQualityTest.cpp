@@ -10,7 +10,7 @@
 #include "SettingsHost.h"
 #include "Shell/LumivaleJournal.h"
 #include "Viewing/LumivaleSettings.h"
-#include "../Platform/GameThreadPump.h"
+#include "PumpUntil.h"
 #include "../Support/TestHome.h"
 
 namespace {
