@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include "PumpUntil.h"
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "Screens/LumivaleOverlayScreen.h"
 #include "Screens/LumivaleSignInScreen.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 // Stands in for the browser: remembers what the application asked to open.
@@ -96,6 +99,11 @@ void FAppHarness::Start() {
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
   Client().SetUrlOpener(Opener);
+  // The tasks that came back meanwhile ran without a frame: one frame paints what they did.
+  if (bAwaitQualityPick && FLumivaleSettings::IsQualityPickRunning()) {
+    EXPECT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
+    Frame();
+  }
 }
 
 void FAppHarness::Stop() {
