@@ -5,6 +5,7 @@
 #include "Shell/LumivaleGameMode.h"
 
 #include "Core/Utf8.h"
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSurroundings.h"
@@ -111,8 +112,16 @@ bool ALumivaleGameMode::CanChooseBuilding() const {
 }
 
 std::string ALumivaleGameMode::BuildingText() const {
-  // The neighbouring building's own state is read once its actor stands in the world.
-  return LocalText("surroundingsBuildingNone");
+  const ALumivaleBuilding* Neighbour = Building.Get();
+  if (!Neighbour || BuildingChoice == std::optional<bool>(false)) return LocalText("surroundingsBuildingNone");
+  switch (Neighbour->GetFailure()) {
+    case EBuildingFailure::TooLarge: return LocalText("surroundingsBuildingTooLarge");
+    case EBuildingFailure::NotLoaded: return LocalText("surroundingsBuildingNotLoaded");
+    case EBuildingFailure::None: break;
+  }
+  if (Neighbour->IsLoading()) return LocalText("surroundingsBuildingLoading");
+  const std::string Name = Neighbour->IsStood() ? Neighbour->BuildingName() : std::string();
+  return Name.empty() ? LocalText("surroundingsBuildingNone") : Name;
 }
 
 void ALumivaleGameMode::OnBuildingToggle() {
