@@ -9,6 +9,7 @@
 #include "Core/Printf.h"
 #include "Scalability/GameUserSettings.h"
 #include "Scalability/Scalability.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleSettings.h"
@@ -114,7 +115,10 @@ void FLumivaleSettings::PickQualityAutomatically() {
   if (bPickRunning) return;
   bPickRunning = true;
   const int32_t Generation = ++PickGeneration;
-  UGameUserSettings::Get().RunHardwareBenchmarkInBackground(BenchmarkWorkScale, 1.0f, 1.0f, [Generation] {
+  // A tracked thread: the end of play waits for it, and the process never tears the driver down
+  // under a test still drawing.
+  const auto Launch = [](std::function<void()> Work) { FLumivaleSceneTasks::LaunchTrackedTask(std::move(Work)); };
+  UGameUserSettings::Get().RunHardwareBenchmarkInBackground(BenchmarkWorkScale, 1.0f, 1.0f, Launch, [Generation] {
     if (Generation != PickGeneration) return;
     bPickRunning = false;
     // A level the user chose while the test ran stands.
