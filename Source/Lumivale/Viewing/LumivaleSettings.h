@@ -55,7 +55,8 @@ class FLumivaleSettings {
   // Whether the speed test of a pick is under way.
   static bool IsQualityPickRunning();
   // The pick under way is given up (play ends): its result changes nothing, so the next start
-  // picks again.
+  // picks again. Waits (at most 15 s) until no speed test draws any more, so that the program
+  // never tears the graphics driver down under one.
   static void CancelQualityPick();
   // Re-applies the level once under the current render-scale rule.
   static void MigrateRenderScaleRule();
