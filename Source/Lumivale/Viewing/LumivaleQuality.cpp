@@ -11,6 +11,7 @@
 #include "Scalability/Scalability.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleScreenHost.h"
+#include "Shell/LumivaleSettingsSave.h"
 #include "Viewing/LumivaleSettings.h"
 
 namespace {
@@ -86,7 +87,7 @@ void FLumivaleSettings::ApplyQualityLevel(int32_t Level) {
   UGameUserSettings& Settings = UGameUserSettings::Get();
   Settings.SetOverallScalabilityLevel(std::clamp(Level, 0, Scalability::MaxLevel));
   Settings.ApplyNonResolutionSettings();
-  Settings.SaveSettings();
+  JournalIfUnsaved(Settings.SaveSettings(), "graphics quality");
 }
 
 std::vector<float> FLumivaleSettings::GetScoreLimits() {
@@ -139,7 +140,7 @@ void FLumivaleSettings::ApplyPickedQuality(float Score) {
   ApplyQualityLevel(Level);
   Config().SetInt(UserFile, Section, PickRuleKey, CurrentPickRule);
   Config().SetBool(UserFile, Section, SteppedKey, false);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
   JournalWrite(Printf("Quality picked by the app: level %d of %d (%s)", Level, Scalability::MaxLevel, Note.c_str()));
 }
 
@@ -147,7 +148,7 @@ void FLumivaleSettings::MigrateRenderScaleRule() {
   if (Config().GetInt(UserFile, Section, RenderScaleRuleKey).value_or(0) >= CurrentRenderScaleRule) return;
   if (const int32_t Level = GetUniformQualityLevel(); Level != -1) ApplyQualityLevel(Level);
   Config().SetInt(UserFile, Section, RenderScaleRuleKey, CurrentRenderScaleRule);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
 }
 
 bool FLumivaleSettings::StepQualityDown(float PicturesPerSecond) {
@@ -158,7 +159,7 @@ bool FLumivaleSettings::StepQualityDown(float PicturesPerSecond) {
   if (bStepped || Level == 0 || PicturesPerSecond >= StepDownBelowPicturesPerSecond) return false;
   ApplyQualityLevel(Level - 1);
   Config().SetBool(UserFile, Section, SteppedKey, true);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
   JournalWrite(Printf("A minute of walking drew %.0f pictures a second: the app stepped its pick down to level %d",
                       static_cast<double>(PicturesPerSecond), Level - 1));
   return true;
@@ -170,7 +171,7 @@ void FLumivaleSettings::StoreServerQuality(const std::shared_ptr<const FJsonValu
   const std::string Stored = Config().GetString(UserFile, ServerSection, JsonKey).value_or("");
   if (FJson::EqualsIgnoreCase(Text, Stored)) return;
   Config().SetString(UserFile, ServerSection, JsonKey, Text);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "the server's quality settings");
   ApplyServerQuality(*Quality);
 }
 
@@ -215,7 +216,7 @@ std::vector<FLumivaleQualityEntry> FLumivaleSettings::FilterQualitySections(cons
 void FLumivaleSettings::OnQualityRowChanged(ILumivaleScreenHost& Host, int32_t Level) {
   ApplyQualityLevel(Level);
   Config().SetBool(UserFile, Section, ChosenKey, true);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
   Host.ScheduleSurroundingsRefresh();
 }
 
