@@ -13,6 +13,7 @@
 #include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
+#include "Flows/LumivaleApplicationView.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
 #include "Process/UrlOpener.h"
@@ -94,12 +95,20 @@ void FAppHarness::Start() {
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
+  if (View && bViewDrawsWorld) {
+    View->SetWorld(Engine->GetWorld());
+    View->SetViewSource(FLumivaleApplicationView::PersonView(Engine->GetWorld(), *View));
+  }
   Client().SetUrlOpener(Opener);
 }
 
 void FAppHarness::Stop() {
   if (!Engine) return;
   Loop->SetWorld(nullptr);
+  if (View) {
+    View->SetViewSource(nullptr);
+    View->SetWorld(nullptr);
+  }
   Engine->Stop();
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
@@ -109,9 +118,10 @@ void FAppHarness::Stop() {
   FSlateApplication::Shutdown();
 }
 
-void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height) {
+void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld) {
   ViewWidth = Width;
   ViewHeight = Height;
+  bViewDrawsWorld = bDrawWorld;
 }
 
 bool FAppHarness::IsExitRequested() const { return Loop && Loop->IsExitRequested(); }
