@@ -12,6 +12,7 @@
 #include "Slate/Widgets/EditableTextBox.h"
 #include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Platform/LumivalePlatform.h"
 #include "Flows/LumivaleApplicationView.h"
 #include "Render/RenderContext.h"
@@ -148,14 +149,11 @@ ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformC
 void FAppHarness::Frame(float DeltaSeconds) { Loop->Tick(DeltaSeconds); }
 
 bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
-  while (!Condition()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
+  return StepUntil(Condition, TimeoutSeconds, [this] {
     Frame();
     // Answers come from the HTTP and parse threads; give them the processor between frames.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  });
 }
 
 void FAppHarness::Advance(double Seconds) {
