@@ -79,9 +79,9 @@ TEST(RoomJourney, InsideAClosedInRoomTheExposureStaysWithinOneStopOfTheMeteredLi
   FAppHarness App;
   App.UseHeadlessView(960, 540, true);
   OpenTheRoom(App);
-  // The software renderer of the test machines draws the lit scene slowly; a quarter of the
+  // The software renderer of the test machines draws the lit scene slowly; a tenth of the
   // size keeps the frames short.
-  ASSERT_TRUE(FConsoleVariables::Get().Set("r.ScreenPercentage", "25"));
+  ASSERT_TRUE(FConsoleVariables::Get().Set("r.ScreenPercentage", "10"));
   ALumivaleRoom* Room = App.Mode().GetRoom();
   ALumivaleSurroundings* Surroundings = App.Mode().GetSurroundings();
   ALumivalePerson* Person = GetPerson(&App.Mode());
@@ -93,7 +93,7 @@ TEST(RoomJourney, InsideAClosedInRoomTheExposureStaysWithinOneStopOfTheMeteredLi
   Person->SetActorLocation(Person->GetActorLocation() + (FVector(0, 60, 165) - Person->GetEyeLocation()));
   UPlayerControlComponent::Get(App.Mode().GetWorld()->GetFirstPlayerController())->SetControlRotation({0, 90, 0});
   ASSERT_TRUE(App.Until([&] { return Room->IsIndoorsVerdict() && Room->GetMeteredEv(); })) << "no reading of the room's light";
-  App.Advance(2.0);  // the view's own eye adaptation catches up with the narrowed range
+  App.Advance(0.5);  // the view's own eye adaptation (6 EV/s) catches up with the narrowed range
   ASSERT_TRUE(Room->GetMeteredEv());
   const float Ev = *Room->GetMeteredEv();
   EXPECT_NEAR(Range.AutoExposureMinBrightness, std::max(Ev - 1, -5.0f), 0.011f);
