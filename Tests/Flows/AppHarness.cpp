@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include "PumpUntil.h"
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "Screens/LumivaleOverlayScreen.h"
 #include "Screens/LumivaleSignInScreen.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 // Stands in for the browser: remembers what the application asked to open.
@@ -101,6 +104,11 @@ void FAppHarness::Start() {
     View->SetViewSource(FLumivaleApplicationView::PersonView(Engine->GetWorld(), *View));
   }
   Client().SetUrlOpener(Opener);
+  // The tasks that came back meanwhile ran without a frame: one frame paints what they did.
+  if (bAwaitQualityPick && FLumivaleSettings::IsQualityPickRunning()) {
+    EXPECT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
+    Frame();
+  }
 }
 
 void FAppHarness::Stop() {

@@ -32,6 +32,9 @@ const std::vector<float>& DefaultScoreLimits() {
   return Limits;
 }
 std::vector<float> ServerScoreLimits;
+// The pick whose speed test is under way; a result of any other is void.
+int32_t PickGeneration = 0;
+bool bPickRunning = false;
 
 FConfigCache& Config() { return FConfigCache::Get(); }
 constexpr EConfigFile UserFile = EConfigFile::GameUserSettings;
@@ -108,9 +111,27 @@ void FLumivaleSettings::PickQualityAutomatically() {
   if (Config().GetBool(UserFile, Section, ChosenKey).value_or(false)) return;
   if (Config().GetInt(UserFile, Section, PickRuleKey).value_or(0) >= CurrentPickRule) return;
 
-  UGameUserSettings& Settings = UGameUserSettings::Get();
-  Settings.RunHardwareBenchmark(BenchmarkWorkScale, 1.0f, 1.0f);
-  const float Score = Settings.LastGPUBenchmarkResult;
+  if (bPickRunning) return;
+  bPickRunning = true;
+  const int32_t Generation = ++PickGeneration;
+  UGameUserSettings::Get().RunHardwareBenchmarkInBackground(BenchmarkWorkScale, 1.0f, 1.0f, [Generation] {
+    if (Generation != PickGeneration) return;
+    bPickRunning = false;
+    // A level the user chose while the test ran stands.
+    if (Config().GetBool(UserFile, Section, ChosenKey).value_or(false)) return;
+    ApplyPickedQuality(UGameUserSettings::Get().LastGPUBenchmarkResult);
+  });
+}
+
+bool FLumivaleSettings::IsQualityPickRunning() { return bPickRunning; }
+
+void FLumivaleSettings::CancelQualityPick() {
+  if (!bPickRunning) return;
+  bPickRunning = false;
+  ++PickGeneration;
+}
+
+void FLumivaleSettings::ApplyPickedQuality(float Score) {
   const bool bIntegrated = FGraphicsInfo::Get().bIntegrated;
   const int32_t Level = QualityLevelForScore(Score, bIntegrated, GetScoreLimits());
   const std::string Note = Printf("%s, speed-test score %.0f", bIntegrated ? "built-in graphics" : "a graphics card", static_cast<double>(Score));
