@@ -6,6 +6,7 @@
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LightComponent.h"
 #include "Scene/LumivaleImageHook.h"
+#include "Scene/LumivaleTerrainRelief.h"
 
 namespace {
 constexpr const char* GlassMaterialPath = "/Game/Glass/M_LumivaleGlass.M_LumivaleGlass";
@@ -58,6 +59,9 @@ void ALumivalePlacedScene::FinishMeshComponents() {
     bFinished = true;
     ++PartsFinished;
     RequestBounceLight(Component.Get());
+    if (!Asset) continue;
+    for (const auto& [Terrain, MeshIndex] : TerrainParts)
+      if (Terrain == Component) ApplyRelief(Component.Get(), *Asset, MeshIndex);
   }
 }
 
