@@ -84,20 +84,10 @@ FSurroundingsSettings FullPlot() {
   Settings.Seed = 5;
   Settings.Ground = "grass";
   Settings.Pad = FSurroundingsPad{"paving", "concrete", 0.15f};
-  auto Layer = [](std::vector<FLayerPlant> Plants, float From, float To, float Density, int32_t Most, bool bBlocksView) {
-    FSurroundingsLayer L;
-    L.Plants = std::move(Plants);
-    L.BandFrom = From;
-    L.BandTo = To;
-    L.Density = Density;
-    L.Most = Most;
-    L.SizeJitter = 0.3f;
-    L.bBlocksView = bBlocksView;
-    return L;
-  };
-  Settings.Layers = {Layer({{"oak", 1}, {"birch", 2}, {"pine", 1}}, 1.2f, 6, 0.6f, 300, true),
-                     Layer({{"shrub", 1}}, 0.2f, 3, 0.6f, 700, true),
-                     Layer({{"grass", 2}, {"flowers", 1}}, 0.05f, 3, 1, 4000, false)};
+  // Id, plants, band from and to, density, spacing, most, size jitter, blocks the view.
+  Settings.Layers = {{"trees", {{"oak", 1}, {"birch", 2}, {"pine", 1}}, 1.2f, 6, 0.6f, 1, 300, 0.3f, true},
+                     {"shrubs", {{"shrub", 1}}, 0.2f, 3, 0.6f, 1, 700, 0.3f, true},
+                     {"meadow", {{"grass", 2}, {"flowers", 1}}, 0.05f, 3, 1, 1, 4000, 0.3f, false}};
   return Settings;
 }
 
