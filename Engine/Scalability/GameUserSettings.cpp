@@ -4,7 +4,6 @@
 
 #include "Config/Config.h"
 #include "Loop/GameThreadTasks.h"
-#include "Loop/ThreadPool.h"
 #include "Render/RenderBenchmark.h"
 
 namespace {
@@ -51,8 +50,8 @@ void UGameUserSettings::TakeBenchmarkResult(const FRenderBenchmarkResult& Result
 }
 
 void UGameUserSettings::RunHardwareBenchmarkInBackground(int32_t WorkScale, float CPUMultiplier, float GPUMultiplier,
-                                                         std::function<void()> OnDone) {
-  FThreadPool::Get().Post([WorkScale, CPUMultiplier, GPUMultiplier, OnDone = std::move(OnDone)]() mutable {
+                                                         const FLauncher& Launch, std::function<void()> OnDone) {
+  Launch([WorkScale, CPUMultiplier, GPUMultiplier, OnDone = std::move(OnDone)]() mutable {
     FRenderBenchmarkResult Result = RunRenderBenchmark(WorkScale);
     FGameThreadTasks::Post([Result = std::move(Result), CPUMultiplier, GPUMultiplier, OnDone = std::move(OnDone)] {
       Get().TakeBenchmarkResult(Result, CPUMultiplier, GPUMultiplier);

@@ -54,7 +54,7 @@ TEST(GraphicsQualityJourney, TheFirstStartPicksTheLevelFromARealSpeedTestAndLate
   FAppHarness App;
   App.LeaveQualityPickRunning();
   App.Start();
-  // Play has begun without the speed test's result: it draws on the pool while frames go on.
+  // Play has begun without the speed test's result: it draws on a thread of its own while frames go on.
   ASSERT_TRUE(FLumivaleSettings::IsQualityPickRunning());
   EXPECT_EQ(Count(App.Journal(), "Quality picked by the app"), 0u);
   int Frames = 0;

@@ -138,7 +138,7 @@ TEST_F(QualityTest, LimitsThatAreNotThreeIncreasingPositiveNumbersLeaveTheAppsOw
 
 TEST_F(QualityTest, TheFirstStartPicksFromARealSpeedTestOnceAndAChoiceEndsEveryAutomaticChange) {
   FLumivaleSettings::PickQualityAutomatically();
-  EXPECT_TRUE(FLumivaleSettings::IsQualityPickRunning()) << "the speed test draws on the pool";
+  EXPECT_TRUE(FLumivaleSettings::IsQualityPickRunning()) << "the speed test draws on a thread of its own";
   ASSERT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
   const float Score = UGameUserSettings::Get().LastGPUBenchmarkResult;
   EXPECT_GT(Score, 0) << "the renderer drew the speed test";

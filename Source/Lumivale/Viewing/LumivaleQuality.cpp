@@ -2,13 +2,17 @@
 // speed test, stepped down once after a slow first minute of walking, and left alone for good
 // once the user chooses a level. The server may retune what each level means. Game thread only.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
+#include <thread>
 
 #include "Config/Config.h"
 #include "Core/GraphicsInfo.h"
 #include "Core/Printf.h"
 #include "Scalability/GameUserSettings.h"
 #include "Scalability/Scalability.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleSettings.h"
@@ -35,6 +39,11 @@ std::vector<float> ServerScoreLimits;
 // The pick whose speed test is under way; a result of any other is void.
 int32_t PickGeneration = 0;
 bool bPickRunning = false;
+// Speed tests still drawing, given up or not (their threads count it down).
+std::atomic<int32_t> DrawingSpeedTests{0};
+// How long the end of play waits for a speed test to stop drawing: far more than it takes on a
+// processor-only driver under load.
+constexpr double SpeedTestEndWaitSeconds = 15.0;
 
 FConfigCache& Config() { return FConfigCache::Get(); }
 constexpr EConfigFile UserFile = EConfigFile::GameUserSettings;
@@ -114,7 +123,16 @@ void FLumivaleSettings::PickQualityAutomatically() {
   if (bPickRunning) return;
   bPickRunning = true;
   const int32_t Generation = ++PickGeneration;
-  UGameUserSettings::Get().RunHardwareBenchmarkInBackground(BenchmarkWorkScale, 1.0f, 1.0f, [Generation] {
+  // A tracked thread: the end of play waits for it, and the process never tears the driver down
+  // under a test still drawing.
+  const auto Launch = [](std::function<void()> Work) {
+    DrawingSpeedTests.fetch_add(1);
+    FLumivaleSceneTasks::LaunchTrackedTask([Work = std::move(Work)] {
+      Work();
+      DrawingSpeedTests.fetch_sub(1);
+    });
+  };
+  UGameUserSettings::Get().RunHardwareBenchmarkInBackground(BenchmarkWorkScale, 1.0f, 1.0f, Launch, [Generation] {
     if (Generation != PickGeneration) return;
     bPickRunning = false;
     // A level the user chose while the test ran stands.
@@ -126,9 +144,12 @@ void FLumivaleSettings::PickQualityAutomatically() {
 bool FLumivaleSettings::IsQualityPickRunning() { return bPickRunning; }
 
 void FLumivaleSettings::CancelQualityPick() {
-  if (!bPickRunning) return;
-  bPickRunning = false;
-  ++PickGeneration;
+  if (bPickRunning) {
+    bPickRunning = false;
+    ++PickGeneration;
+  }
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(SpeedTestEndWaitSeconds);
+  while (DrawingSpeedTests.load() > 0 && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void FLumivaleSettings::ApplyPickedQuality(float Score) {
