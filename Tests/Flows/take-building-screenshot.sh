@@ -23,9 +23,14 @@ exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   window="$(xdotool search --sync --name "Lumivale" | head -n1)"
   app="$(xdotool getwindowpid "$window")"
   fail() { echo "take-building-screenshot: $1" >&2; kill -INT "$app"; wait || true; exit 1; }
-  sleep 4
+  # A first start picks the graphics quality with a speed test; the form answers after it.
+  for _ in $(seq 300); do
+    grep -q "Quality picked" "$journal" 2>/dev/null && break
+    sleep 0.2
+  done
+  sleep 2
   sign_in_with_sample_account "$window"
-  sleep 6
+  sleep 8
   # The fourth tile of a 1280 by 720 window: the shop counter.
   xdotool mousemove --window "$window" 970 250
   sleep 0.5
