@@ -29,7 +29,7 @@ std::vector<std::string> CachedBuildings(FAppHarness& App) {
 
 bool BuildingSettled(FAppHarness& App) {
   const ALumivaleBuilding* Building = App.Mode().GetBuilding();
-  return Building && Building->GetRequest() && !Building->IsLoading() && !App.Mode().bBuildingAwaited;
+  return Building && Building->GetRequest() && !Building->IsLoading() && !App.Mode().bAwaitingBuilding;
 }
 
 TEST(BuildingJourney, TheCounterStandsInTheShopsEntranceAndTheCacheServesItAgain) {
