@@ -10,21 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "BenchmarkRun.h"
 #include "Gltf/TinyGltfInclude.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
 
 namespace {
-// The process's peak resident memory since the last reset, in MiB.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PeakMemoryMiB() {
-  std::ifstream Status("/proc/self/status");
-  for (std::string Line; std::getline(Status, Line);)
-    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
-  return 0;
-}
-
 double ThreadCpuMs() {
   timespec Now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
