@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -15,7 +17,10 @@ double FRoundTimes::Median() const {
 
 double FRoundTimes::Best() const { return Seconds.empty() ? 0 : *std::min_element(Seconds.begin(), Seconds.end()); }
 
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeakMemory() {
+  malloc_trim(0);  // what earlier runs freed goes back first, so the peak is this run's own
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double PeakMemoryMiB() {
   std::ifstream Status("/proc/self/status");
