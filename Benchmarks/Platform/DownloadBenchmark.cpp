@@ -99,11 +99,14 @@ BENCHMARK(ClientAndCurlAlternating)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarksThenSummarise(argc, argv, [] {
+  const int Result = RunBenchmarksThenSummarise(argc, argv, [] {
     const FBench& B = Bench();
     if (B.ClientRounds.IsEmpty() || B.CurlRounds.IsEmpty()) return;
     const double Mb = static_cast<double>(FileBytes) / (1 << 20);
     std::printf("200 MB on loopback, %zu alternating rounds: median client %.0f MiB/s, median curl %.0f MiB/s, median ratio %.2f (goal: at least 0.80)\n",
                 B.Ratios.Count(), Mb / B.ClientRounds.Median(), Mb / B.CurlRounds.Median(), B.Ratios.Median());
   });
+  // The shared set-up lives to the end of the process; its 400 MB of downloads must not.
+  std::filesystem::remove_all(Bench().Folder);
+  return Result;
 }
