@@ -3,8 +3,6 @@
 // Run: build/bin/benchmarks/scene-load
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,25 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "BenchmarkRun.h"
 #include "Gltf/TinyGltfInclude.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
 
 namespace {
-// The process's peak resident memory since the last reset, in MiB. The allocator first gives
-// back what earlier runs freed, so the peak is this run's own.
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double PeakMemoryMiB() {
-  std::ifstream Status("/proc/self/status");
-  for (std::string Line; std::getline(Status, Line);)
-    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
-  return 0;
-}
-
 
 // 1,000,000 triangles in 20 meshes, each with its own material and 2048 x 2048 JPEG texture.
 const std::vector<uint8_t>& GeneratedModel() {
