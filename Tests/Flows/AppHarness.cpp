@@ -16,6 +16,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "PumpUntil.h"
 #include "Platform/LumivalePlatform.h"
+#include "Flows/LumivaleApplicationView.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
 #include "Process/UrlOpener.h"
@@ -98,6 +99,10 @@ void FAppHarness::Start() {
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
+  if (View && bViewDrawsWorld) {
+    View->SetWorld(Engine->GetWorld());
+    View->SetViewSource(FLumivaleApplicationView::PersonView(Engine->GetWorld(), *View));
+  }
   Client().SetUrlOpener(Opener);
   // The tasks that came back meanwhile ran without a frame: one frame paints what they did.
   if (bAwaitQualityPick && FLumivaleSettings::IsQualityPickRunning()) {
@@ -109,6 +114,10 @@ void FAppHarness::Start() {
 void FAppHarness::Stop() {
   if (!Engine) return;
   Loop->SetWorld(nullptr);
+  if (View) {
+    View->SetViewSource(nullptr);
+    View->SetWorld(nullptr);
+  }
   Engine->Stop();
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
@@ -118,9 +127,10 @@ void FAppHarness::Stop() {
   FSlateApplication::Shutdown();
 }
 
-void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height) {
+void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld) {
   ViewWidth = Width;
   ViewHeight = Height;
+  bViewDrawsWorld = bDrawWorld;
 }
 
 bool FAppHarness::IsExitRequested() const { return Loop && Loop->IsExitRequested(); }

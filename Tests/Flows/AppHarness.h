@@ -42,7 +42,8 @@ class FAppHarness {
   void LeaveQualityPickRunning() { bAwaitQualityPick = false; }
   // Before Start: the application gets a scene viewport drawn headless at that size each frame
   // after the interface (screenshots with the interface, the window's size), as in a window.
-  void UseHeadlessView(int32_t Width, int32_t Height);
+  // With bDrawWorld the view also draws the world from the person's eye, as the window does.
+  void UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld = false);
   bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();
@@ -122,6 +123,7 @@ class FAppHarness {
   std::unique_ptr<FEngineLoop> Loop;
   std::unique_ptr<FGameEngine> Engine;
   int32_t ViewWidth = 0, ViewHeight = 0;
+  bool bViewDrawsWorld = false;
   bool bAwaitQualityPick = true;
   std::unique_ptr<FSceneViewport> View;
 };

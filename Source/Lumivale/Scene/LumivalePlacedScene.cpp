@@ -8,6 +8,7 @@
 #include "Scene/LumivaleImageHook.h"
 #include "Scene/LumivalePlanRect.h"
 #include "Scene/LumivaleSceneTasks.h"
+#include "Scene/LumivaleTerrainRelief.h"
 
 namespace {
 constexpr const char* GlassMaterialPath = "/Game/Glass/M_LumivaleGlass.M_LumivaleGlass";
@@ -60,6 +61,9 @@ void ALumivalePlacedScene::FinishMeshComponents() {
     bFinished = true;
     ++PartsFinished;
     RequestBounceLight(Component.Get());
+    if (!Asset) continue;
+    for (const auto& [Terrain, MeshIndex] : TerrainParts)
+      if (Terrain == Component) ApplyRelief(Component.Get(), *Asset, MeshIndex);
   }
 }
 
