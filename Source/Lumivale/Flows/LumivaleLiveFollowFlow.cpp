@@ -184,7 +184,8 @@ void ALumivaleGameMode::OnSceneReplaced(bool bOk, int32_t Generation) {
   ALumivalePerson* Person = GetPerson(this);
   FVector Centre, Extent;
   if (FitViewToModel(Centre, Extent)) {
-    if (Person) Person->FallbackFloor = 0.0f;  // no surroundings ground in this build
+    // The newer version may stand on other ground: the person falls back to the surroundings'.
+    if (Person) Person->FallbackFloor = FallbackFloor();
     if (Overlay) Overlay->SetDetailsSize(ModelSizeText(Extent, Live->Description));
   }
   if (!EqualsIgnoreCaseAscii(Live->Description.SunSkyText, SunSkyText)) SunSkyText = Live->Description.SunSkyText;
