@@ -142,13 +142,10 @@ void ALumivaleGameMode::ToggleVideoRecording() {
   CloseMenu();
 }
 
-// Each of these belongs to work still to come: the sun and surroundings panels, the shots panel,
-// pictures and sharing, and live follow. Until then
+// Each of these belongs to work still to come: the shots panel, pictures and sharing. Until then
 // nothing can open them, so the tests answer that none is open, and the commands that close the
 // menu first do only that.
 bool ALumivaleGameMode::HasSun() const { return bHasSun; }
-bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
-bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
 bool ALumivaleGameMode::CanRefresh() const { return Overlay && !bOpening && CanFollowLive() != ELumivaleFollowKind::None; }
 bool ALumivaleGameMode::IsRefreshing() const {
@@ -158,8 +155,6 @@ bool ALumivaleGameMode::IsRefreshing() const {
          (Live && (Live->bReplacing || Live->GetArriving()));
 }
 bool ALumivaleGameMode::CanShareCapture() const { return false; }
-void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
-void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
