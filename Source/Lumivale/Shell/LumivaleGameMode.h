@@ -22,6 +22,7 @@
 #include "Flows/LumivaleShownModel.h"
 #include "Flows/LumivaleWalkingSpeed.h"
 #include "Platform/LumivaleAppStatus.h"
+#include "Platform/LumivaleSignInVariant.h"
 #include "Platform/LumivaleUpdater.h"
 #include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"
