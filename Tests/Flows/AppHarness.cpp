@@ -26,6 +26,9 @@
 #include "Screens/LumivaleSignInScreen.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "World/World.h"
+#include "Flows/LumivaleApplicationView.h"
+#include "Render/RenderContext.h"
+#include "Render/SceneViewport.h"
 
 // Stands in for the browser: remembers what the application asked to open.
 class FRecordingUrlOpener : public IUrlOpener {
@@ -80,12 +83,35 @@ void FAppHarness::Start() {
   Client().SetUrlOpener(Opener);
 }
 
+bool FAppHarness::UseViewport(int32_t Width, int32_t Height) {
+  ERenderContextError Error = ERenderContextError::None;
+  auto Context = FRenderContext::CreateHeadless(Error);
+  if (!Context || !Engine) return false;
+  Viewport = FSceneViewport::Create(std::move(Context), {Width, Height});
+  if (!Viewport) return false;
+  UWorld* World = Engine->GetWorld();
+  Viewport->SetWorld(World);
+  Viewport->SetViewSource([World, Width, Height](FSceneView& View) {
+    return ViewFromPerson(World, View, static_cast<float>(Width) / static_cast<float>(Height));
+  });
+  FSceneViewport* Drawn = Viewport.get();
+  Loop->SetDrawHook([Drawn](float DeltaSeconds) {
+    FSlateApplication::Get().Tick(DeltaSeconds);
+    Drawn->Draw(DeltaSeconds);
+  });
+  return true;
+}
+
 void FAppHarness::Stop() {
   if (!Engine) return;
+  if (Viewport) {
+    Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
+  }
   Loop->SetWorld(nullptr);
   Engine->Stop();
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
+  Viewport.reset();
   Loop.reset();
   FSlateApplication::Shutdown();
 }

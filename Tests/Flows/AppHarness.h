@@ -19,6 +19,7 @@ class ULumivaleGameInstance;
 class ULumivalePlatform;
 class SWidget;
 class FRecordingUrlOpener;
+class FSceneViewport;
 
 class FAppHarness {
  public:
@@ -39,6 +40,9 @@ class FAppHarness {
   // Stop, then Start over the same home: the next run of the application.
   void Restart();
   bool IsRunning() const { return Engine != nullptr; }
+  // The world drawn each frame from the person's eye into a headless picture of that size, as
+  // the window would show it; pictures, recordings and scene captures need it. After Start.
+  bool UseViewport(int32_t Width, int32_t Height);
 
   ALumivaleGameMode& Mode() const;
   ULumivaleGameInstance& Instance() const;
@@ -109,4 +113,5 @@ class FAppHarness {
   std::shared_ptr<FRecordingUrlOpener> Opener;
   std::unique_ptr<FEngineLoop> Loop;
   std::unique_ptr<FGameEngine> Engine;
+  std::unique_ptr<FSceneViewport> Viewport;
 };

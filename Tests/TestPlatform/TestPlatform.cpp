@@ -140,6 +140,7 @@ struct FTestPlatform::FImpl {
   std::map<std::string, FUploadSession> Uploads;
   int NextUploadNumber = 1;
   std::set<int64_t> ReadPermissions;
+  std::atomic<bool> bExportsCarryLogo{false};
   FTestEventStreams Streams;
   std::set<std::string> GoneLinks;
   int UnchangedStatus = 304;
@@ -320,7 +321,12 @@ std::string FTestPlatform::FImpl::VersionOf(const std::string& Key) {
 std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const FGlbModel& Shape, const json& Source,
                                                                            const std::string& Version) const {
   FGlbModel Model = Shape;
-  Model.SceneExtrasJson = json{{"korvix_follow", {{"source", Source}, {"version", Version}}}}.dump();
+  json Extras = {{"korvix_follow", {{"source", Source}, {"version", Version}}}};
+  if (bExportsCarryLogo.load())
+    Extras["korvix_picture_logo"] = {
+        {"logo_url", BaseUrl + "/api/organizations/42/logo"},
+        {"look", {{"width_share", 0.2}, {"max_height_share", 0.1}, {"margin_share", 0.02}, {"opacity", 1.0}, {"logo_tone", "own"}}}};
+  Model.SceneExtrasJson = Extras.dump();
   return std::make_shared<const std::vector<uint8_t>>(BuildGlb(Model));
 }
 
@@ -803,6 +809,8 @@ void FTestPlatform::AddFault(FTestFault Fault) {
   std::lock_guard Lock(Impl->Mutex);
   Impl->Faults.push_back(std::move(Fault));
 }
+
+void FTestPlatform::SetExportsCarryLogo(bool bCarry) { Impl->bExportsCarryLogo.store(bCarry); }
 
 std::vector<FTestDriveItem> FTestPlatform::GetDriveItems() const {
   std::lock_guard Lock(Impl->Mutex);

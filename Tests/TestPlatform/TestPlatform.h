@@ -131,6 +131,9 @@ class FTestPlatform {
   bool WaitForOpenEventStreams(int Count, double TimeoutSeconds = 5.0) const;
   bool WaitForEventStreamsServed(int Count, double TimeoutSeconds = 5.0) const;
 
+  // Exports from now on carry the picture logo extra pointing at the organisation's logo.
+  void SetExportsCarryLogo(bool bCarry);
+
   // The drive's uploads folder, and what the upload protocol has made in it so far.
   static constexpr int64_t UploadsFolderId = 900;
   std::vector<FTestDriveItem> GetDriveItems() const;

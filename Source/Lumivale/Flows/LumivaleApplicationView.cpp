@@ -11,8 +11,6 @@
 #include "World/Controller.h"
 #include "World/World.h"
 
-namespace {
-// The view from the eye of the world's person; false (nothing drawn) without one.
 bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
   const auto* Person = Player ? dynamic_cast<const ALumivalePerson*>(Player->GetPawn()) : nullptr;
@@ -23,7 +21,6 @@ bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   View.NearClipPlane = GNearClippingPlane;
   return true;
 }
-}  // namespace
 
 FLumivaleApplicationView::FLumivaleApplicationView(FEngineLoop& InLoop, FGameWindow* InWindow) : Loop(InLoop), Window(InWindow) {
   FSlateApplication& Slate = FSlateApplication::Create();

@@ -142,6 +142,7 @@ ALumivaleScene* ALumivaleGameMode::GetScene() const { return Scene.Get(); }
 void ALumivaleGameMode::EnterUpdateRequired(const std::string& /*DownloadUrl*/) {
   if (bUpdateRequired || !Layers) return;
   bUpdateRequired = true;
+  StopShotsTour();
   if (IsRecording()) ToggleVideoRecording();
   CloseSettings();
   CloseMenu();

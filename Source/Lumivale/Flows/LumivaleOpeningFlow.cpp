@@ -174,6 +174,7 @@ void ALumivaleGameMode::StopOpeningRequests() {
 }
 
 void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForced) {
+  StopShotsTour();
   const bool bDropped = bForced || bOldModelDropped;
   bOldModelDropped = false;
   CloseLoadingScreen();
@@ -245,7 +246,10 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
       ToggleKeysPanel();
     }
   }
+  StopShotsTour();
   PlacePersonAtStart();
+  ApplyPictureLogo();
+  RefreshShotsPanel();
   SunSkyText = Live ? Live->Description.SunSkyText : std::string();
   LastFollowCheck = FollowNow();
   FollowPolicy.Reset();
@@ -285,6 +289,7 @@ void ALumivaleGameMode::TickLightPreparing() {
 }
 
 void ALumivaleGameMode::TearDownModel() {
+  StopShotsTour();
   if (IsRecording()) ToggleVideoRecording();
   ShownModel.Reset();
   bLinkModelOpen = false;
