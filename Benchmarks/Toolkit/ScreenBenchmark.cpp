@@ -1,14 +1,22 @@
-// Lays out and paints a full-window screen of 200 kit widgets at 1920 by 1080, one frame per
-// iteration: the toolkit's share of a frame must leave room for 60 frames a second on one core
-// (well under 16.7 ms). Run by hand: ./build/bin/benchmarks/toolkit_screen
+// Lays out and paints full-window screens at 1920 by 1080, one frame per iteration: a screen of
+// 200 kit widgets, the overlay with its bar over a live view (a picture that changes every
+// frame, as the model view does), and the menu and settings cards over it. The toolkit's share
+// of a frame must leave room for 60 frames a second on one core (well under 16.7 ms).
+// Run by hand: ./build/bin/benchmarks/toolkit_screen
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
+#include "RecordingScreenHost.h"
+#include "Screens/LumivaleMenu.h"
+#include "Screens/LumivaleOverlayScreen.h"
+#include "Screens/LumivaleSettingsScreen.h"
 #include "Shell/LumivaleStyleNames.h"
+#include "Slate/SlateBrush.h"
 #include "Slate/SlateApplication.h"
 #include "Slate/Widgets/Box.h"
+#include "Slate/Widgets/Image.h"
 #include "Slate/Widgets/BoxPanel.h"
 #include "Slate/Widgets/Overlay.h"
 #include "Slate/Widgets/WrapBox.h"
@@ -60,6 +68,82 @@ void BM_LayoutAndPaintFullWindowScreen(benchmark::State& State) {
   FSlateApplication::Shutdown();
 }
 BENCHMARK(BM_LayoutAndPaintFullWindowScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A signed-in person viewing a model: what the overlay, the menu and the settings ask.
+struct FViewingHost : FRecordingScreenHost {
+  bool IsSignedIn() const override { return true; }
+  std::string GetFirstName() const override { return "Sam"; }
+  std::string GetLastName() const override { return "Sample"; }
+  std::string GetDisplayName() const override { return "Sam Sample"; }
+  std::string GetEmail() const override { return "sample@lumivale.test"; }
+  std::string GetOrganizationName() const override { return "Sample Studio"; }
+  std::string GetLengthUnit() const override { return "mm"; }
+  std::string GetVersion() const override { return "1.0.0"; }
+  bool IsOverlayShown() const override { return true; }
+  bool AlwaysTrue() const override { return true; }
+};
+
+// The view under the interface: a full-window picture whose pixels change every frame.
+struct FLiveView {
+  std::shared_ptr<FSlateTexture> Texture = std::make_shared<FSlateTexture>();
+  std::shared_ptr<FSlateBrush> Brush = std::make_shared<FSlateBrush>();
+  FLiveView() {
+    Texture->Width = 1920;
+    Texture->Height = 1080;
+    Texture->Pixels.resize(size_t{1920} * 1080 * 4);
+    Brush->ImageSize = {1920, 1080};
+    Brush->Texture = Texture;
+    Next();
+  }
+  void Next() {
+    const uint8_t Shift = static_cast<uint8_t>(Texture->Revision * 3);
+    for (size_t I = 0; I < Texture->Pixels.size(); I += 4) {
+      const size_t Pixel = I / 4;
+      Texture->Pixels[I] = static_cast<uint8_t>(Pixel % 1920 / 8 + Shift);
+      Texture->Pixels[I + 1] = static_cast<uint8_t>(Pixel / 1920 / 5);
+      Texture->Pixels[I + 2] = static_cast<uint8_t>(160 - Shift);
+      Texture->Pixels[I + 3] = 255;
+    }
+    ++Texture->Revision;
+  }
+};
+
+enum class EOverlayScreen { Overlay, Menu, Settings };
+
+// The overlay over the live view, with the menu or the settings card on top when asked. The
+// view's picture is made anew between frames, outside the measured time: here it stands for
+// what the renderer draws.
+void BM_OverlayScreens(benchmark::State& State, EOverlayScreen Screen) {
+  FSlateApplication& App = FSlateApplication::Create();
+  App.SetWindowSize(1920, 1080);
+  FLumivaleStyle::Initialize();
+  FViewingHost Host;
+  FLiveView View;
+  auto& Viewport = App.GetGameViewport();
+  Viewport.AddViewportWidgetContent(SNew(SImage).Image(View.Brush.get()), 0);
+  Viewport.AddViewportWidgetContent(SNew(SLumivaleOverlay).ModelName("Garden pavilion").SizeText("4 200 × 3 100 × 2 800 mm").Host(&Host), 100);
+  if (Screen == EOverlayScreen::Menu)
+    Viewport.AddViewportWidgetContent(SNew(SLumivaleMenu).Host(&Host).Surface(LumivaleSurface::MenuOverModel), 102);
+  if (Screen == EOverlayScreen::Settings) Viewport.AddViewportWidgetContent(SNew(SLumivaleSettings).Host(&Host), 103);
+  App.Tick(0.0f);
+  double Milliseconds = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    View.Next();
+    State.ResumeTiming();
+    const auto Start = std::chrono::steady_clock::now();
+    App.Tick(1.0f / 60);
+    benchmark::DoNotOptimize(App.GetImage().GetPixels());
+    Milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+  }
+  State.counters["ms_per_frame"] = State.iterations() > 0 ? Milliseconds / static_cast<double>(State.iterations()) : 0.0;
+  Viewport.RemoveAllViewportWidgets();
+  FLumivaleStyle::Shutdown();
+  FSlateApplication::Shutdown();
+}
+BENCHMARK_CAPTURE(BM_OverlayScreens, OverlayWithBarOverLiveView, EOverlayScreen::Overlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OverlayScreens, MenuCardOverModel, EOverlayScreen::Menu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OverlayScreens, SettingsCard, EOverlayScreen::Settings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 BENCHMARK_MAIN();

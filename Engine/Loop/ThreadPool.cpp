@@ -28,6 +28,11 @@ FThreadPool& FThreadPool::Get() {
   return Pool;
 }
 
+FThreadPool& FThreadPool::GetBackground() {
+  static FThreadPool Pool(std::max(2u, std::thread::hardware_concurrency()) - 1, "BackgroundPool", EThreadPriority::Lowest);
+  return Pool;
+}
+
 void FThreadPool::Post(std::function<void()> Task) {
   if (!Task) return;
   {

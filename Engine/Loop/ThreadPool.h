@@ -21,6 +21,9 @@ class FThreadPool {
   FThreadPool& operator=(const FThreadPool&) = delete;
 
   static FThreadPool& Get();
+  // The background pool (lowest priority): long jobs that may take their time, such as building
+  // lighting data, so that they never hold up the work a person waits for on Get().
+  static FThreadPool& GetBackground();
 
   // Safe from any thread.
   void Post(std::function<void()> Task);

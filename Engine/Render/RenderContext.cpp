@@ -92,6 +92,7 @@ class FSdlContext final : public FRenderContext {
 // built into Intel processors and AMD's APUs. OpenGL has no portable test for it, so the
 // driver's names decide.
 bool IsIntegratedAdapter(const std::string& Vendor, const std::string& Renderer) {
+  if (Renderer.find("Arc") != std::string::npos) return false;  // Intel's graphics cards
   for (const char* Word : {"llvmpipe", "softpipe", "lavapipe", "SwiftShader", "Intel", "APU", "Radeon Vega 8", "Radeon Graphics", "Mali", "Adreno"})
     if (Renderer.find(Word) != std::string::npos || Vendor.find(Word) != std::string::npos) return true;
   return false;

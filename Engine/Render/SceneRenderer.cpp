@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <unordered_map>
 
 #include "Render/GlProgram.h"
 #include "Render/RenderMath.h"
 #include "Render/SceneShaders.h"
+#include "Scene/ExponentialHeightFogComponent.h"
+#include "Scene/InstancedStaticMeshComponent.h"
 #include "Scene/LightComponent.h"
+#include "Scene/SkyAtmosphereComponent.h"
+#include "Scene/SkyLightComponent.h"
+#include "Scene/VolumetricCloudComponent.h"
 #include "Scene/PostProcessComponent.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshComponent.h"
@@ -49,7 +55,8 @@ struct FSkyModel {
   FVector Zenith, Horizon, Ground, SunDisc, IrradianceUp, IrradianceDown, Reflection;
   double Glow = 0;
 
-  static FSkyModel For(const FVector& SunDirection, double SunLux, bool bHasSun, float Intensity) {
+  static FSkyModel For(const FVector& SunDirection, double SunLux, bool bHasSun, float Intensity,
+                       const std::optional<FVector>& GroundAlbedoColour = std::nullopt) {
     FSkyModel Sky;
     const double SinElevation = bHasSun ? SunDirection.Z : -1.0;
     const double Day = SmoothStep(-0.15, 0.25, SinElevation);
@@ -63,9 +70,9 @@ struct FSkyModel {
     Sky.Horizon = Mix(Sunset, Pale, SmoothStep(0.0, 0.4, SinElevation)) * (HorizonLuminance * Intensity);
     Sky.IrradianceUp = (Sky.Zenith * 0.7 + Sky.Horizon * 0.3) * PiValue;
     const double SunOnGround = SunLux * std::max(SinElevation, 0.0) * (bHasSun ? 1.0 : 0.0);
-    const double GroundAlbedo = 0.2;
-    const FVector GroundTint = Normalised({0.45, 0.40, 0.35});
-    Sky.IrradianceDown = GroundTint * (GroundAlbedo * (SunOnGround + Luminance(Sky.IrradianceUp)));
+    // The ground's colour: the atmosphere's ground albedo when there is one.
+    const FVector GroundColour = GroundAlbedoColour ? *GroundAlbedoColour : Normalised({0.45, 0.40, 0.35}) * 0.2;
+    Sky.IrradianceDown = GroundColour * (SunOnGround + Luminance(Sky.IrradianceUp));
     Sky.Ground = Sky.IrradianceDown / PiValue;
     Sky.Reflection = (Sky.Zenith + Sky.Horizon) * 0.5;
     // The sun's disc spans about 6.8e-5 sr; held far below the true value so half floats cope.
@@ -173,6 +180,10 @@ struct FDrawItem {
   FVector Centre;       // of the world bounds, camera-relative; Radius < 0 when unbounded
   double Radius = -1;
   bool bInView = true;  // off-screen items are still drawn into the shadow map
+  // Instanced: the instances' camera-relative matrices (16 floats each), LocalToWorld the identity.
+  const std::vector<float>* Instances = nullptr;
+  float Wind = 0;          // world-position offset strength; 0: none
+  float WindDistance = 0;  // cm from the camera beyond which instances stand still; 0: everywhere
 };
 
 // Whether a sphere (camera-relative centre) may show in a view looking along Forward with the
@@ -203,6 +214,9 @@ struct FLocalLight {
 }  // namespace
 
 struct FSceneRenderer::FImpl {
+  static constexpr GLuint InstanceAttribute = 4;  // a mat4 over locations 4 to 7
+  GLuint InstanceBuffer = 0;
+  double Seconds = 0;  // the frames' time, for the wind
   FGlProgram MeshProgram, ShadowProgram, SkyProgram, MeterProgram, ToneMapProgram;
   bool bReady = false;
   std::string Error;
@@ -273,6 +287,7 @@ struct FSceneRenderer::FImpl {
     glDeleteFramebuffers(1, &ShadowFramebuffer);
     glDeleteTextures(1, &MeterTexture);
     glDeleteFramebuffers(1, &MeterFramebuffer);
+    glDeleteBuffers(1, &InstanceBuffer);
   }
 
   // The shadow map of the given size, made (or remade) when the size changes.
@@ -457,11 +472,37 @@ struct FSceneRenderer::FImpl {
     return (Base && Base->bGlass) || Material.GetBlendMode() == EBlendMode::Translucent;
   }
 
+  // Without an instance array the instance matrix attribute is the identity.
+  static void UseIdentityInstance() {
+    for (int Column = 0; Column < 4; ++Column)
+      glVertexAttrib4f(InstanceAttribute + Column, Column == 0, Column == 1, Column == 2, Column == 3);
+  }
+
   void DrawSection(const FDrawItem& Item, GLenum IndexType) {
     const FStaticMeshSection& Section = *Item.Section;
     const size_t IndexBytes = IndexType == GL_UNSIGNED_INT ? 4 : 2;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType,
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(Section.FirstIndex) * IndexBytes));
+    const void* First = reinterpret_cast<const void*>(static_cast<uintptr_t>(Section.FirstIndex) * IndexBytes);
+    if (!Item.Instances) {
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType, First);
+    } else {
+      if (Item.Instances->empty()) return;
+      if (!InstanceBuffer) glGenBuffers(1, &InstanceBuffer);
+      glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Item.Instances->size() * sizeof(float)), Item.Instances->data(), GL_STREAM_DRAW);
+      for (int Column = 0; Column < 4; ++Column) {
+        glEnableVertexAttribArray(InstanceAttribute + Column);
+        glVertexAttribPointer(InstanceAttribute + Column, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(Column * 4 * sizeof(float))));
+        glVertexAttribDivisor(InstanceAttribute + Column, 1);
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType, First,
+                              static_cast<GLsizei>(Item.Instances->size() / 16));
+      for (int Column = 0; Column < 4; ++Column) {
+        glVertexAttribDivisor(InstanceAttribute + Column, 0);
+        glDisableVertexAttribArray(InstanceAttribute + Column);
+      }
+      UseIdentityInstance();
+    }
     ++DrawCount;
   }
 
@@ -475,6 +516,7 @@ struct FSceneRenderer::FImpl {
 
   // The passes of one frame, in their order, over the frame's record.
   struct FFrame;
+  const std::vector<float>& GatherInstances(FFrame& F, const UHierarchicalInstancedStaticMeshComponent& Component);
   void GatherPass(FFrame& F);
   void SunAndSkyOf(FFrame& F);
   void ShadowPass(FFrame& F);
@@ -531,12 +573,20 @@ struct FSceneRenderer::FImpl::FFrame {
 
   // The view's post-process settings with the world's post-process components laid over them.
   FPostProcessSettings Post;
+
+  // The sky's parts (the first visible of each) and the instance matrices of this frame.
+  const USkyAtmosphereComponent* Atmosphere = nullptr;
+  const USkyLightComponent* SkyLight = nullptr;
+  const UVolumetricCloudComponent* Clouds = nullptr;
+  const UExponentialHeightFogComponent* Fog = nullptr;
+  std::deque<std::vector<float>> InstanceBlocks;
 };
 
 void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target,
                                    float DeltaSeconds) {
   ++Frame;
   DrawCount = 0;
+  Seconds += std::max(DeltaSeconds, 0.0f);
   Stats = {};
   const int32_t Width = Target.GetWidth(), Height = Target.GetHeight();
   if (!SceneColor || SceneColor->GetWidth() != Width || SceneColor->GetHeight() != Height) {
@@ -609,6 +659,24 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
         if (PostProcess->bEnabled) PostProcesses.push_back(PostProcess);
         continue;
       }
+      if (const auto* Part = dynamic_cast<const USceneComponent*>(Component.get()); Part && Part->IsVisibleInWorld()) {
+        if (const auto* A = dynamic_cast<const USkyAtmosphereComponent*>(Part)) {
+          if (!F.Atmosphere) F.Atmosphere = A;
+          continue;
+        }
+        if (const auto* L = dynamic_cast<const USkyLightComponent*>(Part)) {
+          if (!F.SkyLight) F.SkyLight = L;
+          continue;
+        }
+        if (const auto* C = dynamic_cast<const UVolumetricCloudComponent*>(Part)) {
+          if (!F.Clouds) F.Clouds = C;
+          continue;
+        }
+        if (const auto* Fog = dynamic_cast<const UExponentialHeightFogComponent*>(Part)) {
+          if (!F.Fog) F.Fog = Fog;
+          continue;
+        }
+      }
       if (const auto* Light = dynamic_cast<const ULightComponent*>(Component.get())) {
         if (!Light->IsVisibleInWorld() || Light->Intensity <= 0) continue;
         if (const auto* Directional = dynamic_cast<const UDirectionalLightComponent*>(Light)) {
@@ -630,7 +698,10 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
         continue;
       }
       const auto* MeshComponent = dynamic_cast<const UStaticMeshComponent*>(Component.get());
-      if (!MeshComponent || !MeshComponent->IsVisibleInWorld() || View.HiddenComponents.count(MeshComponent)) continue;
+      if (!MeshComponent || !MeshComponent->IsVisibleInWorld()) continue;
+      // Parts left out of this view (a room's cut-away walls) still throw their shadows.
+      const bool bHiddenHere = View.HiddenComponents.count(MeshComponent) > 0;
+      if (bHiddenHere && !MeshComponent->CastShadow) continue;
       const UStaticMesh* Mesh = MeshComponent->GetStaticMesh();
       if (!Mesh || !Mesh->GetRenderData()) continue;
       const FStaticMeshData& Data = *Mesh->GetRenderData();
@@ -639,17 +710,25 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
         ++Stats.LeftOutByDistance;
         continue;
       }
-      const FMatrix44f LocalToWorld = FMatrix44f::FromTransform(MeshComponent->GetComponentTransform(), Origin);
+      FMatrix44f LocalToWorld = FMatrix44f::FromTransform(MeshComponent->GetComponentTransform(), Origin);
+      const std::vector<float>* Instances = nullptr;
+      float Wind = 0, WindDistance = 0;
+      if (const auto* Instanced = dynamic_cast<const UHierarchicalInstancedStaticMeshComponent*>(MeshComponent)) {
+        Instances = &GatherInstances(F, *Instanced);
+        LocalToWorld = FMatrix44f::Identity();
+        Wind = Instanced->bEvaluateWorldPositionOffset ? 1.0f : 0.0f;
+        WindDistance = static_cast<float>(std::max(Instanced->WorldPositionOffsetDisableDistance, 0));
+      }
       if (MeshComponent->CastShadow && Bounds.bIsValid) CasterBounds += Bounds;
       const double Distance = Bounds.bIsValid ? (Bounds.GetCenter() - Origin).Size() : 0;
       const FVector Centre = Bounds.bIsValid ? Bounds.GetCenter() - Origin : FVector();
       const double Radius = Bounds.bIsValid ? Bounds.GetExtent().Size() : -1.0;
-      const bool bInView = SphereMayBeInView(Centre, Radius, Forward, Right, Up, TanHalfX, TanHalfX / Aspect);
+      const bool bInView = !bHiddenHere && SphereMayBeInView(Centre, Radius, Forward, Right, Up, TanHalfX, TanHalfX / Aspect);
       for (const FStaticMeshSection& Section : Data.Sections) {
         if (Section.NumTriangles == 0) continue;
         std::shared_ptr<UMaterialInterface> Material = MeshComponent->GetMaterial(Section.MaterialIndex);
         const UMaterialInterface* Used = Material ? Material.get() : DefaultMaterial.get();
-        FDrawItem Item{MeshComponent, &Data, &Section, Used, LocalToWorld, Distance, Centre, Radius, bInView};
+        FDrawItem Item{MeshComponent, &Data, &Section, Used, LocalToWorld, Distance, Centre, Radius, bInView, Instances, Wind, WindDistance};
         (IsTranslucent(*Used) ? Translucent : Opaque).push_back(Item);
       }
     }
@@ -661,14 +740,44 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
   for (const UPostProcessComponent* PostProcess : PostProcesses) F.Post.OverrideWith(PostProcess->Settings);
 }
 
+// The camera-relative matrices of a component's instances within its end cull distance (those
+// out of view still cast shadows into it, so only the distance leaves them out).
+const std::vector<float>& FSceneRenderer::FImpl::GatherInstances(FFrame& F, const UHierarchicalInstancedStaticMeshComponent& Component) {
+  std::vector<float>& Block = F.InstanceBlocks.emplace_back();
+  const double EndCull = Component.InstanceEndCullDistance > 0 ? Component.InstanceEndCullDistance : -1.0;
+  const FTransform& ComponentTransform = Component.GetComponentTransform();
+  Block.reserve(Component.GetInstances().size() * 16);
+  for (const FTransform& Instance : Component.GetInstances()) {
+    const FTransform World = Instance * ComponentTransform;
+    if (EndCull > 0 && (World.Translation - F.Origin).Size() > EndCull) continue;
+    const FMatrix44f M = FMatrix44f::FromTransform(World, F.Origin);
+    Block.insert(Block.end(), M.M.begin(), M.M.end());
+  }
+  return Block;
+}
+
 void FSceneRenderer::FImpl::SunAndSkyOf(FFrame& F) {
   const UDirectionalLightComponent* Sun = F.Sun;
   F.bHasSun = Sun != nullptr;
   F.SunDirection = F.bHasSun ? -Sun->GetForwardVector().GetSafeNormal() : FVector(0, 0, -1);
   F.SunLux = F.bHasSun ? Sun->Intensity : 0.0;
-  F.Sky = FSkyModel::For(F.SunDirection, F.SunLux, F.bHasSun, F.View.SkyLightIntensity);
+  const float SkyLightIntensity = F.View.SkyLightIntensity * (F.SkyLight ? std::max(F.SkyLight->Intensity, 0.0f) : 1.0f);
+  std::optional<FVector> GroundAlbedo;
+  if (F.Atmosphere) {
+    const FColor A = F.Atmosphere->GroundAlbedo;
+    auto Linear = [](uint8_t V) { const double C = V / 255.0; return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); };
+    GroundAlbedo = FVector(Linear(A.R), Linear(A.G), Linear(A.B));
+  }
+  F.Sky = FSkyModel::For(F.SunDirection, F.SunLux, F.bHasSun, SkyLightIntensity, GroundAlbedo);
   F.SunVisible = F.bHasSun ? SmoothStep(-0.02, 0.05, F.SunDirection.Z) : 0.0;
-  const FVector SunTint = Mix(Normalised({1.0, 0.5, 0.25}), Normalised({1.0, 0.97, 0.92}), SmoothStep(0.0, 0.3, F.SunDirection.Z));
+  FVector SunTint = Mix(Normalised({1.0, 0.5, 0.25}), Normalised({1.0, 0.97, 0.92}), SmoothStep(0.0, 0.3, F.SunDirection.Z));
+  if (F.Atmosphere && F.bHasSun && Sun->bAtmosphereSunLight) {
+    // The atmosphere's sun: its light at the ground is what the air lets through, relative to
+    // a sun straight overhead (the light's intensity is the clear noon's).
+    const FLinearColor T = F.Atmosphere->GetTransmittanceOnGround(F.SunDirection);
+    const FLinearColor Overhead = F.Atmosphere->GetTransmittanceOnGround({0, 0, 1});
+    SunTint = FVector(T.R, T.G, T.B) / std::max(Luminance({Overhead.R, Overhead.G, Overhead.B}), 1e-6);
+  }
   F.SunColor = F.bHasSun ? SunTint * (F.SunLux * F.SunVisible) * FVector(Sun->LightColor.R, Sun->LightColor.G, Sun->LightColor.B) : FVector();
   F.PreExposure = static_cast<float>(1.0 / (1.2 * std::exp2(F.State.ExposureEv100)));
 }
@@ -716,6 +825,7 @@ void FSceneRenderer::FImpl::ShadowPass(FFrame& F) {
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(2.0f, 4.0f);
       ShadowProgram.Use();
+      UseIdentityInstance();
       glUniform1i(ShadowProgram.Uniform("BaseColorTexture"), 0);
       for (const FDrawItem& Item : Opaque) {
         if (!Item.Component->CastShadow) continue;
@@ -775,6 +885,15 @@ void FSceneRenderer::FImpl::SkyPass(FFrame& F) {
   SetVector(SkyProgram, "GroundRadiance", Sky.Ground);
   SetVector(SkyProgram, "SunDiscRadiance", Sky.SunDisc);
   glUniform1f(SkyProgram.Uniform("SunGlow"), static_cast<float>(Sky.Glow));
+  const UMaterialInterface* CloudMaterial = F.Clouds ? F.Clouds->GetMaterial().get() : nullptr;
+  glUniform1i(SkyProgram.Uniform("HasClouds"), CloudMaterial != nullptr);
+  if (CloudMaterial) {
+    glUniform1f(SkyProgram.Uniform("CloudCoverage"), Scalar(*CloudMaterial, UVolumetricCloudComponent::CoverageParameter, -0.2f));
+    glUniform1f(SkyProgram.Uniform("CloudDensity"), Scalar(*CloudMaterial, UVolumetricCloudComponent::DensityParameter, 0.008f));
+    glUniform1f(SkyProgram.Uniform("CloudStorm"), std::clamp(Scalar(*CloudMaterial, UVolumetricCloudComponent::StormParameter, 0.0f), 0.0f, 1.0f));
+    // A cloud's top: lit by the sun through it and by the sky around it.
+    SetVector(SkyProgram, "CloudRadiance", F.SunColor * (0.35 / PiValue) + (Sky.Zenith + Sky.Horizon) * 0.5);
+  }
   glUniform1f(SkyProgram.Uniform("PreExposure"), PreExposure);
   glBindVertexArray(ScreenVertexArray);
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -806,6 +925,19 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
   glBindTexture(GL_TEXTURE_2D, ShadowTexture);
   glUniform1i(MeshProgram.Uniform("ShadowMap"), 5);
   glUniform2f(MeshProgram.Uniform("ShadowTexel"), 1.0f / std::max(ShadowMapSize, 1), 1.0f / std::max(ShadowMapSize, 1));
+  // A wider sun (under cloud) softens the shadows.
+  glUniform1f(MeshProgram.Uniform("ShadowSoftness"), F.Sun ? std::clamp(F.Sun->LightSourceAngle / 0.5357f, 1.0f, 8.0f) : 1.0f);
+  glUniform1f(MeshProgram.Uniform("WindTime"), static_cast<float>(std::fmod(Seconds, 3600.0)));
+  UseIdentityInstance();
+  if (const UExponentialHeightFogComponent* Fog = F.Fog) {
+    glUniform1f(MeshProgram.Uniform("FogDensity"), std::max(Fog->FogDensity, 0.0f) * 1e-4f);
+    glUniform1f(MeshProgram.Uniform("FogFalloff"), std::max(Fog->FogHeightFalloff, 0.0f) * 1e-3f);
+    glUniform1f(MeshProgram.Uniform("FogHeight"), static_cast<float>(Fog->GetComponentLocation().Z - F.Origin.Z));
+    glUniform1f(MeshProgram.Uniform("FogStart"), std::max(Fog->StartDistance, 0.0f));
+    SetVector(MeshProgram, "FogRadiance", Sky.Horizon);
+  } else {
+    glUniform1f(MeshProgram.Uniform("FogDensity"), 0.0f);
+  }
   glUniform1f(MeshProgram.Uniform("PreExposure"), PreExposure);
   const int LightCount = static_cast<int>(LocalLights.size());
   glUniform1i(MeshProgram.Uniform("LightCount"), LightCount);
@@ -830,6 +962,8 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
       glUniformMatrix3fv(MeshProgram.Uniform("NormalToWorld"), 1, GL_FALSE, Item.LocalToWorld.NormalMatrix().data());
       glUniform1i(MeshProgram.Uniform("HasNormals"), Mesh->bHasNormals);
       glUniform1i(MeshProgram.Uniform("HasTangents"), Mesh->bHasTangents);
+      glUniform1f(MeshProgram.Uniform("WindStrength"), Item.Wind);
+      glUniform1f(MeshProgram.Uniform("WindDisableDistance"), Item.WindDistance);
       SetMaterialUniforms(*Item.Material);
       if (Item.Material->IsTwoSided()) {
         glDisable(GL_CULL_FACE);

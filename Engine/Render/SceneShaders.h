@@ -9,20 +9,30 @@ layout(location = 0) in vec3 InPosition;
 layout(location = 1) in vec3 InNormal;
 layout(location = 2) in vec4 InTangent;
 layout(location = 3) in vec2 InUV;
+layout(location = 4) in mat4 InInstance;  // an instance's transform; the identity for one mesh
 uniform mat4 LocalToWorld;   // to camera-relative world space
 uniform mat3 NormalToWorld;
 uniform mat4 WorldToClip;
 uniform mat4 WorldToShadow;
+uniform float WindStrength;         // 0: no world-position offset
+uniform float WindTime;
+uniform float WindDisableDistance;  // cm from the camera; 0: everywhere
 out vec3 WorldPosition;
 out vec3 WorldNormal;
 out vec4 WorldTangent;
 out vec2 UV;
 out vec4 ShadowPosition;
 void main() {
-  vec4 World = LocalToWorld * vec4(InPosition, 1.0);
+  mat4 Placement = LocalToWorld * InInstance;
+  vec4 World = Placement * vec4(InPosition, 1.0);
+  if (WindStrength > 0.0 && (WindDisableDistance <= 0.0 || length(Placement[3].xyz) < WindDisableDistance)) {
+    // Plants sway in the wind, more the higher above their foot.
+    float Phase = dot(Placement[3].xy, vec2(0.0013, 0.0017));
+    World.xy += vec2(sin(WindTime * 1.3 + Phase), cos(WindTime * 0.9 + Phase)) * (WindStrength * max(InPosition.z, 0.0) * 0.012);
+  }
   WorldPosition = World.xyz;
-  WorldNormal = NormalToWorld * InNormal;
-  WorldTangent = vec4(mat3(LocalToWorld) * InTangent.xyz, InTangent.w);
+  WorldNormal = NormalToWorld * (mat3(InInstance) * InNormal);
+  WorldTangent = vec4(mat3(Placement) * InTangent.xyz, InTangent.w);
   UV = InUV;
   ShadowPosition = WorldToShadow * World;
   gl_Position = WorldToClip * World;
@@ -62,6 +72,7 @@ uniform vec3 SunIlluminance;  // lux, coloured
 uniform bool HasShadow;
 uniform sampler2DShadow ShadowMap;
 uniform vec2 ShadowTexel;
+uniform float ShadowSoftness;  // the sun's disc: 1 for a clear sky, wider under cloud
 uniform vec3 SkyIrradianceUp;
 uniform vec3 SkyIrradianceDown;
 uniform vec3 SkyReflection;   // a mean sky radiance for reflections
@@ -71,6 +82,11 @@ uniform vec4 LightIntensity[MaxLights];       // candelas, coloured
 uniform vec4 LightDirectionCone[MaxLights];   // direction of a spot, w: cos of the outer cone (-2 for a point)
 uniform float LightConeScale[MaxLights];      // 1 / (cos inner - cos outer)
 uniform float PreExposure;
+uniform float FogDensity;       // per cm at the fog's height; 0: no fog
+uniform float FogFalloff;       // per cm upward
+uniform float FogHeight;        // camera-relative z of the fog
+uniform float FogStart;         // cm
+uniform vec3 FogRadiance;
 
 vec2 Tiled(vec2 Coordinates, vec4 Scale) { return Coordinates * Scale.xy + Scale.zw; }
 
@@ -80,7 +96,7 @@ float ShadowFactor(vec3 Normal) {
   if (P.x <= 0.0 || P.x >= 1.0 || P.y <= 0.0 || P.y >= 1.0 || P.z >= 1.0) return 1.0;
   float Sum = 0.0;
   for (int Y = -1; Y <= 1; ++Y)
-    for (int X = -1; X <= 1; ++X) Sum += texture(ShadowMap, vec3(P.xy + vec2(X, Y) * ShadowTexel, P.z));
+    for (int X = -1; X <= 1; ++X) Sum += texture(ShadowMap, vec3(P.xy + vec2(X, Y) * ShadowTexel * ShadowSoftness, P.z));
   return Sum / 9.0;
 }
 
@@ -182,6 +198,15 @@ void main() {
   } else if (BlendMode == 2) {
     Alpha = Base.a;
   }
+  float Along = FogDensity > 0.0 ? max(length(WorldPosition) - FogStart, 0.0) : 0.0;
+  if (Along > 0.0) {
+    // The fog's optical depth along the view ray past the start distance, thinning with height.
+    float Distance = length(WorldPosition);
+    float StartHeight = WorldPosition.z * (FogStart / Distance) - FogHeight;
+    float K = FogFalloff * WorldPosition.z / Distance * Along;
+    float Depth = FogDensity * exp(clamp(-FogFalloff * StartHeight, -60.0, 60.0)) * Along * (abs(K) > 1e-4 ? (1.0 - exp(-K)) / K : 1.0);
+    Radiance = mix(Radiance, FogRadiance, 1.0 - exp(-max(Depth, 0.0)));
+  }
   // Premultiplied: translucent surfaces are blended with (1, 1 - alpha).
   OutColor = vec4(Radiance * PreExposure * (BlendMode == 2 || Glass ? Alpha : 1.0), Alpha);
 }
@@ -190,11 +215,12 @@ void main() {
 inline constexpr const char* ShadowVertex = R"(
 layout(location = 0) in vec3 InPosition;
 layout(location = 3) in vec2 InUV;
+layout(location = 4) in mat4 InInstance;
 uniform mat4 LocalToShadowClip;
 out vec2 UV;
 void main() {
   UV = InUV;
-  gl_Position = LocalToShadowClip * vec4(InPosition, 1.0);
+  gl_Position = LocalToShadowClip * InInstance * vec4(InPosition, 1.0);
 }
 )";
 
@@ -236,6 +262,30 @@ uniform vec3 GroundRadiance;
 uniform vec3 SunDiscRadiance;
 uniform float SunGlow;
 uniform float PreExposure;
+uniform bool HasClouds;
+uniform float CloudCoverage;   // -1 clear .. 1 closed
+uniform float CloudDensity;
+uniform float CloudStorm;
+uniform vec3 CloudRadiance;    // a lit cloud's top
+float Hash(vec2 P) { return fract(sin(dot(P, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 P) {
+  vec2 I = floor(P), F = fract(P);
+  vec2 U = F * F * (3.0 - 2.0 * F);
+  return mix(mix(Hash(I), Hash(I + vec2(1, 0)), U.x), mix(Hash(I + vec2(0, 1)), Hash(I + vec2(1, 1)), U.x), U.y);
+}
+float Clouds(vec3 D) {
+  // A layer at 1.5 km: the ray's point on it, in kilometres.
+  vec2 P = D.xy / max(D.z, 0.02) * 1.5;
+  float N = 0.0, A = 0.5;
+  for (int Octave = 0; Octave < 5; ++Octave) {
+    N += Noise(P * 0.6) * A;
+    P = P * 2.03 + vec2(17.3, 9.1);
+    A *= 0.5;
+  }
+  float Cover = smoothstep(0.62 - 0.45 * CloudCoverage, 0.82 - 0.45 * CloudCoverage, N);
+  float Thick = clamp(CloudDensity * 60.0, 0.0, 1.0);
+  return Cover * Thick * smoothstep(0.0, 0.08, D.z);
+}
 void main() {
   vec4 Far = ClipToDirection * vec4(ScreenPosition, 1.0, 1.0);
   vec3 D = normalize(Far.xyz / Far.w);
@@ -244,7 +294,10 @@ void main() {
     Sky = mix(HorizonRadiance, ZenithRadiance, pow(D.z, 0.45));
     float Towards = max(dot(D, SunDirection), 0.0);
     Sky += HorizonRadiance * SunGlow * pow(Towards, 24.0);
-    if (Towards > 0.99996) Sky += SunDiscRadiance;
+    float Cloud = HasClouds ? Clouds(D) : 0.0;
+    if (Towards > 0.99996) Sky += SunDiscRadiance * (1.0 - Cloud);
+    vec3 Lit = CloudRadiance * (0.75 + 0.5 * pow(Towards, 8.0)) * (1.0 - 0.6 * CloudStorm);
+    Sky = mix(Sky, Lit, Cloud);
   } else {
     // Below the horizon: the ground, fading in over a few degrees so the horizon is soft.
     Sky = mix(HorizonRadiance, GroundRadiance, clamp(-D.z * 12.0, 0.0, 1.0));

@@ -16,3 +16,9 @@ void UPointLightComponent::SetSourceRadius(float NewRadius) {
   SourceRadius = NewRadius;
   MarkRenderStateDirty();
 }
+
+void UDirectionalLightComponent::SetLightSourceAngle(float Degrees) {
+  if (LightSourceAngle == Degrees) return;
+  LightSourceAngle = Degrees;
+  MarkRenderStateDirty();
+}

@@ -21,6 +21,14 @@ class ULightComponent : public USceneComponent {
 class UDirectionalLightComponent : public ULightComponent {
  public:
   UDirectionalLightComponent() { IntensityUnits = ELightUnits::Lux; }
+  // Degrees the light's disc spans: wider softens its shadows.
+  float LightSourceAngle = 0.5357f;
+  // The sky atmosphere colours this light by its transmittance.
+  bool bAtmosphereSunLight = false;
+  // Length of the screen-space contact shadows; in world units when ContactShadowLengthInWS.
+  float ContactShadowLength = 0.0f;
+  bool ContactShadowLengthInWS = false;
+  void SetLightSourceAngle(float Degrees);
 };
 
 // A light with a reach: point, spot.

@@ -8,6 +8,12 @@ void UPrimitiveComponent::SetCollisionEnabled(ECollisionEnabled NewType) {
   MarkRenderStateDirty();
 }
 
+void UPrimitiveComponent::SetCastShadow(bool bNewCastShadow) {
+  if (CastShadow == bNewCastShadow) return;
+  CastShadow = bNewCastShadow;
+  MarkRenderStateDirty();
+}
+
 void SetActorEnableCollision(AActor& Actor, bool bEnable) {
   std::vector<UPrimitiveComponent*> Primitives;
   Actor.GetComponents(Primitives);

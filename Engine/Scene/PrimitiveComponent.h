@@ -12,6 +12,8 @@ class UPrimitiveComponent : public USceneComponent {
   ECollisionEnabled GetCollisionEnabled() const { return CollisionEnabled; }
   bool IsCollisionEnabled() const { return CollisionEnabled != ECollisionEnabled::NoCollision; }
 
+  void SetCastShadow(bool bNewCastShadow);
+
   bool CastShadow = true;
   // Beyond this distance from the eye (centimetres, times the view-distance setting) the
   // component is not drawn; 0: drawn at any distance.

@@ -32,7 +32,10 @@ void FSlateApplication::Shutdown() {
 }
 
 FSlateApplication::FSlateApplication() : Viewport(std::make_unique<FGameViewportClient>()) {}
-FSlateApplication::~FSlateApplication() = default;
+FSlateApplication::~FSlateApplication() {
+  // The pointer is given back to the desktop with the interface.
+  if (bSdlMouseLocked && SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetRelativeMouseMode(SDL_FALSE);
+}
 
 void FSlateApplication::SetWindowSize(int32_t Width, int32_t Height) {
   WindowWidth = std::max(1, Width);
@@ -66,6 +69,7 @@ void FSlateApplication::DrawWindow() {
   FPointerEvent Synthetic = MakePointer(FKey(), CursorPos, {});
   UpdateHover(Synthetic);
   ApplySdlCursor();
+  ApplySdlMouseLock();
 }
 
 FSlateApplication::FPath FSlateApplication::PathUpFrom(const std::shared_ptr<SWidget>& Leaf) {
@@ -366,6 +370,20 @@ EMouseCursor FSlateApplication::GetCurrentCursor() const {
   for (const auto& Weak : Hovered)
     if (auto W = Weak.lock(); W && W->GetCursor()) return *W->GetCursor();
   return EMouseCursor::Default;
+}
+
+bool FSlateApplication::IsMouseLocked() const {
+  if (Mode.Kind == EInputModeKind::GameOnly || Mode.MouseLock == EMouseLockMode::LockAlways) return true;
+  const auto C = Captor.lock();
+  return Mode.MouseLock == EMouseLockMode::LockOnCapture && C && C == Viewport->GetGameViewportWidget();
+}
+
+void FSlateApplication::ApplySdlMouseLock() {
+  const bool bLock = IsMouseLocked();
+  if (bLock == bSdlMouseLocked || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  // Relative motion keeps the pointer in the window however far the view is turned; the look
+  // reads the motion's deltas, which SDL keeps sending.
+  if (SDL_SetRelativeMouseMode(bLock ? SDL_TRUE : SDL_FALSE) == 0) bSdlMouseLocked = bLock;
 }
 
 void FSlateApplication::ApplySdlCursor() const {

@@ -99,6 +99,10 @@ class FSlateApplication {
   bool IsMouseCursorShown() const { return bShowCursor; }
   // The cursor shown now: none while hidden or while the 3D view holds the mouse and hides it.
   EMouseCursor GetCurrentCursor() const;
+  // The mouse is held by the window while the 3D view looks with it: always in game-only
+  // input or with the lock-always mode, and while the view holds the mouse with
+  // lock-on-capture. With SDL's video running the pointer is then grabbed (relative motion).
+  bool IsMouseLocked() const;
 
   // The topmost widget under a point in the last painted frame, and its parents up to the root.
   std::vector<std::shared_ptr<SWidget>> HitTest(const FVector2D& Position) const;
@@ -115,6 +119,7 @@ class FSlateApplication {
   void UpdateHover(const FPointerEvent& Event);
   bool TryNavigate(EUINavigation Direction, const FSlateInputEvent& Event);
   void ApplySdlCursor() const;
+  void ApplySdlMouseLock();
   FPointerEvent MakePointer(const FKey& Button, const FVector2D& Position, const FModifierKeysState& Modifiers) const;
 
   std::unique_ptr<FGameViewportClient> Viewport;
@@ -127,6 +132,7 @@ class FSlateApplication {
   std::weak_ptr<SWidget> Focused;
   bool bFocusShown = false;
   std::weak_ptr<SWidget> Captor;
+  bool bSdlMouseLocked = false;
   std::vector<std::weak_ptr<SWidget>> Hovered;
   FInputMode Mode;
   bool bShowCursor = true;

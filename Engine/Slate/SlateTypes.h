@@ -45,6 +45,8 @@ enum class EStretch : uint8_t { None, Fill, ScaleToFit, ScaleToFill, UserSpecifi
 enum class ETextJustify : uint8_t { Left, Center, Right };
 
 enum class ETextTransformPolicy : uint8_t { None, ToLower, ToUpper };
+// What a one-line text does when it is wider than its place: spills past it, or ends in "…".
+enum class ETextOverflowPolicy : uint8_t { Clip, Ellipsis };
 
 enum class ETextCommit : uint8_t { Default, OnEnter, OnUserMovedFocus, OnCleared };
 

@@ -1,5 +1,7 @@
 #include "Slate/TextLayout.h"
 
+#include "Core/Utf8.h"
+
 #include <glib.h>
 #include <pango/pangocairo.h>
 
@@ -55,22 +57,10 @@ std::string MakeValidUtf8(const std::string& Text) {
   return Result;
 }
 
-size_t CountUtf8Characters(const std::string& Text) {
-  size_t Count = 0;
-  for (unsigned char C : Text)
-    if ((C & 0xC0) != 0x80) ++Count;
-  return Count;
-}
+size_t CountUtf8Characters(const std::string& Text) { return static_cast<size_t>(CodePointCount(Text)); }
 
 std::string TruncateUtf8Characters(const std::string& Text, size_t Count) {
-  size_t Seen = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) {
-      if (Seen == Count) return Text.substr(0, I);
-      ++Seen;
-    }
-  }
-  return Text;
+  return std::string(FirstCodePoints(Text, static_cast<long long>(Count)));
 }
 
 const char* FSlateTextLayout::FamilyName() { return "Inter"; }
@@ -104,9 +94,14 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
 
   Shown = Transformed(MakeValidUtf8(Key.Text), Key.Transform);
   pango_layout_set_text(L, Shown.c_str(), static_cast<int>(Shown.size()));
+  // The layout is reused, so a cut from before is undone first.
+  pango_layout_set_ellipsize(L, PANGO_ELLIPSIZE_NONE);
   if (Key.WrapWidth >= 0) {
     pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.WrapWidth) * PANGO_SCALE));
     pango_layout_set_wrap(L, PANGO_WRAP_WORD_CHAR);
+  } else if (Key.EllipsisWidth >= 0) {
+    pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.EllipsisWidth) * PANGO_SCALE));
+    pango_layout_set_ellipsize(L, PANGO_ELLIPSIZE_END);
   } else {
     pango_layout_set_width(L, -1);
   }
@@ -117,6 +112,8 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
   pango_layout_get_extents(L, nullptr, &Logical);
   Size = {std::ceil(static_cast<double>(Logical.width) / PANGO_SCALE), std::ceil(static_cast<double>(Logical.height) / PANGO_SCALE)};
 }
+
+bool FSlateTextLayout::IsEllipsized() const { return Layout && pango_layout_is_ellipsized(static_cast<PangoLayout*>(Layout)); }
 
 double FSlateTextLayout::CaretX(int ByteIndex, double* OutY, double* OutHeight) const {
   if (!Layout) return 0;

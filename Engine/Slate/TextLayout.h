@@ -13,6 +13,7 @@ struct FTextLayoutKey {
   std::string Text;
   FSlateFontInfo Font;
   double WrapWidth = -1;  // below 0: one line, no wrapping
+  double EllipsisWidth = -1;  // one line cut with "…" to fit this width; below 0: never cut
   ETextJustify Justify = ETextJustify::Left;
   ETextTransformPolicy Transform = ETextTransformPolicy::None;
   bool operator==(const FTextLayoutKey&) const = default;
@@ -36,6 +37,8 @@ class FSlateTextLayout {
   // The byte index of the character boundary nearest a local position.
   int IndexAt(const FVector2D& Local) const;
   const std::string& GetShownText() const { return Shown; }
+  // Some of the text was left out for the ellipsis.
+  bool IsEllipsized() const;
 
   // The font family every layout uses.
   static const char* FamilyName();

@@ -13,6 +13,9 @@
 #include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
+#include "Flows/LumivaleApplicationView.h"
+#include "Render/RenderContext.h"
+#include "Render/SceneViewport.h"
 #include "Process/UrlOpener.h"
 #include "Scalability/GameUserSettings.h"
 #include "Shell/LumivaleGameInstance.h"
@@ -26,9 +29,6 @@
 #include "Screens/LumivaleSignInScreen.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "World/World.h"
-#include "Flows/LumivaleApplicationView.h"
-#include "Render/RenderContext.h"
-#include "Render/SceneViewport.h"
 
 // Stands in for the browser: remembers what the application asked to open.
 class FRecordingUrlOpener : public IUrlOpener {
@@ -72,49 +72,57 @@ void FAppHarness::Start() {
   // The interface as the application's window has it: the toolkit hears input first and paints
   // each frame after the world's tick.
   if (!FSlateApplication::IsInitialized()) FSlateApplication::Create();
-  FSlateApplication::Get().SetWindowSize(1280, 720);
+  FSlateApplication::Get().SetWindowSize(ViewWidth > 0 ? ViewWidth : 1280, ViewHeight > 0 ? ViewHeight : 720);
   FSlateApplication::Get().RegisterWithLoop(*Loop);
-  Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
+  if (ViewWidth > 0) {
+    ERenderContextError Error = ERenderContextError::None;
+    View = FSceneViewport::Create(FRenderContext::CreateHeadless(Error), {ViewWidth, ViewHeight});
+    EXPECT_TRUE(View) << "no headless renderer";
+    if (View)
+      View->SetInterfaceSource([]() -> const FInterfaceImage* {
+        static FInterfaceImage Image;
+        const FSlateImage& Painted = FSlateApplication::Get().GetImage();
+        Image = FInterfaceImage{Painted.GetWidth(), Painted.GetHeight(), Painted.GetStride(), Painted.GetPixels(), Painted.GetRevision()};
+        return &Image;
+      });
+  }
+  Loop->SetDrawHook([this](float DeltaSeconds) {
+    FSlateApplication::Get().Tick(DeltaSeconds);
+    if (View) View->Draw(DeltaSeconds);
+  });
   UGameUserSettings::Get().LoadSettings();
   UGameUserSettings::Get().ApplyNonResolutionSettings();
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
+  if (View) {
+    UWorld* World = Engine->GetWorld();
+    View->SetWorld(World);
+    View->SetViewSource([World, Aspect = static_cast<float>(ViewWidth) / static_cast<float>(ViewHeight)](FSceneView& Shown) {
+      return ViewFromPerson(World, Shown, Aspect);
+    });
+  }
   Client().SetUrlOpener(Opener);
-}
-
-bool FAppHarness::UseViewport(int32_t Width, int32_t Height) {
-  ERenderContextError Error = ERenderContextError::None;
-  auto Context = FRenderContext::CreateHeadless(Error);
-  if (!Context || !Engine) return false;
-  Viewport = FSceneViewport::Create(std::move(Context), {Width, Height});
-  if (!Viewport) return false;
-  UWorld* World = Engine->GetWorld();
-  Viewport->SetWorld(World);
-  Viewport->SetViewSource([World, Width, Height](FSceneView& View) {
-    return ViewFromPerson(World, View, static_cast<float>(Width) / static_cast<float>(Height));
-  });
-  FSceneViewport* Drawn = Viewport.get();
-  Loop->SetDrawHook([Drawn](float DeltaSeconds) {
-    FSlateApplication::Get().Tick(DeltaSeconds);
-    Drawn->Draw(DeltaSeconds);
-  });
-  return true;
 }
 
 void FAppHarness::Stop() {
   if (!Engine) return;
-  if (Viewport) {
-    Loop->SetDrawHook([](float DeltaSeconds) { FSlateApplication::Get().Tick(DeltaSeconds); });
-  }
   Loop->SetWorld(nullptr);
   Engine->Stop();
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
-  Viewport.reset();
+  Loop->SetDrawHook(nullptr);
+  View.reset();
   Loop.reset();
   FSlateApplication::Shutdown();
 }
+
+void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height) {
+  ViewWidth = Width;
+  ViewHeight = Height;
+}
+
+bool FAppHarness::IsExitRequested() const { return Loop && Loop->IsExitRequested(); }
 
 void FAppHarness::Restart() {
   Stop();
@@ -228,6 +236,13 @@ void FAppHarness::PressKey(int32_t KeyCode) {
   Up.Kind = EInputEventKind::KeyUp;
   Loop->InjectEvent(Down);
   Loop->InjectEvent(Up);
+  Frame();
+}
+
+void FAppHarness::InjectWindowEvent(EInputEventKind Kind) {
+  FInputEvent Event;
+  Event.Kind = Kind;
+  Loop->InjectEvent(Event);
   Frame();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Loop/EngineLoop.h"
+#include "Loop/InputEvent.h"
 #include "TestHome.h"
 #include "TestPlatform.h"
 #include "World/GameEngine.h"
@@ -35,14 +36,17 @@ class FAppHarness {
 
   // Boots the application as its main does: game instance, world, game mode, the first screen.
   void Start();
+  // Before Start: the application gets a scene viewport drawn headless at that size each frame
+  // after the interface (screenshots with the interface, the window's size), as in a window: the
+  // world from the person's eye with the interface over it. Pictures, videos and scene captures
+  // need it.
+  void UseHeadlessView(int32_t Width, int32_t Height);
+  bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();
   // Stop, then Start over the same home: the next run of the application.
   void Restart();
   bool IsRunning() const { return Engine != nullptr; }
-  // The world drawn each frame from the person's eye into a headless picture of that size, as
-  // the window would show it; pictures, recordings and scene captures need it. After Start.
-  bool UseViewport(int32_t Width, int32_t Height);
 
   ALumivaleGameMode& Mode() const;
   ULumivaleGameInstance& Instance() const;
@@ -80,6 +84,8 @@ class FAppHarness {
   void Type(const std::shared_ptr<SWidget>& Field, const std::string& Text);
   // A key by its SDL key code (13 Return, 27 Escape), pressed and released.
   void PressKey(int32_t KeyCode);
+  // Any other event of the window (focus, minimising), then one frame.
+  void InjectWindowEvent(EInputEventKind Kind);
 
   // Addresses the application asked the browser to open, in order.
   std::vector<std::string> OpenedUrls() const;
@@ -113,5 +119,6 @@ class FAppHarness {
   std::shared_ptr<FRecordingUrlOpener> Opener;
   std::unique_ptr<FEngineLoop> Loop;
   std::unique_ptr<FGameEngine> Engine;
-  std::unique_ptr<FSceneViewport> Viewport;
+  int32_t ViewWidth = 0, ViewHeight = 0;
+  std::unique_ptr<FSceneViewport> View;
 };

@@ -26,8 +26,8 @@ constexpr int32_t RKey = 'r';
 
 // Signed out, Tile is the key of a demo's word (the string tables are read at the start).
 void ToOpenModel(FAppHarness& App, bool bSignedIn, const std::string& Tile) {
+  App.UseHeadlessView(800, 450);
   App.ToModelList(bSignedIn);
-  ASSERT_TRUE(App.UseViewport(320, 180));
   App.OpenFromList(bSignedIn ? Tile : LocalText(Tile));
   if (App.Mode().IsKeysPanelOpen()) App.Mode().ToggleKeysPanel();
   App.Frame();

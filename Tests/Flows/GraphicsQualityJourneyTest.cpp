@@ -11,6 +11,7 @@
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleSettings.h"
 #include "Viewing/LumivaleSettingsRows.h"
+#include "Viewing/LumivaleUpscaler.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ TEST(GraphicsQualityJourney, TheFirstStartPicksTheLevelFromARealSpeedTestAndLate
   EXPECT_EQ(FConfigCache::Get().GetInt(UserFile, "Lumivale", "QualityPickRule"), 1);
   EXPECT_EQ(FConfigCache::Get().GetInt(UserFile, "ScalabilityGroups", "sg.ShadowQuality"), Picked);
 
+  ASSERT_TRUE(App.Until([&] { return App.FormReady(); }));
+  EXPECT_FALSE(App.IsShown(FLumivaleUpscaler::GetName())) << "no upscaler here, so no credit on the sign-in card";
+
   App.Restart();
   const std::string Second = App.Journal();
   EXPECT_EQ(Count(Second, "Quality picked by the app"), 0u) << Second;
@@ -76,6 +80,13 @@ TEST(GraphicsQualityJourney, ASlowFirstMinuteOfWalkingStepsDownOnceAndEachMinute
   ASSERT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 2);
   EXPECT_EQ(FRenderQuality::FromConsoleVariables().ShadowMapSize, 2048);
   OpenDemo(App);
+
+  // Behind other windows nothing counts, however slow.
+  App.InjectWindowEvent(EInputEventKind::FocusLost);
+  Walk(App, 61, 1 / 5.0f);
+  EXPECT_EQ(Count(App.Journal(), "Speed: "), 0u);
+  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 2);
+  App.InjectWindowEvent(EInputEventKind::FocusGained);
 
   Walk(App, 61, 1 / 20.0f);
   const std::string Journal = App.Journal();
@@ -123,6 +134,27 @@ TEST(GraphicsQualityJourney, AChoiceInTheSettingsIsStoredAppliedAndNeverChangedA
   App.Restart();
   EXPECT_EQ(Count(App.Journal(), "Quality picked by the app"), 0u);
   EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 3);
+}
+
+// A vendor back end that reports support, as a machine with the vendor's runtime would.
+class FSupportingBackEnd : public IDLSSBackEnd {
+ public:
+  bool IsSupported() const override { return true; }
+  void Enable(bool) override {}
+  float OptimalScreenPercentage(UDLSSMode Mode, double, double) const override { return Mode == UDLSSMode::Quality ? 66.67f : 0.0f; }
+};
+
+TEST(GraphicsQualityJourney, WhereTheUpscalerRunsTheSignInCardAndTheSettingsNameIt) {
+  UDLSSLibrary::SetBackEnd(std::make_unique<FSupportingBackEnd>());
+  FAppHarness App;
+  App.Start();
+  EXPECT_TRUE(FLumivaleUpscaler::IsOn());
+  ASSERT_TRUE(App.Until([&] { return App.FormReady() && App.IsShown(FLumivaleUpscaler::GetName()); })) << App.ShownTexts();
+  bool bGraphicsRow = false;
+  for (const auto& Section : FLumivaleSettings::BuildRows(App.Mode()))
+    for (const auto& Row : Section.Rows)
+      if (Row.Id == "graphics") bGraphicsRow = Row.IsShown() && Row.ValueText() == "NVIDIA\xC2\xAE DLSS";
+  EXPECT_TRUE(bGraphicsRow);
 }
 
 }  // namespace

@@ -39,8 +39,15 @@ TEST(LinkJourney, ASecondStartsLinkOpensTheSharedModelAndFollowsItByLink) {
   EXPECT_FALSE(TakeRaiseRequest()) << "the poll took the raise request";
   EXPECT_TRUE(App.IsShown(LocalText("opening")));
   ASSERT_TRUE(App.Platform().WaitForHeld(1));
+  EXPECT_EQ(App.Mode().GetLoadingScreen()->GetTitle(), LocalText("opening"));
   App.Platform().StopHolding();
-  ASSERT_TRUE(App.Until([&] { return Placed(App); }, 20.0)) << App.Journal();
+  // Once the file is in, the card takes the export's decoded title while it reads and places.
+  bool bTitled = false;
+  ASSERT_TRUE(App.Until([&] {
+    if (const auto& Card = App.Mode().GetLoadingScreen()) bTitled = bTitled || Card->GetTitle() == "Garden chair";
+    return Placed(App);
+  }, 20.0)) << App.Journal();
+  EXPECT_TRUE(bTitled);
   EXPECT_TRUE(App.IsShown("Garden chair"));
 
   const FLumivaleShownModel::FEntry& Shown = App.Mode().ShownModel.Shown;
@@ -125,6 +132,22 @@ TEST(LinkJourney, OneBatchGivesTheReplyToSignInAndOpensOnlyItsLastOpenLink) {
   App.Advance(1.0);
   EXPECT_TRUE(App.OnOverlay());
   EXPECT_TRUE(TakePendingLinks().empty());
+}
+
+TEST(LinkJourney, AFloodOfHandOversIsTakenInOnePollAndOpensOnce) {
+  FAppHarness App;
+  App.Start();
+  ASSERT_TRUE(App.Until([&] { return App.FormReady(); }));
+  const std::string Link = "korvix-lumivale://open?s=" + App.Platform().GetBaseUrl() + "&t=share-101";
+  for (int I = 0; I < 100000; ++I) PushPendingLink(Link);
+  App.Advance(0.3);
+  EXPECT_TRUE(TakePendingLinks().empty()) << "nothing put back";
+  ASSERT_TRUE(App.Until([&] { return Placed(App); }, 20.0)) << App.Journal();
+  // One opening's download; the follow checks after it carry the version.
+  int Openings = 0;
+  for (const FRecordedRequest& Request : App.Platform().RequestsTo("GET", "/api/3d/export/files/share-101"))
+    Openings += Request.HasHeader("if-none-match") ? 0 : 1;
+  EXPECT_EQ(Openings, 1);
 }
 
 TEST(LinkJourney, ABatchEndingInSomethingElseOpensNothing) {

@@ -10,6 +10,7 @@
 #include "Screens/LumivaleSettingsScreen.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleStrings.h"
+#include "Slate/SlateApplication.h"
 #include "Toolkit/LumivaleChoice.h"
 #include "Toolkit/LumivaleFade.h"
 #include "Toolkit/LumivaleLength.h"
@@ -183,6 +184,8 @@ TEST(MenuJourney, KeysHelpOpensByItselfOverTheFirstModelEverAndNeverAgain) {
 TEST(MenuJourney, SettingsFromTheMenuChangeTheWalkingPaceAndTheWindowAndCloseBackToTheMenu) {
   FAppHarness App;
   ToOpenModel(App);
+  // A window high enough for the whole card, so that every row can be clicked without scrolling.
+  FSlateApplication::Get().SetWindowSize(1600, 1200);
   App.PressKey(EscapeKey);
   ASSERT_TRUE(MenuUp(App));
   App.ClickText(LocalText("settings"));
@@ -220,9 +223,15 @@ TEST(MenuJourney, SettingsFromTheMenuChangeTheWalkingPaceAndTheWindowAndCloseBac
   App.PressKey(EscapeKey);
   EXPECT_FALSE(MenuUp(App));
 
-  // The close button closes the card as well, and the walking pace stays for the next run.
+  // In a window lower than the card its list gives way, so the close button stays on screen;
+  // it closes the card as well, and the walking pace stays for the next run.
+  FSlateApplication::Get().SetWindowSize(1280, 600);
   App.Mode().ShowSettings();
   App.Frame();
+  App.Frame();
+  const FSlateRect Close = App.Mode().GetSettingsCard()->CloseButton->GetCachedGeometry().GetAbsoluteRect();
+  EXPECT_GE(Close.Top, 0.0);
+  EXPECT_LE(Close.Bottom, 600.0);
   App.Click(App.Mode().GetSettingsCard()->CloseButton);
   EXPECT_FALSE(SettingsUp(App));
   App.Stop();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the application's real window under Xvfb, driven by the
 # mouse and keyboard as a person would: the sign-in screen, the model list after signing in with
-# the sample account, the loading card after a click on the first model, and the opened model.
+# the sample account, the loading card after a click on the first model, the keys help that
+# opens by itself over the first model ever, the opened model with its bar, the menu (Escape)
+# and the settings card (its second row).
 # The application runs in a private session with an unlocked keyring: a locked one would put up
 # its own password prompt when "keep me signed in" stores the credential, and that prompt holds
 # the pointer and keyboard, so no click would reach the model list.
@@ -52,7 +54,21 @@ exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   done
   grep -q "A model placed" "$journal" 2>/dev/null || fail "a click on the first model opened nothing"
   sleep 2
+  shot keys-panel
+  # Escape puts the keys help away; a little pointer movement wakes the bar.
+  xdotool key --window "$window" Escape
+  xdotool mousemove --window "$window" 700 400
+  sleep 0.3
+  xdotool mousemove --window "$window" 720 410
+  sleep 1
   shot model
+  # Escape again opens the menu with the focus on its first row; the next row is the settings.
+  xdotool key --window "$window" Escape
+  sleep 1
+  shot menu
+  xdotool key --window "$window" Tab Return
+  sleep 1.5
+  shot settings
   kill -INT "$app"
   wait || true
 ' bash "$out"

@@ -10,18 +10,12 @@
 #include <sstream>
 
 #include "../Support/TestContent.h"
+#include "../Support/TestFiles.h"
 #include "PlatformFixture.h"
 #include "Platform/LumivaleUpdateChecks.h"
 #include "Platform/LumivaleUpdater.h"
 
 namespace {
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
 
 class UpdaterTest : public PlatformClientTest {
  protected:
@@ -109,17 +103,17 @@ TEST_F(UpdaterTest, AnOfferIsDownloadedCheckedAndStartedWithItsArgumentsInASessi
   ASSERT_TRUE(SettlesIn(ELumivaleUpdateState::Ready));
   const std::string Path = Folder("2.0.0") + "/Setup.exe";
   EXPECT_EQ(Updater->GetDownloaded(), static_cast<int64_t>(Installer.size()));
-  EXPECT_EQ(ReadText(Path), std::string(Installer.begin(), Installer.end()));
+  EXPECT_EQ(ReadTestFile(Path), std::string(Installer.begin(), Installer.end()));
   EXPECT_EQ(std::filesystem::status(Path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_EQ(ReadText(Folder("2.0.0") + "/sha256").size(), 64u);
+  EXPECT_EQ(ReadTestFile(Folder("2.0.0") + "/sha256").size(), 64u);
   EXPECT_EQ(Ranges(), std::vector<std::string>{""});
 
   ASSERT_TRUE(Updater->RunInstaller());
   const std::string Record = Home.Path() + "/ran.txt";
-  ASSERT_TRUE(PumpUntil([&] { return ReadText(Record).find("arg /LOG=") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil([&] { return ReadTestFile(Record).find("arg /LOG=") != std::string::npos; }));
   close(Ours);
-  std::istringstream Lines(ReadText(Record));
+  std::istringstream Lines(ReadTestFile(Record));
   std::string Session, Line;
   std::getline(Lines, Session);
   int Sid = 0, Pid = 0;
@@ -155,7 +149,7 @@ TEST_F(UpdaterTest, AShortDownloadResumesWithARangeAfterTwoFourAndEightSecondsTh
   ASSERT_TRUE(SettlesIn(ELumivaleUpdateState::Ready));
   EXPECT_EQ(Waits, (std::vector<double>{2, 4, 8}));
   EXPECT_EQ(Ranges(), (std::vector<std::string>{"", "bytes=50000-", "bytes=100000-", "bytes=150000-"}));
-  EXPECT_EQ(ReadText(Folder("2.0.0") + "/Setup.exe"), std::string(Installer.begin(), Installer.end()));
+  EXPECT_EQ(ReadTestFile(Folder("2.0.0") + "/Setup.exe"), std::string(Installer.begin(), Installer.end()));
 
   // Four short tries in a row: failed, the partial file kept for the next start.
   Server.OfferInstaller("available", "3.0.0", Installer);
@@ -229,7 +223,7 @@ TEST_F(UpdaterTest, WhatIsOnDiskDecidesWhereTheDownloadBegins) {
       ASSERT_EQ(Requests.size(), 1u);
       EXPECT_EQ(Requests[0].Header("range"), C.Range);
     }
-    EXPECT_EQ(ReadText(Folder("2.0.0") + "/Setup.exe"), std::string(Installer.begin(), Installer.end()));
+    EXPECT_EQ(ReadTestFile(Folder("2.0.0") + "/Setup.exe"), std::string(Installer.begin(), Installer.end()));
   }
 }
 

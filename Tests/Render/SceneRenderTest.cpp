@@ -67,6 +67,29 @@ TEST(SceneRenderTest, DrawsTheModelWhereItsBoundsSaySkyAboveAndShadowsDarker) {
   EXPECT_GT(Brightness(ShadowGround), 8);  // the sky still lights the shadow
 }
 
+TEST(SceneRenderTest, PartsLeftOutOfTheViewStillThrowTheirShadows) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady());
+  FSunlitBox Scene;
+  Scene.View.HiddenComponents.insert(Scene.Box);
+  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  FSceneViewState State;
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  const std::vector<FColor> Pixels = Target->ReadPixels();
+  auto Project = [&](const FVector& Point) {
+    FVector2D At;
+    EXPECT_TRUE(ProjectWorldToPixel(Scene.View, Width, Height, Point, At));
+    return At;
+  };
+  // The box is gone from the picture: its front face shows what lies behind it, not red.
+  const FColor Front = PixelAt(Pixels, Width, Project({0, -101, 100}));
+  EXPECT_LT(Front.R, Front.G + 40) << int(Front.R) << "," << int(Front.G) << "," << int(Front.B);
+  // Its shadow stays on the ground.
+  const FColor LitGround = PixelAt(Pixels, Width, Project({-300, 0, 0}));
+  const FColor ShadowGround = PixelAt(Pixels, Width, Project({250, 0, 0}));
+  EXPECT_GT(Brightness(LitGround), 1.6 * Brightness(ShadowGround)) << Brightness(LitGround) << " vs " << Brightness(ShadowGround);
+}
+
 TEST(SceneRenderTest, TheWorldIsSeenWithYToTheRightAndHiddenPartsLeftOut) {
   FHeadless Gpu;
   ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady());

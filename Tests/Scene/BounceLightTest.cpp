@@ -240,7 +240,7 @@ TEST(BounceLightRequestTest, CancelEmptiesAtOnceAndARunningBuildInstallsNothing)
   EXPECT_FALSE(IsBounceLightPending());
   // The pool is free again soon: a task posted now runs once the workers skip the rest.
   std::atomic<bool> bRan{false};
-  FThreadPool::Get().Post([&] { bRan = true; });
+  FThreadPool::GetBackground().Post([&] { bRan = true; });
   for (int I = 0; I < 3000 && !bRan; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(bRan);
   for (int I = 0; I < 50; ++I) {

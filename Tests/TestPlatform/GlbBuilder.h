@@ -1,7 +1,8 @@
 #pragma once
-// Writes small but complete binary glTF 2.0 files made of boxes: one mesh with positions,
-// normals and 16-bit indices, one material, in metres, so the models the test platform exports
-// load in any glTF reader.
+// Writes small but complete binary glTF 2.0 files made of boxes: a body mesh with positions,
+// normals and 16-bit indices and one material, in metres, so the models the test platform exports
+// load in any glTF reader; optionally further parts, each a node of its own with its node extras
+// (room walls, slabs) and, for glass, a see-through material.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,11 +12,20 @@ struct FGlbBox {
   float Max[3];
 };
 
+// A part of its own node: glTF axes (y up), metres.
+struct FGlbPart {
+  std::string Name;
+  std::vector<FGlbBox> Boxes;
+  std::string ExtrasJson;  // JSON object text for the node's "extras", empty = none
+  bool bGlass = false;
+};
+
 struct FGlbModel {
   std::string Name;
   std::vector<FGlbBox> Boxes;
   float BaseColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
   std::string SceneExtrasJson;  // JSON object text for the scene's "extras", empty = none
+  std::vector<FGlbPart> Parts;
 };
 
 std::vector<uint8_t> BuildGlb(const FGlbModel& Model);

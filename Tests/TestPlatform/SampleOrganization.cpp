@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SampleRooms.h"
+
 namespace {
 
 // A chair: seat, back and four legs, 45 cm seat height.
@@ -14,14 +16,8 @@ FGlbModel Chair() {
   return M;
 }
 
-FGlbModel Sofa() {
-  FGlbModel M{"Lounge sofa", {}, {0.30f, 0.42f, 0.55f, 1.0f}, {}};
-  M.Boxes.push_back({{-1.0f, 0.0f, -0.45f}, {1.0f, 0.42f, 0.45f}});
-  M.Boxes.push_back({{-1.0f, 0.42f, 0.25f}, {1.0f, 0.85f, 0.45f}});
-  M.Boxes.push_back({{-1.0f, 0.42f, -0.45f}, {-0.85f, 0.62f, 0.25f}});
-  M.Boxes.push_back({{0.85f, 0.42f, -0.45f}, {1.0f, 0.62f, 0.25f}});
-  return M;
-}
+// The sofa stands in its studio room: an interior model, walls and ceiling included.
+FGlbModel Sofa() { return RoomGlb(SampleRooms::Closed(), {0.30f, 0.42f, 0.55f, 1.0f}); }
 
 FGlbModel Lamp() {
   FGlbModel M{"Reading lamp", {}, {0.85f, 0.82f, 0.70f, 1.0f}, {}};

@@ -321,7 +321,10 @@ std::string FTestPlatform::FImpl::VersionOf(const std::string& Key) {
 std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const FGlbModel& Shape, const json& Source,
                                                                            const std::string& Version) const {
   FGlbModel Model = Shape;
-  json Extras = {{"korvix_follow", {{"source", Source}, {"version", Version}}}};
+  // The model's own scene extras (an interior's "korvix_indoors") stay beside the follow extra.
+  json Extras = Shape.SceneExtrasJson.empty() ? json::object() : json::parse(Shape.SceneExtrasJson, nullptr, false);
+  if (!Extras.is_object()) Extras = json::object();
+  Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
   if (bExportsCarryLogo.load())
     Extras["korvix_picture_logo"] = {
         {"logo_url", BaseUrl + "/api/organizations/42/logo"},

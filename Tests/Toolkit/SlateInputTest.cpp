@@ -164,19 +164,30 @@ TEST_F(SlateInput, InputModeAndCursorFollowWhatIsShown) {
   // UI only: everything is the interface's, even what nobody takes.
   App().SetInputMode(FInputModeUIOnly());
   EXPECT_TRUE(App().ProcessMouseButtonDownEvent(EKeys::LeftMouseButton, {400, 400}));
+  EXPECT_FALSE(App().IsMouseLocked());
   App().ProcessMouseButtonUpEvent(EKeys::LeftMouseButton, {400, 400});
-  // Game only: nothing reaches the interface and the cursor is gone.
+  // Game only: nothing reaches the interface, the cursor is gone and the window holds the mouse.
   App().SetInputMode(FInputModeGameOnly());
   EXPECT_FALSE(App().ProcessMouseButtonDownEvent(EKeys::LeftMouseButton, {10, 10}));
   EXPECT_EQ(Clicks, 0);
   EXPECT_EQ(App().GetCurrentCursor(), EMouseCursor::None);
-  // Game and UI: a press on the 3D view goes to the game, which holds the mouse and hides the cursor.
-  App().SetInputMode(FInputModeGameAndUI().SetHideCursorDuringCapture(true));
+  EXPECT_TRUE(App().IsMouseLocked());
+  // Game and UI: a press on the 3D view goes to the game, which holds the mouse and hides the
+  // cursor; the mouse is locked while it is held there.
+  App().SetInputMode(FInputModeGameAndUI().SetHideCursorDuringCapture(true).SetLockMouseToViewportBehavior(EMouseLockMode::LockOnCapture));
+  EXPECT_FALSE(App().IsMouseLocked());
   EXPECT_FALSE(App().ProcessMouseButtonDownEvent(EKeys::LeftMouseButton, {400, 400}));
   EXPECT_EQ(App().GetMouseCaptor(), App().GetGameViewport().GetGameViewportWidget());
   EXPECT_EQ(App().GetCurrentCursor(), EMouseCursor::None);
+  EXPECT_TRUE(App().IsMouseLocked());
   App().ProcessMouseButtonUpEvent(EKeys::LeftMouseButton, {400, 400});
   EXPECT_EQ(App().GetCurrentCursor(), EMouseCursor::Default);
+  EXPECT_FALSE(App().IsMouseLocked());
+  // A held button (a press on the interface) never locks it.
+  App().ProcessMouseButtonDownEvent(EKeys::LeftMouseButton, {10, 10});
+  EXPECT_FALSE(App().IsMouseLocked());
+  App().ProcessMouseButtonUpEvent(EKeys::LeftMouseButton, {10, 10});
+  EXPECT_EQ(Clicks, 1);
   App().SetShowMouseCursor(false);
   EXPECT_EQ(App().GetCurrentCursor(), EMouseCursor::None);
 }

@@ -1,4 +1,5 @@
 // Layout as structure: where each child of a small tree lands, in tables of cases.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Slate/Widgets/Overlay.h"
 #include "Slate/Widgets/ScaleBox.h"
 #include "Slate/Widgets/ScrollBox.h"
+#include "Slate/Widgets/TextBlock.h"
 #include "Slate/Widgets/WrapBox.h"
 
 namespace {
@@ -116,3 +118,40 @@ TEST_F(SlateLayout, ScrollBoxMovesByTheWheelAndStaysWithinItsContent) {
   EXPECT_TRUE(App().HitTest({25, 5}).empty() || App().HitTest({25, 5}).front() != Rows[5]);
 }
 }  // namespace
+
+namespace {
+// The right-most column of the image with any painted pixel, or -1.
+int32_t RightmostPaintedColumn(const FSlateImage& Image, int32_t Rows) {
+  int32_t Right = -1;
+  for (int32_t Y = 0; Y < Rows; ++Y)
+    for (int32_t X = 0; X < Image.GetWidth(); ++X) {
+      uint8_t P[4];
+      Image.ReadPixel(X, Y, P);
+      if (P[3] > 0) Right = std::max(Right, X);
+    }
+  return Right;
+}
+}  // namespace
+
+TEST_F(SlateLayout, TextWithTheEllipsisPolicyIsCutToItsPlaceAndOnlyWhenItDoesNotFit) {
+  const std::string Long = "A garden chair with a very long name that does not fit";
+  struct FCase {
+    std::string Text;
+    ETextOverflowPolicy Policy;
+    bool bCut;
+    bool bInside;  // nothing painted right of the place
+  };
+  const std::vector<FCase> Cases = {
+      {Long, ETextOverflowPolicy::Ellipsis, true, true},
+      {Long, ETextOverflowPolicy::Clip, false, false},
+      {"Chair", ETextOverflowPolicy::Ellipsis, false, true},
+  };
+  for (const FCase& Case : Cases) {
+    auto Text = SNew(STextBlock).Text(Case.Text).OverflowPolicy(Case.Policy);
+    Show(Area(100, 30, Text));
+    Frame();
+    EXPECT_EQ(Text->WasCut(), Case.bCut) << Case.Text;
+    EXPECT_EQ(RightmostPaintedColumn(App().GetImage(), 30) < 100, Case.bInside) << Case.Text;
+    App().GetGameViewport().RemoveAllViewportWidgets();
+  }
+}

@@ -9,6 +9,7 @@ void STextBlock::Construct(const FArguments& Args) {
   WrapTextAt = Args._WrapTextAt;
   bAutoWrap = Args._AutoWrapText;
   Justify = Args._Justification;
+  Overflow = Args._OverflowPolicy;
 }
 
 FTextLayoutKey STextBlock::MakeKey(double WrapWidth) const {
@@ -45,5 +46,15 @@ void STextBlock::OnPaint(const FPaintArgs&, const FGeometry& Geometry, FSlateDra
   double Left = 0;
   if (!bAutoWrap && Justify != ETextJustify::Left && Geometry.Size.X > Layout.GetSize().X)
     Left = Justify == ETextJustify::Center ? (Geometry.Size.X - Layout.GetSize().X) * 0.5 : Geometry.Size.X - Layout.GetSize().X;
+  const FTextLayoutKey Key = MakeKey(LastWidth);
+  bCut = Overflow == ETextOverflowPolicy::Ellipsis && Key.WrapWidth < 0 && Layout.GetSize().X > Geometry.Size.X;
+  if (bCut) {
+    FTextLayoutKey CutKey = Key;
+    CutKey.EllipsisWidth = Geometry.Size.X;
+    CutLayout.Update(CutKey);
+    bCut = CutLayout.IsEllipsized();
+    Drawer.DrawText(CutLayout, Geometry, {0, Top}, C);
+    return;
+  }
   Drawer.DrawText(Layout, Geometry, {Left, Top}, C);
 }

@@ -4,6 +4,8 @@
 #include "Loop/EngineLoop.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
+#include "Scene/LumivaleCameraSettings.h"
+#include "Scene/PrimitiveComponent.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Slate/SlateApplication.h"
 #include "Viewing/LumivalePerson.h"
@@ -19,6 +21,10 @@ bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   View.ViewRotation = Person->GetControlRotation();
   View.FieldOfViewDegrees = Person->GetViewFov(Aspect);
   View.NearClipPlane = GNearClippingPlane;
+  View.HiddenComponents.clear();
+  for (const TWeakObjectPtr<UPrimitiveComponent>& Hidden : Player->HiddenPrimitiveComponents) {
+    if (const UPrimitiveComponent* Component = Hidden.Get()) View.HiddenComponents.insert(Component);
+  }
   return true;
 }
 
@@ -38,9 +44,17 @@ FLumivaleApplicationView::FLumivaleApplicationView(FEngineLoop& InLoop, FGameWin
     });
   }
   Loop.SetDrawHook([this](float DeltaSeconds) { Draw(DeltaSeconds); });
+  // Lenses fit their view to the real picture: the drawn window, or the interface's size when
+  // nothing is drawn.
+  FLumivaleLens::SetViewportSizeSource([this] {
+    if (Viewport) return Viewport->GetSize();
+    const FVector2D Size = FSlateApplication::Get().GetWindowSize();
+    return FIntPoint{static_cast<int32_t>(Size.X), static_cast<int32_t>(Size.Y)};
+  });
 }
 
 FLumivaleApplicationView::~FLumivaleApplicationView() {
+  FLumivaleLens::SetViewportSizeSource(nullptr);
   Loop.SetDrawHook(nullptr);
   Viewport.reset();
   FSlateApplication::Shutdown();

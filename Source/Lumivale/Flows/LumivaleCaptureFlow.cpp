@@ -13,6 +13,7 @@
 #include "Scene/Texture2D.h"
 #include "Screens/LumivaleCaptureCard.h"
 #include "Screens/LumivaleOverlayScreen.h"
+#include "Shell/LumivaleGameInstance.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleStrings.h"
@@ -99,7 +100,7 @@ void ALumivaleGameMode::OnCaptureSaved(bool bSaved, std::shared_ptr<UTexture2D> 
   CaptureRecord.FilePath = Path;
   CaptureRecord.bIsVideo = bIsVideo;
   CapturePreview = std::move(Thumbnail);
-  CapturePreviewBrush = CapturePreview ? MakePictureBrush(*CapturePreview) : nullptr;
+  CapturePreviewBrush = CapturePreview ? ULumivaleGameInstance::MakeRoundedPictureBrush(*CapturePreview) : nullptr;
   CaptureRecord.Status = LocalText(IsSignedIn() ? "captureOnComputer" : "captureNotSignedIn");
   if (!CaptureRecord.FilePath.empty()) ShowCaptureCard();
 }

@@ -1,6 +1,7 @@
 // What the flows add to the game mode's start and end: the layer stack, the capture, the
-// platform client's two events, the scene actor and its completion, and on the way out the
-// requests, a running recording and the scene's background work. Game thread only.
+// platform client's two events, the update check and its timer, the scene actor and its
+// completion, and on the way out the report's screenshot binding, the requests, a running
+// recording and the scene's background work. Game thread only.
 #include "Shell/LumivaleGameMode.h"
 
 #include "Flows/LumivalePictureDecoding.h"
@@ -9,7 +10,10 @@
 #include "Loop/GameThreadTasks.h"
 #include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
+#include "Platform/LumivaleUpdateChecks.h"
+#include "Render/SceneViewport.h"
 #include "Scene/LumivaleBounceLight.h"
+#include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Screens/LumivaleLoadingScreen.h"
@@ -31,6 +35,7 @@ namespace {
 constexpr double RecordingWaitSeconds = 3.0;
 constexpr double RecordingPollSeconds = 0.005;
 constexpr double SceneTasksWaitSeconds = 3.0;
+constexpr double UpdateCheckSeconds = 21600.0;
 }  // namespace
 
 void ALumivaleGameMode::BeginFlows() {
@@ -49,8 +54,16 @@ void ALumivaleGameMode::BeginFlows() {
       if (auto* Mode = Weak.Get()) Mode->EnterUpdateRequired(DownloadUrl);
     };
   }
+  // The folder of an update now installed goes; the status is asked now and every six hours.
+  if (GetLumivaleGameInstance(this)) DeleteFolderIfPresent(UpdatesFolder(), ULumivaleGameInstance::GetVersion());
+  CheckForUpdate();
+  if (UWorld* World = GetWorld())
+    World->GetTimerManager().SetTimer(UpdateCheckTimer, this, [Weak] {
+      if (auto* Mode = Weak.Get()) Mode->CheckForUpdate();
+    }, UpdateCheckSeconds, true);
 
   if (UWorld* World = GetWorld()) {
+    Room = World->SpawnActor<ALumivaleRoom>();
     if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
       Scene = Spawned;
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {
@@ -93,6 +106,9 @@ void ALumivaleGameMode::OnApplicationActivated(bool bActivated) {
 }
 
 void ALumivaleGameMode::EndFlows() {
+  if (ReportScreenshotHandle.IsValid())
+    if (FSceneViewport* Viewport = FSceneViewport::Get()) Viewport->OnScreenshotCaptured.Remove(ReportScreenshotHandle);
+  ReportScreenshotHandle.Reset();
   StopOpeningRequests();
   CancelBounceLight();
   if (Capture && Capture->IsRecording()) {
@@ -130,30 +146,9 @@ void ALumivaleGameMode::CloseLoadingScreen() {
 }
 
 std::shared_ptr<const FSlateBrush> ALumivaleGameMode::CacheDecodedPicture(const std::string& Key, const std::vector<uint8_t>& Bytes) {
-  const std::shared_ptr<UTexture2D> Texture = DecodePicture(Bytes);
-  if (!Texture) return nullptr;
-  std::shared_ptr<const FSlateBrush> Brush = MakePictureBrush(*Texture);
-  PictureBrushes[Key] = Brush;  // an existing key is replaced
-  return Brush;
+  // The game instance keeps the picture and its rounded brush alive under the key.
+  ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this);
+  return Instance ? Instance->CachePicture(Key, DecodePicture(Bytes)) : nullptr;
 }
 
 ALumivaleScene* ALumivaleGameMode::GetScene() const { return Scene.Get(); }
-
-void ALumivaleGameMode::EnterUpdateRequired(const std::string& /*DownloadUrl*/) {
-  if (bUpdateRequired || !Layers) return;
-  bUpdateRequired = true;
-  StopShotsTour();
-  if (IsRecording()) ToggleVideoRecording();
-  CloseSettings();
-  CloseMenu();
-  CloseLoadingScreen();
-  StopOpeningRequests();
-  ShownModel.AbandonOpening(OpenGeneration);
-  bOpening = false;
-  if (UWorld* World = GetWorld()) {
-    FTimerManager& Timers = World->GetTimerManager();
-    Timers.ClearTimer(UpdateCheckTimer);
-    Timers.ClearTimer(LiveFollowTimer);
-    Timers.ClearTimer(LinksTimer);
-  }
-}

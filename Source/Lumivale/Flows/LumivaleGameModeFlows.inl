@@ -104,6 +104,11 @@
   void CloseWithMessage(const std::string& Message, bool bForced);
   bool FitViewToModel(FVector& Centre, FVector& Extent);
   void PlacePersonAtStart();
+  // The room follows the scene and the person's walking area follows the room.
+  void ApplyPersonBounds();
+  // A walking person standing outside the room is moved into it; true when moved.
+  bool UpdateRoom();
+  ALumivaleRoom* GetRoom() const;
   static std::string ModelSizeText(const FVector& Extent, const FSceneDescription& Description);
   void TickLightPreparing();
   // Bytes as MiB with one fractional digit, grouped by the current culture.
@@ -138,11 +143,43 @@
   // The follow clock: seconds of the world's time, which only moves forward.
   double FollowNow() const;
 
-  // --- Update required (the platform answered 426) ---
-  // Once per run: stops a recording, closes the loading card, stops the opening requests and
-  // the timers of links, updates and live follow; nothing is opened afterwards.
+  // --- Updates and requirements (LumivaleUpdateFlow.cpp) ---
+  // Asks for the status of this version on the current server (not once an update is required).
+  void CheckForUpdate();
+  void OnUpdateChecked(const FLumivaleAppStatus& Status, const std::string& Server);
+  // Once per run (a "required" status or the first answer 426): stops a recording, closes the
+  // menu, settings, loading card and update notice, stops the opening requests and the timers of
+  // links, updates and live follow, and puts up the blocking card.
   void EnterUpdateRequired(const std::string& DownloadUrl);
-  bool IsUpdateRequired() const { return bUpdateRequired; }
+  bool IsUpdateRequired() const { return UpdateRequiredCard != nullptr; }
+  void ShowUpdateRequired();
+  // The notice beside the model list while a version is offered and not dismissed.
+  void ShowUpdateNotice();
+  void CloseUpdateNotice();
+  void StartUpdateDownload();
+  // The offered download page, when it is a web address; else the web site's download page.
+  void OpenDownloadPage();
+  FLumivaleUpdateView MakeUpdateView();
+  float UpdateProgressOf() const;
+  void ShowCannotShow();
+  void OpenRequirementsPage();
+  const FLumivaleAppStatus& GetAppStatus() const { return AppStatus; }
+  const std::shared_ptr<FLumivaleUpdater>& GetUpdater() const { return Updater; }
+  const std::shared_ptr<SLumivaleUpdateNotice>& GetUpdateNotice() const { return UpdateNotice; }
+  const std::shared_ptr<SLumivaleUpdateRequired>& GetUpdateRequiredCard() const { return UpdateRequiredCard; }
+  const std::shared_ptr<SLumivaleCannotShow>& GetCannotShowCard() const { return CannotShowCard; }
+
+  // --- Problem reports (LumivaleReportFlow.cpp) ---
+  // The card, after a screenshot of the window with its interface when asked and possible.
+  void ShowReportCard(const std::string& Title, bool bWithScreenshot);
+  void OnReportScreenshot(int32_t Width, int32_t Height, const std::vector<FColor>& Pixels);
+  void ShowReportCardNow();
+  void SendReport(const std::string& Text);
+  void OnReportSent(bool bOk);
+  void CloseReportCard();
+  // Two seconds after a start that follows an unclean end, the card offers itself.
+  void OfferReportAfterUncleanEnd();
+  const std::shared_ptr<SLumivaleReportCard>& GetReportCard() const { return ReportCard; }
 
   // --- Menu, settings and the keys panel ---
   void CloseSettings();
@@ -251,7 +288,7 @@
   std::shared_ptr<const FSlateBrush> CacheDecodedPicture(const std::string& Key, const std::vector<uint8_t>& Bytes);
   // Runs the step on the next frame while the game mode exists.
   void RunNextTick(std::function<void(ALumivaleGameMode&)> Step);
-  // The brand mark of the content folder, decoded once.
+  // The brand mark of the content folder, decoded once by the game instance.
   std::shared_ptr<const FSlateBrush> LoadBrandMark();
   void EnterSignedIn();
 
@@ -284,6 +321,7 @@
   std::unique_ptr<FLumivaleLayers> Layers;
   std::unique_ptr<FLumivaleCapture> Capture;
   TWeakObjectPtr<ALumivaleScene> Scene;
+  TWeakObjectPtr<ALumivaleRoom> Room;
   std::shared_ptr<SLumivaleSignIn> SignInScreen;
   std::unique_ptr<FLumivaleBackgroundVideo> SignInVideo;
   std::shared_ptr<SLumivaleModels> ModelsScreen;
@@ -298,9 +336,12 @@
   bool bLinkModelOpenBefore = false;
   FVector ModelCentre = FVector::Zero();
   float ModelRadius = 0;
-  // Brushes of the pictures shown on the model list, by cache key.
-  std::map<std::string, std::shared_ptr<const FSlateBrush>> PictureBrushes;
-  std::shared_ptr<const FSlateBrush> BrandMark;
-  bool bUpdateRequired = false;
+  FLumivaleAppStatus AppStatus;
+  std::string StatusServer;  // the server the last status request was sent to
+  std::shared_ptr<SLumivaleUpdateNotice> UpdateNotice;
+  std::shared_ptr<SLumivaleUpdateRequired> UpdateRequiredCard;  // once set, for the rest of the run
+  std::shared_ptr<SLumivaleCannotShow> CannotShowCard;
+  std::shared_ptr<FLumivaleUpdater> Updater = std::make_shared<FLumivaleUpdater>();
+  std::shared_ptr<SLumivaleReportCard> ReportCard;
 
  public:

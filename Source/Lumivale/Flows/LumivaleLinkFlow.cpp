@@ -29,7 +29,7 @@ void ALumivaleGameMode::PollIncomingLinks() {
 
 void ALumivaleGameMode::OpenLink(const std::string& Link) {
   ULumivalePlatform* Client = GetPlatformClient();
-  if (!Client || !Scene.IsValid() || bUpdateRequired) return;
+  if (!Client || !Scene.IsValid() || IsUpdateRequired()) return;
   FOpenLink Parsed;
   if (!ParseOpenLink(Link, Parsed)) return;
   // The link's "s" only chooses among the configured servers; its text never becomes a host.

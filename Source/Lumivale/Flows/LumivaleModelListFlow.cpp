@@ -40,6 +40,12 @@ void ALumivaleGameMode::ShowModels() {
                      })
                      .Website(ULumivaleGameInstance::GetWebsite());
   Layers->SetBaseScreen(ModelsScreen, ModelsScreen, false, nullptr);
+  // Another server than the one last asked: its own status decides what is offered.
+  if (!EqualsIgnoreCaseAscii(Client->ServerBase, StatusServer)) {
+    AppStatus.Reset();
+    CheckForUpdate();
+  }
+  ShowUpdateNotice();
 
   ModelsScreen->SetDemos(GetDemos());
   RequestDemoPictures();
@@ -104,9 +110,6 @@ void ALumivaleGameMode::OnModelPicture(int64_t Id, const FLumivaleResponse& Resp
 void ALumivaleGameMode::ShowMenuFromModels() { ShowMenu(true); }
 
 std::shared_ptr<const FSlateBrush> ALumivaleGameMode::LoadBrandMark() {
-  if (!BrandMark) {
-    const auto Text = FFileHelper::LoadFileToString(FPaths::Combine(FPaths::ProjectContentDir(), "Platform/Brand/mark.png"));
-    if (Text) BrandMark = CacheDecodedPicture("brand mark", std::vector<uint8_t>(Text->begin(), Text->end()));
-  }
-  return BrandMark;
+  ULumivaleGameInstance* Instance = GetLumivaleGameInstance(this);
+  return Instance ? Instance->LoadBrandMark() : nullptr;
 }

@@ -53,7 +53,7 @@ void ALumivaleGameMode::OpenDemo(const FDemo& Demo) {
 
 void ALumivaleGameMode::BeginOpening(const std::string& Title, const std::optional<FDemo>& Demo, const FLumivaleOpenStart& Start) {
   // Once an update is required the platform client answers nothing, so nothing is opened.
-  if (!Scene.IsValid() || bUpdateRequired) return;
+  if (!Scene.IsValid() || IsUpdateRequired()) return;
   StopOpeningRequests();
   if (IsRecording()) ToggleVideoRecording();
   const int32_t Generation = ++OpenGeneration;
@@ -227,6 +227,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
     RegisterKeyActions();
     Person->SetScene(Centre, static_cast<float>(Extent.Size()), 0.0f);  // no surroundings ground in this build
   }
+  ApplyPersonBounds();
   if (bOpening) {
     bOpening = false;
     bControlsHidden = false;
@@ -305,6 +306,7 @@ void ALumivaleGameMode::CloseModel() {
   TearDownModel();
   if (ModelsScreen && Layers) {
     Layers->SetBaseScreen(ModelsScreen, ModelsScreen, false, nullptr);
+    ShowUpdateNotice();
     ModelsScreen->SetMessage(std::string(), false);
     return;
   }

@@ -4,6 +4,7 @@
 #include "Shell/LumivaleGameMode.h"
 
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleShot.h"
 #include "Screens/LumivaleOverlayScreen.h"
@@ -34,6 +35,10 @@ void ALumivaleGameMode::BindPersonEvents(ALumivalePerson* Person) {
   });
   Person->HoldMousePressed.AddWeak(this, [Weak] {
     if (auto* Mode = Weak.Get()) Mode->OnHoldMouse();
+  });
+  // Landing from a flight outside the room brings the person back in.
+  Person->ModeChanged.AddWeak(this, [Weak](uint8_t) {
+    if (auto* Mode = Weak.Get()) Mode->UpdateRoom();
   });
   bPersonEventsBound = true;
 }
@@ -101,6 +106,13 @@ void ALumivaleGameMode::PlacePersonAtStart() {
   if (!Person) return;
   const ALumivaleScene* Live = GetScene();
   Person->SetSceneLens(Live ? MergeCameraSettings(Live->Description.Camera, FCameraLook{}) : EmptyCameraSettings(), true);
+  FVector Centre, HalfSize;
+  if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom() && Live && Live->PlacedBounds(Centre, HalfSize)) {
+    const FLumivaleShot Shot = RoomCornerShot(TheRoom->GetRoomBox(), FBox(Centre - HalfSize, Centre + HalfSize));
+    Person->StandAt(Shot.Position, Shot.Rotation);
+    Person->HoldLens(EmptyCameraSettings(), FLumivaleLookTarget{Shot.Target, Shot.bHasTarget});
+    return;
+  }
   // Without a room or a neighbouring building to stand in, the corner view on the sunlit side;
   // no sun is placed in this build, which PickCornerYaw answers with its default corner.
   Person->StandInFront(PickCornerYaw(FVector::Zero()));

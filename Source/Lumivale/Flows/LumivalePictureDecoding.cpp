@@ -4,7 +4,6 @@
 
 #include "Image/ImageDecoder.h"
 #include "Scene/Texture2D.h"
-#include "Slate/SlateBrush.h"
 
 namespace {
 // The engine's decoder tells WebP from the other formats by the same header test and hands it to
@@ -40,26 +39,4 @@ bool DecodePicturePixels(const std::vector<uint8_t>& Bytes, std::vector<uint32_t
   Width = Image.Width;
   Height = Image.Height;
   return true;
-}
-
-std::shared_ptr<const FSlateBrush> MakePictureBrush(const UTexture2D& Texture) {
-  auto Picture = std::make_shared<FSlateTexture>();
-  Picture->Width = Texture.GetSizeX();
-  Picture->Height = Texture.GetSizeY();
-  if (Texture.Mips.empty()) return nullptr;
-  Picture->Pixels = Texture.Mips[0].Pixels;
-  // Brushes draw premultiplied pixels; decoded pictures come with straight alpha.
-  for (size_t I = 0; I + 3 < Picture->Pixels.size(); I += 4) {
-    const unsigned Alpha = Picture->Pixels[I + 3];
-    for (size_t C = 0; C < 3; ++C) Picture->Pixels[I + C] = static_cast<uint8_t>((Picture->Pixels[I + C] * Alpha + 127) / 255);
-  }
-  Picture->Revision = 1;
-  if (!Picture->IsValid()) return nullptr;
-  auto Brush = std::make_shared<FSlateBrush>();
-  Brush->DrawAs = ESlateBrushDrawType::Image;
-  Brush->ImageSize = FVector2D{static_cast<double>(Picture->Width), static_cast<double>(Picture->Height)};
-  Brush->OutlineSettings.CornerRadii = FVector4{6, 6, 6, 6};
-  Brush->OutlineSettings.RoundingType = ESlateBrushRoundingType::FixedRadius;
-  Brush->Texture = std::move(Picture);
-  return Brush;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 class UTexture2D;
-struct FSlateBrush;
 
 // PNG, JPEG and WebP (told by their headers) into an sRGB BGRA texture; null when the bytes are
 // no picture or too large.
@@ -16,7 +15,3 @@ std::shared_ptr<UTexture2D> DecodePicture(const std::vector<uint8_t>& Bytes);
 // The same decoding into one 32-bit BGRA value a pixel, rows top to bottom; false (and empty
 // outputs) when the bytes are no picture.
 bool DecodePicturePixels(const std::vector<uint8_t>& Bytes, std::vector<uint32_t>& Pixels, int32_t& Width, int32_t& Height);
-
-// A brush drawing the texture at its own size, with the corners of the model list's tiles
-// (radius 6). The brush holds its own premultiplied copy of the pixels. Game thread.
-std::shared_ptr<const FSlateBrush> MakePictureBrush(const UTexture2D& Texture);

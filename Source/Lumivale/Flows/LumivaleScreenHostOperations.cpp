@@ -70,9 +70,6 @@ std::string ALumivaleGameMode::GetWebsite() const {
   return GetLumivaleGameInstance(this) ? ULumivaleGameInstance::GetWebsite() : std::string();
 }
 
-// No update check is made in this build, so no version is ever offered.
-std::string ALumivaleGameMode::GetAvailableVersion() const { return std::string(); }
-
 bool ALumivaleGameMode::IsOverlayShown() const { return Overlay && Layers && Layers->IsBase(Overlay); }
 
 bool ALumivaleGameMode::IsRecording() const { return Capture && Capture->IsRecording(); }
@@ -135,7 +132,7 @@ void ALumivaleGameMode::SetKeepSignedIn(bool bKeep) {
 
 
 // Each of these belongs to work still to come: the model's sun and the sun and surroundings
-// panels, the shots panel, live follow, reports and updates. Until then
+// panels, the shots panel and live follow. Until then
 // nothing can open them, so the tests answer that none is open, and the commands that close the
 // menu first do only that.
 bool ALumivaleGameMode::HasSun() const { return false; }
@@ -150,11 +147,9 @@ bool ALumivaleGameMode::IsRefreshing() const {
 }
 void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
 void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
-void ALumivaleGameMode::InstallUpdate() {}
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
   FollowPolicy.Due = true;
   UpdateLiveFollow();
 }
 void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}
-void ALumivaleGameMode::OpenReport() {}

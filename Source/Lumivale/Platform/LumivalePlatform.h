@@ -67,6 +67,8 @@ class ULumivalePlatform : public UObject {
   // Seams for tests and for a second client: the HTTP client and the browser opener.
   void SetHttp(std::shared_ptr<FHttpManager> InHttp) { Http = std::move(InHttp); }
   void SetUrlOpener(std::shared_ptr<IUrlOpener> InOpener) { UrlOpener = std::move(InOpener); }
+  // Opens the address in the person's browser through the client's opener.
+  [[nodiscard]] bool OpenInBrowser(const std::string& Address) const { return UrlOpener && UrlOpener->OpenUrl(Address); }
   FLumivalePlatformTimeouts Timeouts;
 
   // --- Request core ---

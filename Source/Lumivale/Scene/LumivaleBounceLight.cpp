@@ -426,9 +426,9 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   if (!(VoxelScale > 0)) return;
   Pending.push_back({WeakMesh, {TWeakObjectPtr<UStaticMeshComponent>(Component)}});
   const int32_t Generation = GBounceLightGeneration.load();
-  FThreadPool::Get().Post([WeakMesh, Geometry = std::move(Geometry), VoxelScale, Generation] {
+  FThreadPool::GetBackground().Post([WeakMesh, Geometry = std::move(Geometry), VoxelScale, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
-    std::shared_ptr<FDistanceFieldVolumeData> Field = BuildBounceLightField(*Geometry, VoxelScale, Generation, FThreadPool::Get());
+    std::shared_ptr<FDistanceFieldVolumeData> Field = BuildBounceLightField(*Geometry, VoxelScale, Generation, FThreadPool::GetBackground());
     FGameThreadTasks::Post([WeakMesh, Field = std::move(Field), Generation]() mutable { InstallBounceLight(WeakMesh, std::move(Field), Generation); });
   });
 }

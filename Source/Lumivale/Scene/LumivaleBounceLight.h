@@ -2,7 +2,7 @@
 // Distance fields built at run time: meshes the glTF kit makes have none, so the renderer's
 // distance-field lighting (soft sky occlusion in corners and under things) would pass them by.
 // Every static mesh of a placed model gets a sparse signed distance field of its geometry, built
-// once however many components show it, on the engine's thread pool with its bricks spread over
+// once however many components show it, on the engine's background pool with its bricks spread over
 // the workers; Embree answers the closest-point queries and the sign rays. Results return to the
 // game thread and are dropped when the work was given up in the meantime.
 //

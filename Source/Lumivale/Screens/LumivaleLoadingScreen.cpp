@@ -1,6 +1,7 @@
 #include "Screens/LumivaleLoadingScreen.h"
 
 #include "Screens/LumivaleAdapters.h"
+#include "Screens/LumivaleScreenFrame.h"
 #include "Shell/LumivaleStrings.h"
 #include "Slate/Widgets/Box.h"
 #include "Slate/Widgets/BoxPanel.h"
@@ -14,7 +15,8 @@ void SLumivaleLoading::Construct(const FArguments& InArgs) {
   OnCancel = InArgs._OnCancel;
   const ISlateStyle& Style = FLumivaleStyle::Get();
   CancelButton = MakeButton(ELumivaleButtonKind::Ghost, LocalText("cancelOpening"), ClickFrom(OnCancel));
-  SAssignNew(TitleText, STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Heading")).Text(InArgs._Title);
+  SAssignNew(TitleText, STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Heading")).Text(InArgs._Title)
+      .OverflowPolicy(ETextOverflowPolicy::Ellipsis);
   SAssignNew(StatusText, STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Muted")).Text(LocalText("loadingPreparing"));
   // The bar asks every frame; it holds this card weakly, in case the bar outlives it.
   std::weak_ptr<SLumivaleLoading> Self = SharedThis<SLumivaleLoading>();
@@ -25,10 +27,7 @@ void SLumivaleLoading::Construct(const FArguments& InArgs) {
   };
 
   ChildSlot[
-    SNew(SOverlay)
-    + SOverlay::Slot()[MakeBackdrop("Lumivale.LoadingScrim")]
-    + SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center)[
-      MakeCard(420, FMargin(28, 24, 28, 24),
+    MakeBlockingCard(
         SNew(SVerticalBox)
         + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 6)[TitleText]
         + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 14)[
@@ -40,8 +39,7 @@ void SLumivaleLoading::Construct(const FArguments& InArgs) {
             SNew(SProgressBar)
               .Style(&Style.GetWidgetStyle<FProgressBarStyle>("Lumivale.ProgressBar"))
               .Percent(TAttribute<std::optional<float>>::Create(Percent))]]
-        + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right)[CancelButton],
-        false)]];
+        + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right)[CancelButton])];
 }
 
 void SLumivaleLoading::SetTitle(const std::string& Text) { TitleText->SetText(Text); }

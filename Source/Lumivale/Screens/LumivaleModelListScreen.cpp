@@ -104,6 +104,9 @@ void SLumivaleModels::Construct(const FArguments& InArgs) {
 std::shared_ptr<SWidget> SLumivaleModels::MakeTile(const std::string& Name, const std::string& Muted, FOnClicked OnClick,
                                                    std::shared_ptr<SImage>& OutPicture) {
   SAssignNew(OutPicture, SImage).Visibility(EVisibility::Collapsed);
+  // A long name is cut inside the tile rather than widening it.
+  const auto NameText = MakeText("Lumivale.Text.Strong", Name);
+  NameText->SetOverflowPolicy(ETextOverflowPolicy::Ellipsis);
   return MakeButtonAround(
       ELumivaleButtonKind::Tile,
       SNew(SBox).WidthOverride(256.0f)[
@@ -115,7 +118,7 @@ std::shared_ptr<SWidget> SLumivaleModels::MakeTile(const std::string& Name, cons
             + SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center)[
               SNew(SScaleBox).Stretch(EStretch::ScaleToFit)[OutPicture]]]]
         + SVerticalBox::Slot().AutoHeight().Padding(Muted.empty() ? FMargin(14, 12, 14, 14) : FMargin(14, 12, 14, 2))[
-          MakeText("Lumivale.Text.Strong", Name)]
+          NameText]
         + SVerticalBox::Slot().AutoHeight().Padding(14, 0, 14, 14)[
           SNew(SBox).Visibility(Muted.empty() ? EVisibility::Collapsed : EVisibility::HitTestInvisible)[
             MakeText("Lumivale.Text.Muted", Muted)]]],

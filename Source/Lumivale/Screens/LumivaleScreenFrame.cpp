@@ -6,6 +6,11 @@
 #include "Toolkit/LumivaleKit.h"
 #include "Toolkit/LumivaleStyle.h"
 
+std::shared_ptr<SWidget> MakeBlockingCard(std::shared_ptr<SWidget> Content) {
+  return SNew(SOverlay) + SOverlay::Slot()[MakeBackdrop(LumivaleStyle::LoadingScrim)] +
+         SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center)[MakeCard(420, FMargin(28, 24, 28, 24), std::move(Content), false)];
+}
+
 std::shared_ptr<SWidget> MakeCardFrame(const std::string& BackdropBrushName, EHorizontalAlignment HAlign, EVerticalAlignment VAlign,
                                        const FMargin& Padding, FSimpleDelegate OnClose, std::shared_ptr<SWidget> Card) {
   const FSlateBrush* Clear = FLumivaleStyle::Get().GetBrush(LumivaleStyle::Clear);

@@ -8,6 +8,11 @@
 #include "Slate/Events.h"
 #include "Slate/Widget.h"
 
+// The card of a blocking step over the whole window (loading, an update required, a computer
+// that cannot show models): the loading scrim, and a card 420 wide centred on it. Presses
+// beside the card do nothing.
+std::shared_ptr<SWidget> MakeBlockingCard(std::shared_ptr<SWidget> Content);
+
 // BackdropBrushName empty: no scrim and no blur.
 std::shared_ptr<SWidget> MakeCardFrame(const std::string& BackdropBrushName, EHorizontalAlignment HAlign, EVerticalAlignment VAlign,
                                        const FMargin& Padding, FSimpleDelegate OnClose, std::shared_ptr<SWidget> Card);

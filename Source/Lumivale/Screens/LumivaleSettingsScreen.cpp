@@ -1,5 +1,7 @@
 #include "Screens/LumivaleSettingsScreen.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "Screens/LumivaleAdapters.h"
@@ -7,6 +9,7 @@
 #include "Shell/LumivaleScreenHost.h"
 #include "Shell/LumivaleStrings.h"
 #include "Shell/LumivaleStyleNames.h"
+#include "Slate/SlateApplication.h"
 #include "Slate/Widgets/Box.h"
 #include "Slate/Widgets/BoxPanel.h"
 #include "Slate/Widgets/ScrollBox.h"
@@ -76,7 +79,14 @@ void SLumivaleSettings::Construct(const FArguments& InArgs) {
                  + SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[CloseButton];
   auto Scroll = SNew(SScrollBox);
   Scroll->AddSlot()[Sections];
-  auto Body = SNew(SBox).MaxDesiredHeight(MaxBodyHeight)[
+  // Taller content scrolls; in a window lower than the card the list gives way too, so the
+  // heading and its close button stay on screen.
+  const auto BodyHeight = TAttribute<std::optional<float>>::Create([] {
+    const float WindowHeight = FSlateApplication::IsInitialized() ? static_cast<float>(FSlateApplication::Get().GetWindowSize().Y) : 0.0f;
+    const float Room = WindowHeight - WindowMargin;
+    return std::optional<float>(Room > 0 ? std::min(MaxBodyHeight, Room) : MaxBodyHeight);
+  });
+  auto Body = SNew(SBox).MaxDesiredHeight(BodyHeight)[
     SNew(SVerticalBox)
     + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 18)[Heading]
     + SVerticalBox::Slot().FillHeight(1.0f)[Scroll]];

@@ -23,6 +23,8 @@ class SLumivaleSettings : public SCompoundWidget {
 
   static constexpr float Width = 560.0f;
   static constexpr float MaxBodyHeight = 760.0f;
+  // What the card leaves of a lower window: its padding and some of the view around it.
+  static constexpr float WindowMargin = 80.0f;
 
   void Construct(const FArguments& InArgs);
 

@@ -17,6 +17,7 @@
 #include "Toolkit/LumivaleKit.h"
 #include "Toolkit/LumivaleSentence.h"
 #include "Toolkit/LumivaleStyle.h"
+#include "Viewing/LumivaleUpscaler.h"
 
 namespace {
 bool EqualsIgnoringCase(const std::string& A, const std::string& B) {
@@ -187,7 +188,11 @@ void SLumivaleSignIn::Construct(const FArguments& InArgs) {
         MakeButton(ELumivaleButtonKind::Link, std::string("KORVIX"), ClickFrom([Website] { OpenWebsite(Website); }))]
       + SHorizontalBox::Slot().AutoWidth().Padding(4, 0, 4, 0).VAlign(VAlign_Center)[MakeText("Lumivale.Text.Muted", VersionLine)]
       + SHorizontalBox::Slot().AutoWidth().Padding(2, 0, 0, 0).VAlign(VAlign_Center)[
-        MakeButton(ELumivaleButtonKind::Link, YearLine, Handler(&SLumivaleSignIn::OnFooterClicked))]],
+        MakeButton(ELumivaleButtonKind::Link, YearLine, Handler(&SLumivaleSignIn::OnFooterClicked))]]
+    // The upscaler's credit, read at every layout: shown only while it runs.
+    + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(0, 6, 0, 0)[
+      SNew(SBox).Visibility(TAttribute<EVisibility>::Create([] { return ShownPassThroughOrCollapsed(FLumivaleUpscaler::IsOn()); }))[
+        MakeText("Lumivale.Text.Muted", FLumivaleUpscaler::GetName())]],
     false);
 
   ChildSlot[

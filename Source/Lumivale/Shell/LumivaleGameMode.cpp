@@ -48,6 +48,8 @@ void ALumivaleGameMode::BeginPlay() {
   bUncleanLastRun = JournalStart(ULumivaleGameInstance::GetVersion());
   FLumivaleSettings::PickQualityAutomatically();
   FLumivaleSettings::MigrateRenderScaleRule();
+  if (bUncleanLastRun) OfferReportAfterUncleanEnd();
+  if (!bGraphicsCapable) ShowCannotShow();
   FLumivaleSettings::StartWindowPlacementMemory();
   StartWalkingSpeedGovernor();
 

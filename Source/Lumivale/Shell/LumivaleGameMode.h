@@ -23,6 +23,9 @@
 #include "Scene/LumivaleShot.h"
 #include "Viewing/LumivalePersonLens.h"
 #include "Flows/LumivaleWalkingSpeed.h"
+#include "Platform/LumivaleAppStatus.h"
+#include "Platform/LumivaleUpdater.h"
+#include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
 #include "Shell/LumivaleScreenHost.h"
@@ -30,6 +33,7 @@
 #include "World/GameModeBase.h"
 
 class ALumivalePerson;
+class ALumivaleRoom;
 class ALumivaleScene;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
@@ -50,6 +54,10 @@ class SLumivaleModels;
 class SLumivaleOverlay;
 class SLumivaleSettings;
 class SLumivaleSignIn;
+class SLumivaleCannotShow;
+class SLumivaleReportCard;
+class SLumivaleUpdateNotice;
+class SLumivaleUpdateRequired;
 class SWidget;
 class ULumivalePlatform;
 struct FDemo;
@@ -119,7 +127,6 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   std::string PictureLogoAddress;
   int64_t SunDate = 0;  // date-time ticks
   double SunHour = 12.0;
-  std::string CheckedServer;
   bool bUpdateNoticeDismissed = false;
   FTimerHandle UpdateCheckTimer;
   FVector SoftBackgroundTarget = FVector::Zero();
@@ -131,7 +138,7 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   FTimerHandle TourTimer;
   FTSTickerHandle WalkingSpeedTicker;
   FDelegateHandle ReportScreenshotHandle;
-  std::string ReportScreenshot;  // PNG bytes
+  std::vector<uint8_t> ReportScreenshot;  // PNG bytes
   std::string ReportTitle;
   FTimerHandle ReportTimer;
   bool bUncleanLastRun = false;

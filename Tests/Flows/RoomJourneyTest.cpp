@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "AppHarness.h"
+#include "Config/Config.h"
+#include "Config/ConsoleVariables.h"
+#include "Loop/PlatformTime.h"
+#include "Scene/LumivaleBounceLight.h"
+#include "Scene/LumivaleRoom.h"
+#include "Shell/LumivaleGameMode.h"
+#include "Shell/LumivaleStrings.h"
+#include "Viewing/LumivalePerson.h"
+#include "World/Controller.h"
+
+namespace {
+
+// The sample organisation's sofa stands in its studio room.
+const std::string RoomModel = "Lounge sofa \xE2\x80\x93 linen";
+
+void OpenTheRoom(FAppHarness& App) {
+  App.Start();
+  App.SignIn();
+  ASSERT_TRUE(App.Until([&] { return App.OnModels() && App.IsShown(RoomModel); }));
+  App.ClickText(RoomModel);
+  ASSERT_TRUE(App.Until([&] { return App.OnOverlay() && !App.LoadingUp(); }, 20.0)) << App.Journal();
+}
+
+}  // namespace
+
+TEST(RoomJourney, TheRoomOpensAroundAWalkingPersonAndTheLightLineGoesWhenTheFieldsAreBuilt) {
+  FAppHarness App;
+  OpenTheRoom(App);
+  ALumivaleRoom* Room = App.Mode().GetRoom();
+  ASSERT_NE(Room, nullptr);
+  ASSERT_TRUE(Room->HasRoom());
+  ALumivalePerson* Person = GetPerson(&App.Mode());
+  ASSERT_NE(Person, nullptr);
+  EXPECT_EQ(Person->GetMode(), ELumivaleMoveMode::Walk);
+  EXPECT_TRUE(IsInsideRoom(Room->GetRoomBox(), Person->GetEyeLocation()));
+
+  // The distance fields build on the pool; the overlay's line says so until they are in.
+  ASSERT_TRUE(App.Until([&] { return !IsBounceLightPending() && !App.IsShown(LocalText("lightPreparing")); }, 30.0));
+
+  // Flying out through the front wall cuts it away from the view; its shadow and collision stay.
+  Person->SetMode(ELumivaleMoveMode::Fly);
+  Person->SetActorLocation({-600, 0, 100});
+  App.Frame();
+  APlayerController* Player = App.Mode().GetWorld()->GetFirstPlayerController();
+  std::vector<std::string> Hidden;
+  for (const auto& Part : Player->HiddenPrimitiveComponents)
+    if (Part.Get()) Hidden.push_back(Part.Get()->GetName());
+  EXPECT_EQ(Hidden, std::vector<std::string>{"Front wall"});
+  // Landing outside brings the person back in.
+  Person->ToggleMode();
+  App.Frame();
+  EXPECT_TRUE(IsInsideRoom(Room->GetRoomBox(), Person->GetEyeLocation()));
+}
+
+TEST(RoomJourney, WhileTheFieldsBuildTheLineShowsAndQuittingEndsWithinTheWait) {
+  FAppHarness App;
+  // Fine fields take a while to build.
+  FConfigCache::Get().SetString(EConfigFile::Game, FConsoleVariables::Section, "r.DistanceFields.DefaultVoxelDensity", "4");
+  OpenTheRoom(App);
+  ASSERT_TRUE(IsBounceLightPending());
+  App.Frame();
+  EXPECT_TRUE(App.IsShown(LocalText("lightPreparing")));
+  const double Start = FPlatformTime::Seconds();
+  App.Stop();
+  EXPECT_LT(FPlatformTime::Seconds() - Start, 3.0);
+  EXPECT_FALSE(IsBounceLightPending());
+  FConfigCache::Get().Reload();
+}
