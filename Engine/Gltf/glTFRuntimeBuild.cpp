@@ -130,9 +130,10 @@ namespace {
 std::mutex HooksMutex;
 uint64_t LastHook = 0;
 std::shared_ptr<const std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>>& Hooks() {
-  static std::shared_ptr<const std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>> Instance =
-      std::make_shared<std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>>();
-  return Instance;
+  // Never destroyed: a parse on a background thread may still read the hooks while the process ends.
+  static auto* const Instance = new std::shared_ptr<const std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>>(
+      std::make_shared<std::map<uint64_t, FglTFRuntimeParser::FImageMipsHook>>());
+  return *Instance;
 }
 
 ETextureAddress AddressOf(int Wrap) {

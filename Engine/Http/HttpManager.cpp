@@ -54,6 +54,7 @@ struct FHttpTransfer {
   std::vector<std::pair<std::string, std::string>> RequestHeaders;
   double TimeoutSeconds = 0;
   double ActivityTimeoutSeconds = 0;
+  uint64_t MaxResponseBytes = 0;  // 0: no limit
   bool bFollowRedirects = false;
   bool bRedirectHttpsOnly = false;
 
@@ -80,7 +81,14 @@ struct FHttpTransfer {
       (*Post)(std::move(Task));
   }
 
-  void HeaderLine(const char* Data, size_t Size) {
+  // Marks the answer as too large; the transfer then ends as failed.
+  bool TooLarge() {
+    Request->bExceededMaxResponseBytes.store(true);
+    return false;
+  }
+
+  // False stops the transfer (the declared body is larger than allowed).
+  bool HeaderLine(const char* Data, size_t Size) {
     LastActivity = FClock::now();
     std::string Line(Data, Size);
     if (Line.rfind("HTTP/", 0) == 0) {
@@ -89,58 +97,63 @@ struct FHttpTransfer {
       const auto Space = Line.find(' ');
       Response->ResponseCode = Space == std::string::npos ? 0 : std::atoi(Line.c_str() + Space + 1);
       bHeadersDone = false;
-      return;
+      return true;
     }
     if (Trim(Line).empty()) {
       const int32_t Code = Response->ResponseCode;
       const bool bInterim = Code >= 100 && Code < 200;
       const bool bFollowed = bFollowRedirects && Code >= 300 && Code < 400 && !Response->GetHeader("Location").empty();
-      if (bInterim || bFollowed) return;
+      if (bInterim || bFollowed) return true;
       bHeadersDone = true;
       const std::string Length = Response->GetHeader("Content-Length");
       char* End = nullptr;
       const long long Parsed = Length.empty() ? -1 : std::strtoll(Length.c_str(), &End, 10);
       Response->ContentLength = (End && *End == '\0' && Parsed >= 0) ? Parsed : -1;
       Progress->Length.store(Response->ContentLength);
+      if (MaxResponseBytes > 0 && Verb != "HEAD" && Response->ContentLength > 0 && static_cast<uint64_t>(Response->ContentLength) > MaxResponseBytes)
+        return TooLarge();
       if (OnStatus) Deliver([Callback = OnStatus, Req = Request, Code] { Callback(Req, Code); });
-      return;
+      return true;
     }
     const auto Colon = Line.find(':');
-    if (Colon == std::string::npos) return;
+    if (Colon == std::string::npos) return true;
     Response->Headers.emplace_back(Trim(Line.substr(0, Colon)), Trim(Line.substr(Colon + 1)));
+    return true;
   }
 
-  void Body(const char* Data, size_t Size) {
+  // False stops the transfer (more bytes than allowed).
+  bool Body(const char* Data, size_t Size) {
     LastActivity = FClock::now();
     Received += Size;
+    if (MaxResponseBytes > 0 && Received > MaxResponseBytes) return TooLarge();
     if (Stream)
       Stream->Serialize(reinterpret_cast<const uint8_t*>(Data), Size);
     else
       Response->Content.insert(Response->Content.end(), Data, Data + Size);
-    if (!OnProgress) return;
+    if (!OnProgress) return true;
     if (Policy == EHttpDelegateThread::HttpThread) {
       OnProgress(Request, Received, Response->ContentLength);
-      return;
+      return true;
     }
     Progress->Latest.store(Received);
-    if (Progress->bPending.exchange(true)) return;
+    if (Progress->bPending.exchange(true)) return true;
     (*Post)([Slot = Progress, Callback = OnProgress, Req = Request] {
       Slot->bPending.store(false);
       Callback(Req, Slot->Latest.load(), Slot->Length.load());
     });
+    return true;
   }
 };
 
 namespace {
 
+// Answering fewer bytes than given makes libcurl end the transfer with an error.
 size_t OnCurlHeader(char* Data, size_t Size, size_t Count, void* User) {
-  static_cast<FHttpTransfer*>(User)->HeaderLine(Data, Size * Count);
-  return Size * Count;
+  return static_cast<FHttpTransfer*>(User)->HeaderLine(Data, Size * Count) ? Size * Count : 0;
 }
 
 size_t OnCurlWrite(char* Data, size_t Size, size_t Count, void* User) {
-  static_cast<FHttpTransfer*>(User)->Body(Data, Size * Count);
-  return Size * Count;
+  return static_cast<FHttpTransfer*>(User)->Body(Data, Size * Count) ? Size * Count : 0;
 }
 
 void InitCurlOnce() {
@@ -348,6 +361,7 @@ bool FHttpManager::Start(FHttpRequest& Request) {
   T->RequestHeaders = Request.Headers;
   T->TimeoutSeconds = Request.TimeoutSeconds;
   T->ActivityTimeoutSeconds = Request.ActivityTimeoutSeconds;
+  T->MaxResponseBytes = Request.MaxResponseBytes.value_or(Request.BodyStream ? 0 : FHttpRequest::DefaultMaxResponseBytes);
   T->bFollowRedirects = Request.bFollowRedirects;
   T->bRedirectHttpsOnly = Request.bRedirectHttpsOnly;
   T->Post = &Impl->Post;

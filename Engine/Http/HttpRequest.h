@@ -3,9 +3,11 @@
 // its events then arrive on the thread its delegate policy names. Only "http" and "https"
 // addresses are fetched, TLS certificates and host names are always checked, and redirects are
 // not followed unless asked for.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,13 @@ class FHttpRequest : public std::enable_shared_from_this<FHttpRequest> {
   // Fails the request when no byte arrives for that long (connecting included); 0 or less = none.
   void SetActivityTimeout(double Seconds) { ActivityTimeoutSeconds = Seconds; }
   void SetResponseBodyStream(std::shared_ptr<IHttpBodyStream> Stream) { BodyStream = std::move(Stream); }
+  // The most bytes the answer's body may have, whether kept in the response or handed to a body
+  // stream: an answer that declares or sends more fails (no response) as soon as that is known,
+  // and ExceededMaxResponseBytes then answers true. 0 = no limit. Answers kept in the response
+  // (no body stream) default to DefaultMaxResponseBytes.
+  static constexpr uint64_t DefaultMaxResponseBytes = 64ull << 20;
+  void SetMaxResponseBytes(uint64_t Bytes) { MaxResponseBytes = Bytes; }
+  bool ExceededMaxResponseBytes() const { return bExceededMaxResponseBytes.load(); }
   void SetDelegateThreadPolicy(EHttpDelegateThread Policy) { DelegateThread = Policy; }
   // Follows up to five redirects; with bHttpsOnly a redirect may lead only to an "https" address.
   void SetFollowRedirects(bool bFollow, bool bHttpsOnly = false) {
@@ -67,6 +76,7 @@ class FHttpRequest : public std::enable_shared_from_this<FHttpRequest> {
 
  private:
   friend class FHttpManager;
+  friend struct FHttpTransfer;
   explicit FHttpRequest(std::weak_ptr<FHttpManager> InManager) : Manager(std::move(InManager)) {}
 
   std::weak_ptr<FHttpManager> Manager;
@@ -77,6 +87,8 @@ class FHttpRequest : public std::enable_shared_from_this<FHttpRequest> {
   double TimeoutSeconds = 0;
   double ActivityTimeoutSeconds = 0;
   std::shared_ptr<IHttpBodyStream> BodyStream;
+  std::optional<uint64_t> MaxResponseBytes;
+  std::atomic<bool> bExceededMaxResponseBytes{false};  // set on the HTTP thread before the completion
   EHttpDelegateThread DelegateThread = EHttpDelegateThread::GameThread;
   bool bFollowRedirects = false;
   bool bRedirectHttpsOnly = false;

@@ -11,8 +11,10 @@ struct FQueue {
   std::deque<std::function<void()>> Tasks;
 };
 FQueue& Queue() {
-  static FQueue Instance;  // never destroyed before its users: built on first use
-  return Instance;
+  // Built on first use and never destroyed: a background thread may still post while the
+  // process ends, and a destroyed queue would take its post.
+  static FQueue* const Instance = new FQueue;
+  return *Instance;
 }
 std::atomic<std::thread::id> GameThreadId{std::this_thread::get_id()};
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 #ifndef LUMIVALE_DEFAULT_CONTENT_DIR
@@ -81,16 +82,43 @@ std::string FPaths::GeneratedConfigDir() { return Combine(ProjectSavedDir(), "Co
 
 std::string FPaths::SourceConfigDir() { return Combine(ProjectContentDir(), "Config"); }
 
-std::string FPaths::RuntimeDir() {
-  std::string Runtime = EnvOrEmpty("XDG_RUNTIME_DIR");
-  if (!Runtime.empty() && Runtime.front() == '/') return WithoutTrailingSlash(Runtime);
-  // No session folder: a private one of our own, refused when someone else owns the name or it
-  // is open to others (another user could otherwise plant our lock or socket).
-  const std::string Private = "/tmp/lumivale-" + std::to_string(getuid());
-  if (mkdir(Private.c_str(), 0700) != 0 && errno != EEXIST) return {};
+namespace {
+// The shared place for a private runtime folder when the session has none: $TMPDIR (else /tmp)
+// and "lumivale-<uid>".
+std::string SharedRuntimeDir() {
+  std::string Temp = EnvOrEmpty("TMPDIR");
+  if (Temp.empty() || Temp.front() != '/') Temp = "/tmp";
+  return FPaths::Combine(WithoutTrailingSlash(Temp), "lumivale-" + std::to_string(getuid()));
+}
+
+// Makes the folder (0700) when it is missing; answers whether it is a folder of this user's that
+// no one else can reach (another user could otherwise plant or take our lock or socket).
+bool MakePrivateFolder(const std::string& Path) {
+  if (mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat Info {};
-  if (lstat(Private.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode) || Info.st_uid != getuid() ||
-      (Info.st_mode & 0077) != 0)
-    return {};
-  return Private;
+  return lstat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode) && Info.st_uid == getuid() && (Info.st_mode & 0077) == 0;
+}
+
+bool HasSessionRuntimeDir() {
+  const std::string Runtime = EnvOrEmpty("XDG_RUNTIME_DIR");
+  return !Runtime.empty() && Runtime.front() == '/';
+}
+}  // namespace
+
+std::string FPaths::RuntimeDir() {
+  if (HasSessionRuntimeDir()) return WithoutTrailingSlash(EnvOrEmpty("XDG_RUNTIME_DIR"));
+  const std::string Shared = SharedRuntimeDir();
+  if (MakePrivateFolder(Shared)) return Shared;
+  // The shared name is taken by someone else: a folder of our own under the cache folder.
+  const std::string Cache = ProjectCacheDir();
+  std::error_code Error;
+  std::filesystem::create_directories(Cache, Error);
+  const std::string Own = Combine(Cache, "runtime");
+  return MakePrivateFolder(Own) ? Own : std::string();
+}
+
+std::string FPaths::RefusedRuntimeDir() {
+  if (HasSessionRuntimeDir()) return {};
+  const std::string Shared = SharedRuntimeDir();
+  return MakePrivateFolder(Shared) ? std::string() : Shared;
 }

@@ -5,7 +5,9 @@
 //   saved   $XDG_DATA_HOME/lumivale     (default ~/.local/share/lumivale): journal, user config
 //   cache   $XDG_CACHE_HOME/lumivale    (default ~/.cache/lumivale): downloads, building cache
 //   content $LUMIVALE_CONTENT_DIR, else the content tree the build was made from
-//   runtime $XDG_RUNTIME_DIR, else a private 0700 folder under /tmp (made on demand)
+//   runtime $XDG_RUNTIME_DIR, else a private 0700 folder "lumivale-<uid>" under $TMPDIR or /tmp
+//           (made on demand), else, when that name belongs to someone else or is open to
+//           others, a private "runtime" folder in the cache folder
 #include <string>
 
 class FPaths {
@@ -20,6 +22,9 @@ class FPaths {
   static std::string SourceConfigDir();
   // A folder only this user can reach, for locks and sockets; empty when none can be had.
   static std::string RuntimeDir();
+  // The shared runtime folder that was refused (not this user's, or open to others) so that
+  // RuntimeDir is the cache folder's; empty when nothing was refused.
+  static std::string RefusedRuntimeDir();
   static std::string HomeDir();
 
   // A + "/" + B without doubling the separator.

@@ -11,13 +11,19 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 class FLinkSocketServer {
  public:
   static constexpr std::size_t MaxMessageBytes = 8192;
 
-  // Binds and listens at Path (a stale socket file left by a crashed run is replaced). Null when
-  // the socket cannot be made.
+  // Binds and listens at Path (a socket file nothing listens on, a crashed run's, is replaced;
+  // anything else there is left alone). A path too long for a socket address is reached through
+  // a short one that names the same file. Null when the socket cannot be made.
   static std::unique_ptr<FLinkSocketServer> Create(const std::string& Path, double ReadTimeoutSeconds = 1.0);
+  // Whether Path is too long for a socket address (and is reached through a short one).
+  static bool NeedsShortAddress(const std::string& Path);
+  // Removes the socket file only when it is still the one this server made.
   ~FLinkSocketServer();
   FLinkSocketServer(const FLinkSocketServer&) = delete;
   FLinkSocketServer& operator=(const FLinkSocketServer&) = delete;
@@ -36,6 +42,8 @@ class FLinkSocketServer {
   int Listener = -1;
   int StopEvent = -1;
   int ReadTimeoutMilliseconds = 1000;
+  dev_t Device = 0;  // the socket file this server made
+  ino_t Inode = 0;
 };
 
 // Sends Message (its first MaxMessageBytes bytes) as one message to the server at Path. Retries

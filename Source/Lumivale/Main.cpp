@@ -9,6 +9,7 @@
 #include "Loop/QuitSignals.h"
 #include "Platform/CommandLine.h"
 #include "Scalability/GameUserSettings.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleModule.h"
 #include "Window/GameWindow.h"
 #include "World/GameEngine.h"
@@ -63,5 +64,6 @@ int main(int Argc, char** Argv) {
     Engine.Stop();
   }
   FModuleManager::Get().ShutdownModules();
+  FLumivaleSceneTasks::EndProcessIfTasksRemain(0);
   return 0;
 }

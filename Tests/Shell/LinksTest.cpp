@@ -2,17 +2,20 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "../Support/TestHome.h"
 #include "Loop/PlatformTime.h"
+#include "Paths/Paths.h"
 #include "Platform/LinkSocket.h"
 #include "Shell/LumivaleLinks.h"
 
@@ -241,6 +244,110 @@ TEST(LinkServerTest, SecondStartsLinkReachesTheQueueAndAsksForTheWindow) {
   EXPECT_EQ(Links, std::vector<std::string>{"korvix-lumivale://open?s=x&t=y"});
   EXPECT_TRUE(TakeRaiseRequest());
   EXPECT_FALSE(TakeRaiseRequest());
+}
+
+// The links the server thread queues, once at least one has arrived (or after ten seconds).
+std::vector<std::string> WaitForPendingLinks() {
+  std::vector<std::string> Links;
+  const double Deadline = FPlatformTime::Seconds() + 10;
+  while (Links.empty() && FPlatformTime::Seconds() < Deadline) {
+    for (auto& L : TakePendingLinks()) Links.push_back(L);
+    std::this_thread::yield();
+  }
+  return Links;
+}
+
+// A socket bound at Path by "another program" (this test), listening or left stale.
+int BindForeign(const std::string& Path, bool bListen) {
+  const int Socket = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  std::strcpy(Address.sun_path, Path.c_str());
+  if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) return -1;
+  if (bListen) listen(Socket, 4);
+  return Socket;
+}
+
+TEST(LinkSocketTest, TheServerRemovesOnlyTheSocketItMadeAndReplacesOnlyAStaleOne) {
+  FTestHome Home;
+  const std::string Path = Home.Path() + "/runtime/test.sock";
+  // A socket a crashed run left (nothing listens): replaced.
+  close(BindForeign(Path, false));
+  {
+    FServedSocket Served(Path);
+    ASSERT_TRUE(Served.Server);
+    ASSERT_TRUE(SendLinkSocketMessage(Path, "one"));
+    EXPECT_EQ(Served.Next(), "one");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path));  // its own, removed at its end
+
+  // A live socket of another program: neither replaced nor removed.
+  const int Live = BindForeign(Path, true);
+  ASSERT_GE(Live, 0);
+  EXPECT_EQ(FLinkSocketServer::Create(Path), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(Path));
+  close(Live);
+  unlink(Path.c_str());
+
+  // Its file replaced by another program's while it served: that one stays.
+  auto Server = FLinkSocketServer::Create(Path);
+  ASSERT_TRUE(Server);
+  unlink(Path.c_str());
+  const int Other = BindForeign(Path, true);
+  ASSERT_GE(Other, 0);
+  Server.reset();
+  EXPECT_TRUE(std::filesystem::exists(Path));
+  close(Other);
+}
+
+TEST(LinkServerTest, LinksArriveThroughARuntimeFolderTooLongForASocketAddress) {
+  FTestHome Home;
+  std::string Deep = Home.Path() + "/runtime";
+  while (Deep.size() < 200) Deep += "/a-folder-with-a-long-name";
+  std::filesystem::create_directories(Deep);
+  chmod(Deep.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", Deep.c_str(), 1);
+  ASSERT_TRUE(FLinkSocketServer::NeedsShortAddress(LinkSocketPath("")));
+  TakePendingLinks();
+  StartLinkServer("");
+  ASSERT_TRUE(IsLinkServerRunning());
+  ASSERT_TRUE(SendLinkToRunningInstance("korvix-lumivale://open?s=long&t=y", ""));
+  const auto Links = WaitForPendingLinks();
+  StopLinkServer();
+  EXPECT_EQ(Links, std::vector<std::string>{"korvix-lumivale://open?s=long&t=y"});
+  EXPECT_FALSE(std::filesystem::exists(LinkSocketPath("")));
+}
+
+TEST(LinkServerTest, ASharedRuntimeFolderThatIsNotOursGivesWayToAPrivateOne) {
+  FTestHome Home;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", Home.Path().c_str(), 1);
+  const std::string Shared = Home.Path() + "/lumivale-" + std::to_string(getuid());
+  struct FCase { const char* What; mode_t Mode; bool bOtherOwner; };
+  const FCase Cases[] = {{"open to others", 0777, false}, {"another user's", 0700, true}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    std::filesystem::create_directories(Shared);
+    chmod(Shared.c_str(), Case.Mode);
+    if (Case.bOtherOwner && chown(Shared.c_str(), 65534, 65534) != 0) {
+      std::filesystem::remove_all(Shared);
+      continue;  // only a privileged test can give a folder away
+    }
+    EXPECT_EQ(FPaths::RefusedRuntimeDir(), Shared);
+    const std::string Own = FPaths::RuntimeDir();
+    EXPECT_EQ(Own, Home.Path() + "/cache/lumivale/runtime");
+    struct stat Info {};
+    ASSERT_EQ(lstat(Own.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0700u);
+    TakePendingLinks();
+    StartLinkServer("");
+    ASSERT_TRUE(IsLinkServerRunning());
+    EXPECT_TRUE(SendLinkToRunningInstance("korvix-lumivale://open?s=own&t=y", ""));
+    EXPECT_EQ(WaitForPendingLinks(), std::vector<std::string>{"korvix-lumivale://open?s=own&t=y"});
+    StopLinkServer();
+    std::filesystem::remove_all(Shared);
+  }
+  unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ struct FTestPlatform::FImpl {
   void HoldIfAsked(const std::string& Path);
   std::optional<FTestFault> TakeFault(const std::string& Method, const std::string& Path);
   bool SleepUnlessStopping(double Seconds) const;
+  // A hostile answer: Fault.Bytes of filler, declared or chunked.
+  void ServeFlood(httplib::Response& Res, const FTestFault& Fault);
   void ServeBody(httplib::Response& Res, std::shared_ptr<const std::vector<uint8_t>> Bytes, uint64_t GeneratedSize,
                  const std::string& ContentType, const FTestFault* Fault);
   const FSampleUser* FindUser(int64_t Id) const;
@@ -235,6 +237,10 @@ void FTestPlatform::FImpl::Route(const char* Method, const std::string& Pattern,
       if (!Fault->Body.empty()) Res.set_content(Fault->Body, "application/json");
       return;
     }
+    if (Fault && Fault->Kind == ETestFaultKind::Flood) {
+      ServeFlood(Res, *Fault);
+      return;
+    }
     if (Fault && Fault->Kind == ETestFaultKind::Delay) SleepUnlessStopping(Fault->Seconds);
     const bool bBodyFault =
         Fault && (Fault->Kind == ETestFaultKind::DropAfterBytes || Fault->Kind == ETestFaultKind::StallAfterBytes);
@@ -245,6 +251,32 @@ void FTestPlatform::FImpl::Route(const char* Method, const std::string& Pattern,
   if (Verb == "POST") Server.Post(Pattern, Wrapped);
   if (Verb == "PUT") Server.Put(Pattern, Wrapped);
   if (Verb == "DELETE") Server.Delete(Pattern, Wrapped);
+}
+
+void FTestPlatform::FImpl::ServeFlood(httplib::Response& Res, const FTestFault& Fault) {
+  Res.status = Fault.Status;
+  const uint64_t Total = Fault.Bytes;
+  auto Sent = std::make_shared<uint64_t>(0);
+  const auto Provide = [this, Total, Sent](httplib::DataSink& Sink) {
+    static const std::vector<char> Filler(256 * 1024, ' ');
+    if (*Sent >= Total) return false;
+    const size_t Chunk = static_cast<size_t>(std::min<uint64_t>(Filler.size(), Total - *Sent));
+    if (!Sink.write(Filler.data(), Chunk)) return false;
+    *Sent += Chunk;
+    return !bStopping.load();
+  };
+  if (Fault.bUndeclared) {
+    Res.set_chunked_content_provider("application/octet-stream", [Provide, Sent, Total](size_t, httplib::DataSink& Sink) {
+      if (*Sent >= Total) {
+        Sink.done();
+        return true;
+      }
+      return Provide(Sink);
+    });
+  } else {
+    Res.set_content_provider(static_cast<size_t>(Total), "application/octet-stream",
+                             [Provide](size_t, size_t, httplib::DataSink& Sink) { return Provide(Sink); });
+  }
 }
 
 void FTestPlatform::FImpl::ServeBody(httplib::Response& Res, std::shared_ptr<const std::vector<uint8_t>> Bytes,

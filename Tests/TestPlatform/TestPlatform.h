@@ -30,6 +30,8 @@ enum class ETestFaultKind : uint8_t {
   DropAfterBytes,   // declare the whole body, send Bytes of it, then close the connection
   StallAfterBytes,  // send Bytes of the body, then send nothing for Seconds, then close
   Delay,            // wait Seconds before answering normally
+  Flood,            // answer Status with Bytes of filler, its length declared (or chunked when
+                    // Undeclared), as a hostile server would; nothing of it is kept here
   // On an upload chunk (DropAfterBytes): the server keeps Bytes of the chunk and closes the
   // connection without a whole answer.
 };
@@ -43,6 +45,7 @@ struct FTestFault {
   size_t Bytes = 0;
   double Seconds = 0;
   int Times = 1;  // how many requests it hits; -1 = all
+  bool bUndeclared = false;  // Flood: chunked, no length announced
   int Skip = 0;   // matching requests it lets through before it starts to hit
 };
 

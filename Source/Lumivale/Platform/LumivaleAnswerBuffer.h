@@ -1,6 +1,9 @@
 #pragma once
 // The body of a long answer, appended on the HTTP thread as it arrives. The game thread reads it
-// only in the completion, which is posted after the last byte was written.
+// only in the completion, which is posted after the last byte was written. Kept in memory, or,
+// for answers that can be large (exports), written as it arrives to an unnamed temporary file in
+// the cache folder (gone with its descriptor), so that memory holds it only once it is complete
+// and read for its use.
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +11,22 @@
 
 class FLumivaleAnswerBuffer : public IHttpBodyStream {
  public:
-  void Serialize(const uint8_t* Data, size_t Size) override { Bytes.insert(Bytes.end(), Data, Data + Size); }
+  enum class EStorage : uint8_t { Memory, TemporaryFile };
+  explicit FLumivaleAnswerBuffer(EStorage InStorage = EStorage::Memory) : Storage(InStorage) {}
+  ~FLumivaleAnswerBuffer() override;
+  FLumivaleAnswerBuffer(const FLumivaleAnswerBuffer&) = delete;
+  FLumivaleAnswerBuffer& operator=(const FLumivaleAnswerBuffer&) = delete;
+
+  void Serialize(const uint8_t* Data, size_t Size) override;
+  // The whole body, once; game thread, in the completion. Empty when the temporary file could not
+  // be made, written or read (Failed then answers true).
+  [[nodiscard]] std::vector<uint8_t> TakeBytes();
+  [[nodiscard]] bool Failed() const { return bFailed; }
+
+ private:
+  EStorage Storage;
   std::vector<uint8_t> Bytes;
+  int File = -1;
+  uint64_t FileSize = 0;
+  bool bFailed = false;
 };

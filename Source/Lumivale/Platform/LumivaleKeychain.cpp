@@ -5,12 +5,13 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "Config/Config.h"
 #include "Keychain/CredentialStore.h"
 #include "Loop/GameThreadTasks.h"
+#include "Loop/RunnableThread.h"
 #include "Shell/LumivaleJournal.h"
 
 namespace {
@@ -20,9 +21,10 @@ namespace {
 class FKeychainPipe {
  public:
   static FKeychainPipe& Get() {
-    // Made on first use, whichever thread comes first, and kept until the process ends (the
-    // worker is detached so the end of the process never waits for it).
-    static FKeychainPipe* Pipe = new FKeychainPipe;
+    // Made on first use, whichever thread comes first, and never destroyed: the end of the
+    // process never waits for the worker (the shutdown's wait is bounded), and a task still
+    // running then finds the pipe in place.
+    static FKeychainPipe* const Pipe = new FKeychainPipe;
     return *Pipe;
   }
 
@@ -46,9 +48,7 @@ class FKeychainPipe {
     std::function<void()> Run;
   };
 
-  FKeychainPipe() {
-    std::thread([this] { Work(); }).detach();
-  }
+  FKeychainPipe() : Worker(FRunnableThread::Create("LumivaleKeychain", [this] { Work(); })) {}
 
   void Work() {
     while (true) {
@@ -71,6 +71,7 @@ class FKeychainPipe {
   std::deque<FTask> Tasks;
   uint64_t Launched = 0;
   uint64_t Finished = 0;
+  std::unique_ptr<FRunnableThread> Worker;  // last: starts once everything above exists
 };
 
 // Servers whose forget failed, kept in the user settings (a server address, never a secret) so

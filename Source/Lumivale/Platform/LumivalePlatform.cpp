@@ -111,27 +111,31 @@ void ULumivalePlatform::SendRequest(const std::string& Verb, const std::string& 
   Sent->Options = Options;
   Sent->Generation = SessionGeneration;
   if (Options.TimeoutKind == 1) {
-    Sent->AnswerBuffer = std::make_shared<FLumivaleAnswerBuffer>();
+    // Long answers (exports) go to a file as they arrive, never piling up in memory meanwhile.
+    Sent->AnswerBuffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::TemporaryFile);
     Request->SetResponseBodyStream(Sent->AnswerBuffer);
   }
+  Request->SetMaxResponseBytes(Options.MaxAnswerBytes > 0 ? Options.MaxAnswerBytes
+                               : Options.TimeoutKind == 1  ? Limits.ExportBytes
+                                                           : Limits.JsonAnswerBytes);
   BindProgress(*Request, std::move(OnProgress));
   if (Options.Handle) Options.Handle->Request = Request;
-  Request->OnProcessRequestComplete = [Weak = WeakThis(), Sent](FHttpRequestPtr, FHttpResponsePtr Response,
+  Request->OnProcessRequestComplete = [Weak = WeakThis(), Sent](FHttpRequestPtr Done, FHttpResponsePtr Response,
                                                                  bool bConnected) {
     if (Sent->Options.Handle) Sent->Options.Handle->Request.reset();
-    if (ULumivalePlatform* Self = Weak.Get()) Self->OnRequestCompleted(Sent, Response, bConnected);
+    if (ULumivalePlatform* Self = Weak.Get()) Self->OnRequestCompleted(Sent, Done, Response, bConnected);
   };
   Request->ProcessRequest();
 }
 
-void ULumivalePlatform::OnRequestCompleted(const std::shared_ptr<FSentRequest>& Sent, const FHttpResponsePtr& Response,
-                                           bool bConnected) {
+void ULumivalePlatform::OnRequestCompleted(const std::shared_ptr<FSentRequest>& Sent, const FHttpRequestPtr& Request,
+                                           const FHttpResponsePtr& Response, bool bConnected) {
   const FLumivaleRequestOptions& Options = Sent->Options;
   if (Options.Handle && Options.Handle->Cancelled) return;
   if (!Options.NotSessionBound && Sent->Generation != SessionGeneration) return;
   if (bUpdateRequired && !Options.AllowedWhileUpdateRequired) return;
 
-  const FLumivaleResponse Answer = MakeResponse(Response, bConnected, Sent->AnswerBuffer);
+  const FLumivaleResponse Answer = MakeResponse(Response, bConnected, Sent->AnswerBuffer, Request);
   if (Answer.Status == 426) {
     MarkUpdateRequired(Answer);
     return;
@@ -146,14 +150,21 @@ void ULumivalePlatform::OnRequestCompleted(const std::shared_ptr<FSentRequest>& 
 }
 
 FLumivaleResponse ULumivalePlatform::MakeResponse(const FHttpResponsePtr& Response, bool bConnected,
-                                                  const std::shared_ptr<FLumivaleAnswerBuffer>& AnswerBuffer) {
+                                                  const std::shared_ptr<FLumivaleAnswerBuffer>& AnswerBuffer,
+                                                  const FHttpRequestPtr& Request) {
   FLumivaleResponse Out;
   if (!bConnected || !Response) {
-    Out.Error = "unreachable";
+    Out.Error = Request && Request->ExceededMaxResponseBytes() ? "answer too large" : "unreachable";
     return Out;
   }
   Out.Status = Response->GetResponseCode();
-  Out.Body = AnswerBuffer ? std::move(AnswerBuffer->Bytes) : Response->GetContent();
+  Out.Body = AnswerBuffer ? AnswerBuffer->TakeBytes() : Response->GetContent();
+  if (AnswerBuffer && AnswerBuffer->Failed()) {
+    // The answer arrived but could not be kept (the disk was full, say): no half body is passed on.
+    Out = {};
+    Out.Error = "answer not kept";
+    return Out;
+  }
   Out.Ok = Out.Status >= 200 && Out.Status <= 299;
   Out.FileVersion = Response->GetHeader("X-File-Version");
   Out.ExportTitle = UrlDecode(Response->GetHeader("X-Export-Title"));

@@ -38,6 +38,14 @@ struct FLumivalePlatformTimeouts {
   double EventsIdleSeconds = 30;   // without data: the live events stream
 };
 
+// The most bytes an answer may have; a larger one fails (status 0, error "answer too large") as
+// soon as it declares or sends more, so a hostile server cannot fill the memory or the disk.
+struct FLumivalePlatformLimits {
+  uint64_t JsonAnswerBytes = 16ull << 20;  // answers of time-out kinds 0 and 2 (JSON texts)
+  uint64_t PictureBytes = 32ull << 20;     // previews, demo pictures, organisation logos
+  uint64_t ExportBytes = 2ull << 30;       // exports and export files: far above any real model
+};
+
 using FLumivaleOnResponse = std::function<void(const FLumivaleResponse& Response)>;
 // Bytes received so far and the total, 0 when unknown.
 using FLumivaleOnProgress = std::function<void(uint64_t Received, uint64_t Total)>;
@@ -70,6 +78,7 @@ class ULumivalePlatform : public UObject {
   // Opens the address in the person's browser through the client's opener.
   [[nodiscard]] bool OpenInBrowser(const std::string& Address) const { return UrlOpener && UrlOpener->OpenUrl(Address); }
   FLumivalePlatformTimeouts Timeouts;
+  FLumivalePlatformLimits Limits;
 
   // --- Request core ---
   // Stores the server without trailing "/". Another server than the current one first ends the
@@ -78,13 +87,15 @@ class ULumivalePlatform : public UObject {
   // "lumivale/linux/<version>" becomes the application header; an empty version sends none.
   void SetAppVersion(const std::string& Version);
   // Sends Verb (GET, POST, PUT, DELETE) to ServerBase + Path. The path must start with "/" and
-  // hold no spaces or control characters (callers encode ids); another path is answered at once
-  // with status 0 and the error "bad request path".
+  // hold no spaces or control characters (callers encode ids); another path is answered (later,
+  // on the game thread) with status 0 and the error "bad request path".
   void SendRequest(const std::string& Verb, const std::string& Path, const FLumivaleRequestBody& Body,
                    FLumivaleOnResponse OnComplete, FLumivaleOnProgress OnProgress,
                    const FLumivaleRequestOptions& Options);
+  // The response record of a finished request; Request tells an answer too large from others.
   static FLumivaleResponse MakeResponse(const FHttpResponsePtr& Response, bool bConnected,
-                                        const std::shared_ptr<FLumivaleAnswerBuffer>& AnswerBuffer);
+                                        const std::shared_ptr<FLumivaleAnswerBuffer>& AnswerBuffer,
+                                        const FHttpRequestPtr& Request = nullptr);
   void MarkUpdateRequired(const FLumivaleResponse& Response);
   void RefreshAndRetry(std::function<void(bool bRefreshed)> Callback);
 
@@ -178,7 +189,8 @@ class ULumivalePlatform : public UObject {
 
  private:
   struct FSentRequest;
-  void OnRequestCompleted(const std::shared_ptr<FSentRequest>& Sent, const FHttpResponsePtr& Response, bool bConnected);
+  void OnRequestCompleted(const std::shared_ptr<FSentRequest>& Sent, const FHttpRequestPtr& Request,
+                          const FHttpResponsePtr& Response, bool bConnected);
   void RetryAfterRefresh(const std::shared_ptr<FSentRequest>& Sent, bool bRefreshed);
   void OnRefreshAnswered(const FLumivaleResponse& Response, int32_t Generation);
   void FinishRefreshQueue(bool bRefreshed);

@@ -71,6 +71,8 @@ void ULumivalePlatform::PumpPictures() {
     PictureQueue.erase(PictureQueue.begin());
     ++PicturesInFlight;
     const int32_t Generation = SessionGeneration;
+    FLumivaleRequestOptions Options;
+    Options.MaxAnswerBytes = Limits.PictureBytes;
     SendRequest("GET", Fetch.Path, {},
                 [Weak = WeakThis(), Completion = std::move(Fetch.Completion), Generation](const FLumivaleResponse& Response) {
                   ULumivalePlatform* Self = Weak.Get();
@@ -79,7 +81,7 @@ void ULumivalePlatform::PumpPictures() {
                   if (Completion) Completion(Response);
                   Self->PumpPictures();
                 },
-                nullptr, {});
+                nullptr, Options);
   }
 }
 
@@ -99,9 +101,10 @@ void ULumivalePlatform::DownloadCompanyLogo(const std::string& Server, const std
   Request->SetURL(Server + Path);
   Request->SetHeader("Accept", "image/png, image/jpeg");
   if (!NativeAppId.empty()) Request->SetHeader("X-KORVIX-Native-App", NativeAppId);
+  Request->SetMaxResponseBytes(Limits.PictureBytes);
   Request->OnProcessRequestComplete = [Weak = WeakThis(), Completion = std::move(Completion)](
-                                          FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
-    if (Weak.Get() && Completion) Completion(MakeResponse(Response, bConnected, nullptr));
+                                          FHttpRequestPtr Done, FHttpResponsePtr Response, bool bConnected) {
+    if (Weak.Get() && Completion) Completion(MakeResponse(Response, bConnected, nullptr, Done));
   };
   Request->ProcessRequest();
 }

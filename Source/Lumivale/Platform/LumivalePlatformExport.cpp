@@ -96,16 +96,17 @@ FLumivaleRequestHandlePtr ULumivalePlatform::DownloadExport(const std::string& S
   if (!Version.empty()) Request->SetHeader("If-None-Match", "\"" + Version + "\"");
   Request->SetTimeout(0);
   Request->SetActivityTimeout(Timeouts.StreamIdleSeconds);
-  auto Buffer = std::make_shared<FLumivaleAnswerBuffer>();
+  auto Buffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::TemporaryFile);
   Request->SetResponseBodyStream(Buffer);
+  Request->SetMaxResponseBytes(Limits.ExportBytes);
   BindProgress(*Request, std::move(OnProgress));
   Handle->Request = Request;
   Request->OnProcessRequestComplete = [Weak = WeakThis(), OnComplete = std::move(OnComplete), Handle, Buffer](
-                                          FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
+                                          FHttpRequestPtr Done, FHttpResponsePtr Response, bool bConnected) {
     Handle->Request.reset();
     ULumivalePlatform* Self = Weak.Get();
     if (Handle->Cancelled || !Self || Self->bUpdateRequired) return;
-    FLumivaleResponse Answer = MakeResponse(Response, bConnected, Buffer);
+    FLumivaleResponse Answer = MakeResponse(Response, bConnected, Buffer, Done);
     if (Answer.Status == 426) {
       Self->MarkUpdateRequired(Answer);
       return;

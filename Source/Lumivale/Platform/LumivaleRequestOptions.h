@@ -15,6 +15,7 @@ struct FLumivaleRequestOptions {
   bool NotSessionBound = false;             // delivered even when the session changed since sending
   bool AllowedWhileUpdateRequired = false;  // sent and delivered in the update-required state
   FLumivaleRequestHandlePtr Handle;         // lets the caller cancel
+  uint64_t MaxAnswerBytes = 0;              // 0: the client's limit for the time-out kind
 };
 
 struct FLumivaleRequestBody {

@@ -13,6 +13,10 @@ class FLumivaleSceneTasks {
   // meanwhile (unless called from inside one). True when none is left.
   static bool WaitForSceneTasks(double Seconds);
   static int NumTrackedTasks();
+  // At the very end of the process: when tracked tasks still run (the end of play's wait ran
+  // out), ends the process at once with ExitCode, without static destructors, which those tasks
+  // could still reach. Returns when none is left.
+  static void EndProcessIfTasksRemain(int ExitCode);
 
   // Game thread: runs Function now, or on the next tick when called from inside a task that
   // PostToGameThread queued (so scene changes never happen in the middle of task processing).

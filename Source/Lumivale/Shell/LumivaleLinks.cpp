@@ -5,11 +5,14 @@
 #include <memory>
 #include <mutex>
 
+#include "Loop/GameThreadTasks.h"
 #include "Loop/RunnableThread.h"
+#include "Paths/Paths.h"
 #include "Platform/CommandLine.h"
 #include "Platform/LinkSocket.h"
 #include "Platform/NamedMutex.h"
 #include "Platform/SessionId.h"
+#include "Shell/LumivaleJournal.h"
 
 namespace {
 struct FPendingLinks {
@@ -93,8 +96,19 @@ void StartLinkServer(const std::string& Suffix) {
   std::lock_guard Guard(S.Lock);
   if (S.bStarted) return;
   S.bStarted = true;
-  S.Server = FLinkSocketServer::Create(LinkSocketPath(Suffix));
-  if (!S.Server) return;  // no link is received in this run; later starts' hand-offs fail
+  const std::string Path = LinkSocketPath(Suffix);
+  S.Server = FLinkSocketServer::Create(Path);
+  // What became of the socket goes to the journal, which starts after this: posted for the loop.
+  std::vector<std::string> Notes;
+  if (const std::string Refused = FPaths::RefusedRuntimeDir(); !Refused.empty())
+    Notes.push_back("The runtime folder " + Refused + " is not this user's own; locks and links use " + FPaths::RuntimeDir());
+  if (S.Server && FLinkSocketServer::NeedsShortAddress(Path))
+    Notes.push_back("The link socket's path is too long for a socket address; it is reached through a short one");
+  if (!S.Server) Notes.push_back("No link socket could be made at " + Path + "; links from later starts are lost");
+  if (!Notes.empty()) FGameThreadTasks::Post([Notes] {
+      for (const auto& Note : Notes) JournalWrite(Note);
+    });
+  if (!S.Server) return;
   FLinkSocketServer* Server = S.Server.get();
   S.Thread = FRunnableThread::Create("LumivaleLinks", [Server] {
     Server->Serve([](const std::string& Bytes) {
