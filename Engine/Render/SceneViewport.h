@@ -89,6 +89,8 @@ class FSceneViewport {
  private:
   FSceneViewport() = default;
   void CompositeInterface(const FInterfaceImage& Image);
+  // Lays the view's fade colour over the scene picture.
+  void ApplyFade(const FSceneView& View);
   // Draws the scene into SceneTarget, through a smaller picture below 100 percent.
   void RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds);
   std::vector<FColor> ComposedPixels(const FInterfaceImage* Image);
@@ -102,6 +104,7 @@ class FSceneViewport {
   FSceneViewState ViewState;
   FSceneView LastView;
   bool bHasView = false;
+  std::unique_ptr<FRenderTarget> FadeTarget;  // one pixel of the fade colour
   UWorld* World = nullptr;
   FViewSource ViewSource;
   FInterfaceSource InterfaceSource;

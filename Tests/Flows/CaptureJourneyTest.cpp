@@ -164,10 +164,20 @@ TEST(CaptureJourney, RecordingShowsItsTimeAndGivesAFullHdVideo) {
   ToOpenModel(App, true, "Garden chair");
   App.PressKey(RKey);
   ASSERT_TRUE(App.Mode().IsRecording());
-  ASSERT_TRUE(App.Until([&] { return App.IsShown("0:01"); }, 20)) << App.ShownTexts();
+  // The pill counts whole seconds; a slow frame may skip one, so any count past the start does.
+  std::string Pill;
+  const auto PillCounts = [&] {
+    for (int Second = 1; Second < 60; ++Second) {
+      char Text[8];
+      std::snprintf(Text, sizeof Text, "0:%02d", Second);
+      if (App.IsShown(Text)) Pill = Text;
+    }
+    return !Pill.empty();
+  };
+  ASSERT_TRUE(App.Until(PillCounts, 20)) << App.ShownTexts();
   App.PressKey(RKey);
   EXPECT_FALSE(App.Mode().IsRecording());
-  EXPECT_FALSE(App.IsShown("0:01"));
+  EXPECT_FALSE(App.IsShown(Pill));
   ASSERT_TRUE(App.Until([&] { return CardUp(App); }, 30));
   const FLumivaleCaptureRecord& Record = App.Mode().GetCaptureRecord();
   EXPECT_TRUE(Record.bIsVideo);

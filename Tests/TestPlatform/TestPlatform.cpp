@@ -752,6 +752,8 @@ FTestPlatform::FTestPlatform() : Impl(std::make_unique<FImpl>()), Data(MakeSampl
   Impl->Data = &Data;
   Impl->Server.new_task_queue = [] { return new httplib::ThreadPool(24); };
   Impl->Server.set_keep_alive_timeout(1);
+  // As servers of the web do: small answers go out at once, not after the peer's delayed ACK.
+  Impl->Server.set_tcp_nodelay(true);
   Impl->Server.set_payload_max_length(256u << 20);
   Impl->InstallRoutes();
   Impl->InstallUploadRoutes();

@@ -1,5 +1,6 @@
 #include "Flows/LumivaleApplicationView.h"
 
+#include "Character/PlayerControlComponent.h"
 #include "Core/EngineSettings.h"
 #include "Loop/EngineLoop.h"
 #include "Render/RenderContext.h"
