@@ -15,8 +15,15 @@ ERHIFeatureLevel LevelOfCurrentContext() {
 }
 }  // namespace
 
+namespace {
+std::optional<ERHIFeatureLevel> Known;
+std::optional<ERHIFeatureLevel> ForTesting;
+}  // namespace
+
+void SetMaxSupportedFeatureLevelForTesting(std::optional<ERHIFeatureLevel> Level) { ForTesting = Level; }
+
 ERHIFeatureLevel GetMaxSupportedFeatureLevel() {
-  static std::optional<ERHIFeatureLevel> Known;
+  if (ForTesting) return *ForTesting;
   if (Known) return *Known;
   if (FRenderContext* Current = FRenderContext::GetCurrent(); Current && Current->MakeCurrent()) {
     Known = LevelOfCurrentContext();

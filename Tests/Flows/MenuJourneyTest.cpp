@@ -78,6 +78,14 @@ TEST(MenuJourney, HideKeyHidesTheControlsOnlyWhileAModelIsViewed) {
   App.PressKey(HKey);
   EXPECT_FALSE(App.Mode().AreControlsHidden());
   EXPECT_TRUE(App.IsShown("Garden chair"));
+
+  // Over the next model the key acts once a press: it was given to the person only once.
+  App.Mode().CloseModel();
+  App.Frame();
+  App.OpenFromList("Reading lamp");
+  App.Frame();
+  App.PressKey(HKey);
+  EXPECT_TRUE(App.Mode().AreControlsHidden());
 }
 
 TEST(MenuJourney, EscapeOpensTheMenuAndBackToModelsReturnsToTheSameList) {

@@ -13,6 +13,8 @@
 #include "TestFiles.h"
 #include "Platform/LumivalePlatform.h"
 #include "Platform/LumivaleUpdateChecks.h"
+#include "Render/FeatureLevel.h"
+#include "Screens/LumivaleCannotShow.h"
 #include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleUpdateNotice.h"
 #include "Screens/LumivaleUpdateRequired.h"
@@ -213,6 +215,44 @@ TEST_F(UpdateJourney, AStatusForAServerLeftBehindIsIgnoredAndANewServerIsAskedAg
   App.Advance(0.5);
   EXPECT_TRUE(App.Mode().GetAvailableVersion().empty());
   EXPECT_FALSE(App.IsShown(LocalText("updateReady")));
+}
+
+TEST_F(UpdateJourney, ARequiredStatusClosesTheMenuAndSettingsAndTheNoticeBeforeItsCard) {
+  App.Platform().OfferInstaller("available", "2.0.0", RecordingInstaller(Record));
+  App.Start();
+  App.SignIn();
+  ASSERT_TRUE(App.Until([&] { return App.IsShown(LocalText("updateLater")); }));
+  App.Mode().ShowMenu(true);
+  App.Mode().ShowSettings();
+  App.Frame();
+  ASSERT_TRUE(App.Mode().GetSettingsCard());
+  App.Platform().OfferInstaller("Required", "2.0.0", RecordingInstaller(Record));
+  App.Mode().CheckForUpdate();
+  ASSERT_TRUE(App.Until([&] { return App.Mode().IsUpdateRequired(); }));
+  App.Frame();
+  EXPECT_FALSE(App.Mode().GetSettingsCard());
+  EXPECT_FALSE(App.Mode().GetMenuCard());
+  EXPECT_FALSE(App.Mode().GetUpdateNotice());
+  EXPECT_FALSE(App.IsShown(LocalText("updateLater")));
+  EXPECT_EQ(App.Mode().GetLayers()->NumCards(), 1u);
+  EXPECT_TRUE(App.IsShown(LocalText("updateRequired")));
+}
+
+TEST_F(UpdateJourney, AComputerThatCannotShowModelsGetsItsCardOverTheSignInFromTheStart) {
+  SetMaxSupportedFeatureLevelForTesting(ERHIFeatureLevel::ES3_1);
+  App.Start();
+  SetMaxSupportedFeatureLevelForTesting(std::nullopt);
+  App.Frame();
+  ASSERT_TRUE(App.Mode().GetCannotShowCard());
+  EXPECT_TRUE(App.OnSignIn());
+  EXPECT_TRUE(App.IsShown(LocalText("cannotShow")));
+  EXPECT_TRUE(App.IsShown(LocalText("cannotShowCard")));
+  App.PressKey(27);
+  App.Frame();
+  EXPECT_TRUE(App.IsShown(LocalText("cannotShow")));
+  EXPECT_NE(App.Journal().find("This computer cannot show a model: the \"cannot show\" card is up"), std::string::npos);
+  App.ClickText(LocalText("updateQuit"));
+  EXPECT_TRUE(App.IsExitRequested());
 }
 
 }  // namespace

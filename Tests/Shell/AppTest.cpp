@@ -96,7 +96,8 @@ TEST_F(AppTest, RunKilledOutrightIsFoundUncleanByTheNext) {
 
 TEST_F(AppTest, AHugeSavedGameIniNeitherHoldsTheLinkBackNorIgnoresAQuit) {
   std::string Text = "[Lumivale]\n";
-  for (int I = 0; I < 1000000; ++I) Text += "Key" + std::to_string(I) + "=" + std::to_string(I) + "\n";
+  // Quadratic reading took minutes at this size; linear reading takes a moment, sanitizers or not.
+  for (int I = 0; I < 200000; ++I) Text += "Key" + std::to_string(I) + "=" + std::to_string(I) + "\n";
   Home.Write("data/lumivale/Config/Game.ini", Text);
   // Quit at once while it starts: it ends, by its own hand or the signal's.
   const pid_t Early = Start({});

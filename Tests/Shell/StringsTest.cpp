@@ -64,3 +64,11 @@ TEST_F(StringsTest, NamedArgumentsFillPlaceholdersIgnoringCaseInOrder) {
 }
 
 }  // namespace
+
+TEST(LocalTextOfString, KeysFromDataAreLookedUpInSingleByteCharacters) {
+  FLumivaleStrings::Get().SetLanguage("en");
+  EXPECT_EQ(LocalTextOfString("signIn"), LocalText("signIn"));
+  // One "?" a character, however many bytes it takes.
+  EXPECT_EQ(LocalTextOfString("s\xC4\xB1gnIn"), "[s?gnIn]");
+  EXPECT_EQ(LocalTextOfString("s\xC3\xBCn\xE2\x82\xAC"), "[s?n?]");
+}

@@ -5,24 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "RecordingScreenHost.h"
+#include "StateScreenHost.h"
 #include "Shell/LumivaleStrings.h"
 #include "Toolkit/LumivaleActions.h"
 
 namespace {
-struct FStateHost : FRecordingScreenHost {
-  bool bSignedIn = false, bOverlay = false, bRecording = false, bSun = false, bFlying = false;
-  std::vector<std::string> Ran;
-  bool IsSignedIn() const override { return bSignedIn; }
-  bool IsOverlayShown() const override { return bOverlay; }
-  bool IsRecording() const override { return bRecording; }
-  bool HasSun() const override { return bSun; }
-  bool IsFlying() const override { return bFlying; }
-  void TakePicture() override { Ran.push_back("TakePicture"); }
-  void ToggleControls() override { Ran.push_back("ToggleControls"); }
-  void SignOut() override { Ran.push_back("SignOut"); }
-};
-
 std::vector<std::string> Ids(const FLumivaleActions& Actions, bool bOnlyAvailable = false) {
   std::vector<std::string> Out;
   for (const auto& Action : Actions)

@@ -190,6 +190,7 @@ void ALumivaleGameMode::OnSceneReplaced(bool bOk, int32_t Generation) {
   if (!EqualsIgnoreCaseAscii(Live->Description.SunSkyText, SunSkyText)) SunSkyText = Live->Description.SunSkyText;
   // The lens of the newer version is blended in; the person stays where they stand.
   if (Person) Person->SetSceneLens(MergeCameraSettings(Live->Description.Camera, FCameraLook{}), false);
+  ApplyPersonBounds();
   if (Overlay) Overlay->FlashModelUpdated();
   ApplyPictureLogo();
   RefreshShotsPanel();

@@ -185,3 +185,5 @@ void SLumivaleOverlay::SetMessage(const std::string& Text, bool bClear) {
 }
 
 std::string SLumivaleOverlay::GetMessageText() const { return MessageSentence ? MessageSentence->TextBlock->GetText() : std::string(); }
+
+std::string SLumivaleOverlay::GetRecordingText() const { return RecordingTime ? RecordingTime->GetText() : std::string(); }

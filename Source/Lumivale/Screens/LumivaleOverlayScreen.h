@@ -45,6 +45,7 @@ class SLumivaleOverlay : public SCompoundWidget, public ILumivaleScreen {
   std::shared_ptr<SWidget> GetFocusTarget() override { return nullptr; }
 
   std::string GetMessageText() const;
+  std::string GetRecordingText() const;
   const std::shared_ptr<SLumivaleFade>& GetBarFade() const { return BarFade; }
   const std::shared_ptr<SLumivaleFade>& GetModeFade() const { return ModeFade; }
   const std::shared_ptr<SLumivaleFade>& GetUpdatedFade() const { return UpdatedFade; }

@@ -3,8 +3,9 @@
 // the state of every flow; this file holds the class itself, its start and its end. Everything
 // runs on the game thread; every timer and ticker it starts holds it weakly.
 //
-// Built here: the fields whose types exist, the start (strings, flows, journal, window-placement
-// memory, the live-follow clock, the links of the command line and the link timer), the pawn's
+// Built here: the fields whose types exist, the start (strings, flows, the upscaler's choice and
+// the graphics check, journal, the quality pick, window-placement memory, the walking-speed
+// governor, the live-follow clock, the links of the command line and the link timer), the pawn's
 // spawn, and the end of play. What the start and end do for the flows is in
 // Flows/LumivaleFlowsLifeCycle.cpp.
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Core/FileHelper.h"
+#include "Core/Utf8.h"
 #include "Json/Json.h"
 #include "Paths/Paths.h"
 
@@ -110,4 +111,10 @@ std::string LocalText(const std::string& Key) { return FLumivaleStrings::Get().L
 
 std::string FormatLocalText(const std::string& Key, const FFormatNamedArguments& Arguments) {
   return FLumivaleStrings::Get().FormatLocalText(Key, Arguments);
+}
+
+std::string LocalTextOfString(const std::string& Key) {
+  std::string Narrow;
+  for (const char32_t CodePoint : DecodeUtf8(Key)) Narrow += CodePoint > 127 ? '?' : static_cast<char>(CodePoint);
+  return LocalText(Narrow);
 }

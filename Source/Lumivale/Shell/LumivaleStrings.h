@@ -43,3 +43,6 @@ class FLumivaleStrings {
 // Shorthands over FLumivaleStrings::Get().
 std::string LocalText(const std::string& Key);
 std::string FormatLocalText(const std::string& Key, const FFormatNamedArguments& Arguments);
+// The text of a key that comes from data: every character past ASCII becomes "?" first, so the
+// key is looked up (and shown when missing) in single-byte characters only.
+std::string LocalTextOfString(const std::string& Key);
