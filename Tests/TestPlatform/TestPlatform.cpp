@@ -684,7 +684,11 @@ void FTestPlatform::FImpl::InstallUploadRoutes() {
     std::lock_guard Lock(Mutex);
     // Ids that only survive the trip as an encoded path segment.
     const std::string Id = "up " + std::to_string(NextUploadNumber++) + "+k";
-    Uploads[Id] = {Body["name"].get<std::string>(), Body["parent_id"].get<int64_t>(), Body["size"].get<uint64_t>(), {}};
+    FUploadSession& Upload = Uploads[Id];
+    Upload = {Body["name"].get<std::string>(), Body["parent_id"].get<int64_t>(), Body["size"].get<uint64_t>(), {}};
+    // Room for the whole file at once, as a server writing to its storage has, up to the largest
+    // request it takes.
+    Upload.Received.reserve(std::min<uint64_t>(Upload.Size, 256u << 20));
     AnswerJson(Res, 201, {{"upload_id", Id}});
   });
 
