@@ -49,8 +49,9 @@ struct FCollisionScene::FImpl {
   }
 
   bool Ignored(unsigned GeomId, const FCollisionQueryParams& Params) const {
-    if (Params.IgnoredActors.empty() || GeomId >= BodyOfGeometry.size()) return false;
-    return Params.IsIgnored(Bodies[BodyOfGeometry[GeomId]].Owner);
+    if ((Params.IgnoredActors.empty() && Params.IgnoredComponents.empty()) || GeomId >= BodyOfGeometry.size()) return false;
+    const FCollisionBody& Body = Bodies[BodyOfGeometry[GeomId]];
+    return Params.IsIgnored(Body.Owner) || Params.IsComponentIgnored(Body.Component);
   }
 
   FTriangle TriangleAt(const FTriangleRef& Ref) const {

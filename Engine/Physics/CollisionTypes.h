@@ -33,6 +33,16 @@ struct FCollisionQueryParams {
       if (A == Actor) return true;
     return false;
   }
+  // Single components of an actor passed over (a pane of glass in a wall). Compared only.
+  std::vector<const void*> IgnoredComponents;
+  void AddIgnoredComponent(const void* Component) {
+    if (Component) IgnoredComponents.push_back(Component);
+  }
+  bool IsComponentIgnored(const void* Component) const {
+    for (const void* C : IgnoredComponents)
+      if (C == Component) return true;
+    return false;
+  }
 };
 
 // An upright capsule: the core segment runs HalfHeight - Radius above and below the centre.

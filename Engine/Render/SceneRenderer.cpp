@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "Render/DistanceFieldLighting.h"
 #include "Render/GlProgram.h"
 #include "Render/RenderMath.h"
 #include "Render/SceneShaders.h"
@@ -218,6 +219,8 @@ struct FSceneRenderer::FImpl {
   GLuint InstanceBuffer = 0;
   double Seconds = 0;  // the frames' time, for the wind
   FGlProgram MeshProgram, ShadowProgram, SkyProgram, MeterProgram, ToneMapProgram;
+  // Ambient occlusion and sky shadowing from the meshes' distance fields.
+  FDistanceFieldLighting DistanceFields;
   bool bReady = false;
   std::string Error;
   GLuint ScreenVertexArray = 0;
@@ -924,6 +927,14 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
   glActiveTexture(GL_TEXTURE5);
   glBindTexture(GL_TEXTURE_2D, ShadowTexture);
   glUniform1i(MeshProgram.Uniform("ShadowMap"), 5);
+  {
+    // Every opaque part occludes, also those left out of this view.
+    std::vector<const UStaticMeshComponent*> Occluders;
+    for (const FDrawItem& Item : F.Opaque)
+      if (Occluders.empty() || Occluders.back() != Item.Component) Occluders.push_back(Item.Component);
+    DistanceFields.Gather(Occluders, F.Origin);
+    DistanceFields.Bind(MeshProgram, 6);
+  }
   glUniform2f(MeshProgram.Uniform("ShadowTexel"), 1.0f / std::max(ShadowMapSize, 1), 1.0f / std::max(ShadowMapSize, 1));
   // A wider sun (under cloud) softens the shadows.
   glUniform1f(MeshProgram.Uniform("ShadowSoftness"), F.Sun ? std::clamp(F.Sun->LightSourceAngle / 0.5357f, 1.0f, 8.0f) : 1.0f);

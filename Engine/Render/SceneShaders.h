@@ -90,6 +90,70 @@ uniform vec3 FogRadiance;
 
 vec2 Tiled(vec2 Coordinates, vec4 Scale) { return Coordinates * Scale.xy + Scale.zw; }
 
+// Distance fields: the bricks of every field in one atlas (16 x 16 bricks a layer), the
+// indirection tables in one buffer, and per object eight texels: the world-to-volume rows (3),
+// uv scale with volume-to-world, uv add with the table's offset, the table's size, the encoding's
+// scale and bias, and the sphere the field can matter in.
+uniform int DFCount;
+uniform sampler3D DFAtlas;
+uniform usamplerBuffer DFIndirection;
+uniform samplerBuffer DFObjects;
+uniform int DFAtlasLayers;
+
+float ObjectDistance(int I, vec3 P) {
+  int Base = I * 8;
+  vec4 Sphere = texelFetch(DFObjects, Base + 7);
+  vec3 FromCentre = P - Sphere.xyz;
+  if (dot(FromCentre, FromCentre) > Sphere.w * Sphere.w) return 1e6;
+  vec4 P4 = vec4(P, 1.0);
+  vec3 Volume = vec3(dot(texelFetch(DFObjects, Base), P4), dot(texelFetch(DFObjects, Base + 1), P4), dot(texelFetch(DFObjects, Base + 2), P4));
+  vec4 UVScale = texelFetch(DFObjects, Base + 3);
+  vec4 UVAdd = texelFetch(DFObjects, Base + 4);
+  vec3 Dims = texelFetch(DFObjects, Base + 5).xyz;
+  vec2 ScaleBias = texelFetch(DFObjects, Base + 6).xy;
+  vec3 UV = Volume * UVScale.xyz + UVAdd.xyz;
+  vec3 Inside = clamp(UV, vec3(0.0), vec3(1.0));
+  float Beyond = length((UV - Inside) / UVScale.xyz);  // volume units outside the table
+  vec3 Voxel = Inside * Dims * 7.0;
+  vec3 Cell = min(floor(Voxel / 7.0), Dims - 1.0);
+  vec3 InBrick = Voxel - Cell * 7.0;
+  int CellIndex = int((Cell.z * Dims.y + Cell.y) * Dims.x + Cell.x);
+  uint Brick = texelFetch(DFIndirection, int(UVAdd.w) + CellIndex).r;
+  float Encoded = 1.0;  // no brick: as far as the encoding reaches
+  if (Brick != 0xFFFFFFFFu) {
+    vec3 BrickOrigin = vec3(float(Brick % 16u), float((Brick / 16u) % 16u), float(Brick / 256u)) * 8.0;
+    Encoded = texture(DFAtlas, (BrickOrigin + InBrick + 0.5) / vec3(128.0, 128.0, float(DFAtlasLayers) * 8.0)).r;
+  }
+  return (Encoded * ScaleBias.x + ScaleBias.y + Beyond) * UVScale.w;
+}
+
+float SceneDistance(vec3 P) {
+  float Nearest = 1e6;
+  for (int I = 0; I < DFCount; ++I) Nearest = min(Nearest, ObjectDistance(I, P));
+  return Nearest;
+}
+
+// 1 in the open, less where other surfaces close in: steps along the normal for the occlusion,
+// then along a direction bent towards the sky for the sky's own shadowing.
+float DistanceFieldSkyVisibility(vec3 P, vec3 N) {
+  if (DFCount == 0) return 1.0;
+  float Occluded = 0.0, Weights = 0.0;
+  for (int K = 0; K < 4; ++K) {
+    float Step = 6.0 * pow(2.0, float(K));  // 6, 12, 24, 48 cm
+    float Weight = 1.0 / float(K + 1);
+    Occluded += Weight * clamp((Step - SceneDistance(P + N * Step)) / Step, 0.0, 1.0);
+    Weights += Weight;
+  }
+  float Occlusion = 1.0 - Occluded / Weights;
+  vec3 SkyWard = normalize(N + vec3(0.0, 0.0, 1.0) * 0.8 + vec3(1e-4));
+  float Sky = 1.0;
+  for (int K = 0; K < 3; ++K) {
+    float Step = 20.0 * pow(2.0, float(K));  // 20, 40, 80 cm
+    Sky = min(Sky, clamp(SceneDistance(P + SkyWard * Step) / (Step * 0.5), 0.0, 1.0));
+  }
+  return Occlusion * mix(0.35, 1.0, Sky);
+}
+
 float ShadowFactor(vec3 Normal) {
   if (!HasShadow) return 1.0;
   vec3 P = ShadowPosition.xyz / ShadowPosition.w;
@@ -184,6 +248,7 @@ void main() {
   vec3 Ambient = mix(SkyIrradianceDown, SkyIrradianceUp, N.z * 0.5 + 0.5);
   float NV = max(dot(N, V), 0.0);
   vec3 AmbientFresnel = F0 + (max(vec3(1.0 - Roughness), F0) - F0) * pow(1.0 - NV, 5.0);
+  Occlusion *= DistanceFieldSkyVisibility(WorldPosition + N * 1.0, N);
   Radiance += (Albedo / Pi * Ambient + AmbientFresnel * SkyReflection * (1.0 - Roughness * 0.7)) * Occlusion;
 
   vec3 Emission = EmissiveFactor;

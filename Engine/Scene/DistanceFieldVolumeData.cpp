@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+#include "Console/ConsoleVariables.h"
+
+namespace {
+// The size of the fields built at run time: bricks per axis at most M / 14, voxels per
+// centimetre at unit scale.
+const FAutoConsoleVariable CVarMaxPerMeshResolution("r.DistanceFields.MaxPerMeshResolution", "512",
+                                                    "Largest distance-field resolution of one mesh, in voxels per axis");
+const FAutoConsoleVariable CVarDefaultVoxelDensity("r.DistanceFields.DefaultVoxelDensity", "0.2",
+                                                   "Distance-field voxels per centimetre at unit scale");
+}  // namespace
+
 uint32_t FDistanceFieldVolumeData::BrickOf(const FSparseDistanceFieldMip& Mip, int32_t X, int32_t Y, int32_t Z) const {
   const int32_t* N = Mip.IndirectionDimensions;
   if (X < 0 || Y < 0 || Z < 0 || X >= N[0] || Y >= N[1] || Z >= N[2]) return InvalidBrick;

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
-#include "Config/Config.h"
-#include "Config/ConsoleVariables.h"
+#include "Console/ConsoleVariables.h"
 #include "Loop/PlatformTime.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleRoom.h"
@@ -58,7 +57,7 @@ TEST(RoomJourney, TheRoomOpensAroundAWalkingPersonAndTheLightLineGoesWhenTheFiel
 TEST(RoomJourney, WhileTheFieldsBuildTheLineShowsAndQuittingEndsWithinTheWait) {
   FAppHarness App;
   // Fine fields take a while to build.
-  FConfigCache::Get().SetString(EConfigFile::Game, FConsoleVariables::Section, "r.DistanceFields.DefaultVoxelDensity", "4");
+  ASSERT_TRUE(FConsoleVariables::Get().Set("r.DistanceFields.DefaultVoxelDensity", "4"));
   OpenTheRoom(App);
   ASSERT_TRUE(IsBounceLightPending());
   App.Frame();
@@ -67,5 +66,5 @@ TEST(RoomJourney, WhileTheFieldsBuildTheLineShowsAndQuittingEndsWithinTheWait) {
   App.Stop();
   EXPECT_LT(FPlatformTime::Seconds() - Start, 3.0);
   EXPECT_FALSE(IsBounceLightPending());
-  FConfigCache::Get().Reload();
+  FConsoleVariables::Get().ResetAll();
 }

@@ -4,8 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "Config/Config.h"
-#include "Config/ConsoleVariables.h"
+#include "Console/ConsoleVariables.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
 #include "Scene/LumivaleBounceLight.h"
@@ -118,7 +117,7 @@ TEST(BounceLightFieldTest, ClosedBoxIsNegativeInsidePositiveOutsideAndZeroOnItsF
   ASSERT_TRUE(Geometry);
   EXPECT_FALSE(Geometry->bMostlyTwoSided);
   // Twice the scale: 0.4 voxels per centimetre, 100 cm give 40 / 7 -> 6 bricks per axis.
-  const auto Field = BuildBounceLightField(*Geometry, 2.0f, CurrentBounceLightGeneration(), FThreadPool::Get());
+  const auto Field = BuildBounceLightField(*Geometry, 2.0f, FBounceLightSizes{}, CurrentBounceLightGeneration(), FThreadPool::Get());
   ASSERT_TRUE(Field);
   const FSparseDistanceFieldMip& Mip = Field->Mips[0];
   EXPECT_EQ(Mip.IndirectionDimensions[0], 6);
@@ -162,7 +161,7 @@ TEST(BounceLightFieldTest, FlatMeshGetsACentimetreOfThicknessAndTwoSidedMeshesAW
   const auto Geometry = FBounceLightMesh::FromMesh(*Mesh);
   ASSERT_TRUE(Geometry);
   EXPECT_TRUE(Geometry->bMostlyTwoSided);
-  const auto Field = BuildBounceLightField(*Geometry, 1.0f, CurrentBounceLightGeneration(), FThreadPool::Get());
+  const auto Field = BuildBounceLightField(*Geometry, 1.0f, FBounceLightSizes{}, CurrentBounceLightGeneration(), FThreadPool::Get());
   ASSERT_TRUE(Field);
   EXPECT_EQ(Field->Mips[0].IndirectionDimensions[2], 1);
   // Half a size of 1 cm across the plane, widened for a two-sided mesh by 2 / (7 - 0.5).
@@ -201,7 +200,7 @@ TEST(BounceLightRequestTest, OneBuildPerMeshRefreshesEveryWaitingComponent) {
   EXPECT_FALSE(IsBounceLightPending());
 }
 
-TEST(BounceLightRequestTest, TranslucentMeshesUnscaledPartsAndMissingSettingsBuildNothing) {
+TEST(BounceLightRequestTest, TranslucentMeshesUnscaledPartsAndTheSmallestResolutionBuildNothing) {
   FRequestWorld W;
   RequestBounceLight(W.Show(MakeBoxMesh({FBox({0, 0, 0}, {100, 100, 100})}, {EBaseMaterialKind::Translucent})));
   EXPECT_FALSE(IsBounceLightPending());
@@ -218,13 +217,13 @@ TEST(BounceLightRequestTest, TranslucentMeshesUnscaledPartsAndMissingSettingsBui
   EXPECT_EQ(Geometry->Triangles.size(), 36u);
   EXPECT_EQ(Geometry->Positions.size(), 17u);  // the extra entry Embree may read
 
-  // Without the size settings there is no field (the request still ends).
-  FConfigCache::Get().SetString(EConfigFile::Game, FConsoleVariables::Section, "r.DistanceFields.MaxPerMeshResolution", "");
+  // A resolution of 1 builds no field (the request still ends).
+  ASSERT_TRUE(FConsoleVariables::Get().Set("r.DistanceFields.MaxPerMeshResolution", "1"));
   auto Unsized = MakeBoxMesh({FBox({0, 0, 0}, {100, 100, 100})});
   RequestBounceLight(W.Show(Unsized));
   EXPECT_TRUE(W.PumpUntilIdle());
   EXPECT_FALSE(Unsized->GetDistanceField());
-  FConfigCache::Get().Reload();
+  FConsoleVariables::Get().ResetAll();
 }
 
 TEST(BounceLightRequestTest, CancelEmptiesAtOnceAndARunningBuildInstallsNothing) {

@@ -275,3 +275,69 @@ TEST(RoomCutAwayTest, PlacedRoomPartsAskForTheirDistanceFields) {
   ASSERT_NE(Back, nullptr);
   EXPECT_TRUE(Back->GetStaticMesh()->GetDistanceField());
 }
+
+TEST(LightMeterTest, ReadingsAgreeOrClearAndTheMedianHasItsHysteresis) {
+  EXPECT_FALSE(LuminanceToEv100(0, 0.78f));
+  EXPECT_FALSE(LuminanceToEv100(-1, 0.78f));
+  // 100 cd/m2 through the usual lens: about EV 9.1.
+  ASSERT_TRUE(LuminanceToEv100(100, 0.78f));
+  EXPECT_NEAR(*LuminanceToEv100(100, 0.78f), std::log2(0.78 * 100 * 1.2820513) + 2.473931, 1e-4);
+  EXPECT_EQ(KeepCloseEv(3.0f, 3.5f), std::optional<float>(3.5f));
+  EXPECT_FALSE(KeepCloseEv(3.0f, 3.51f));
+  EXPECT_FALSE(KeepCloseEv(std::nullopt, 3.0f));
+  EXPECT_FALSE(KeepCloseEv(3.0f, std::nullopt));
+
+  const struct {
+    std::vector<std::optional<float>> Distances;
+    float Length;
+    bool bWide, bOpen;
+  } Cases[] = {
+      {{}, 100, true, true},
+      {{10.0f, 10.0f, 10.0f}, 0, false, true},
+      {{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, 100, true, true},
+      // A median of 0.3 L: closed in stays closed in, open stays open.
+      {{30.0f, 30.0f, 30.0f, 90.0f, 5.0f}, 100, true, false},
+      {{30.0f, 30.0f, 30.0f, 90.0f, 5.0f}, 100, false, true},
+      {{20.0f, 40.0f}, 100, false, true},  // the mean of the two middle values
+      {{20.0f, 28.0f}, 100, false, false},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(MedianAtLeastShare(Case.Distances, Case.Length, Case.bWide), Case.bOpen);
+}
+
+TEST(LightMeterTest, TheViewFromInsideIsClosedInUnlessItReachesOutThroughGlassOrOutside) {
+  FRoomWorld W;
+  W.Load(SampleRooms::Closed());
+  W.Room->FitToScene(W.Scene, true, 165);
+  ASSERT_TRUE(W.Room->HasRoom());
+  UPlayerControlComponent* Control = UPlayerControlComponent::Get(W.Player);
+  const struct {
+    const char* Where;
+    FVector Camera;
+    FRotator Look;
+    bool bClosedIn;
+  } Cases[] = {
+      {"inside, a metre from the back wall", {100, 0, 165}, {0, 0, 0}, true},
+      {"inside, three metres from the back wall", {-100, 0, 165}, {0, 0, 0}, false},
+      {"inside, facing the window wall through the glass", {0, -120, 150}, {0, -90, 0}, false},
+      {"outside the room", {-600, 0, 165}, {0, 0, 0}, false},
+      {"on the floor's height", {0, 0, 0}, {0, 0, 0}, false},
+  };
+  for (const auto& Case : Cases) {
+    W.Player->SetActorLocation(Case.Camera);
+    Control->SetControlRotation(Case.Look);
+    W.Room->UpdateIndoorExposure();
+    W.Room->UpdateIndoorExposure();  // the verdict settles with its own hysteresis
+    EXPECT_EQ(W.Room->IsIndoorsVerdict(), Case.bClosedIn) << Case.Where;
+  }
+}
+
+TEST(LightMeterTest, WithoutARendererTheMeterGivesNoReadingAndGoesWithTheRoom) {
+  FRoomWorld W;
+  W.Load(SampleRooms::Closed());
+  W.Room->FitToScene(W.Scene, true, 165);
+  for (int I = 0; I < 5; ++I) W.Room->UpdateLightMeter(0.25f);
+  ASSERT_NE(W.Room->GetLightMeter(), nullptr);
+  EXPECT_FALSE(W.Room->GetMeteredEv());
+  W.Scene->ClearScene();
+  EXPECT_EQ(W.Room->GetLightMeter(), nullptr);
+}

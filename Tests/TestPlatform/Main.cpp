@@ -1,6 +1,7 @@
 // Serves the sample organisation on a loopback port until interrupted:
 //   lumivale-test-platform [--port N]     (default 8787; 0 picks a free port)
 //   lumivale-test-platform --demos-json   prints the demos.json matching the demos it serves
+//   --status-body JSON                    the application status it answers (default: no update)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   int Port = 8787;
+  const char* StatusBody = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       char* End = nullptr;
@@ -20,11 +22,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       Port = static_cast<int>(Value);
+    } else if (std::strcmp(argv[i], "--status-body") == 0 && i + 1 < argc) {
+      StatusBody = argv[++i];
     } else if (std::strcmp(argv[i], "--demos-json") == 0) {
       std::fputs(MakeDemosJson(MakeSampleData()).c_str(), stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "usage: lumivale-test-platform [--port N] | --demos-json\n");
+      std::fprintf(stderr, "usage: lumivale-test-platform [--port N] [--status-body JSON] | --demos-json\n");
       return 2;
     }
   }
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &Quit, nullptr);
 
   FTestPlatform Platform;
+  if (StatusBody) Platform.SetStatusBody(StatusBody);
   if (!Platform.Start(Port)) {
     std::fprintf(stderr, "lumivale-test-platform: cannot listen on 127.0.0.1:%d\n", Port);
     return 1;

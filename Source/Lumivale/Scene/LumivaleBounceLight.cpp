@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Config/ConsoleVariables.h"
+#include "Console/ConsoleVariables.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
 #include "Physics/SegmentTriangleDistance.h"
@@ -217,13 +217,11 @@ void ComputeBrick(const FFieldShape& Shape, FBrickTask& Task) {
 
 FVector3f ToFloat3(const FVector& V) { return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)}; }
 
-std::shared_ptr<FDistanceFieldVolumeData> ComputeField(RTCScene Scene, const FBounceLightMesh& Mesh, float VoxelScale, int32_t Generation,
-                                                       FThreadPool& Pool) {
-  const std::optional<int> MaxResolution = FConsoleVariables::FindInt("r.DistanceFields.MaxPerMeshResolution");
-  const std::optional<double> Density = FConsoleVariables::FindFloat("r.DistanceFields.DefaultVoxelDensity");
-  if (!MaxResolution || !Density || *MaxResolution <= 1) return nullptr;
-  const int32_t MaxBricks = MaxBricksPerAxis(*MaxResolution);
-  const double VoxelsPerCm = *Density * VoxelScale;
+std::shared_ptr<FDistanceFieldVolumeData> ComputeField(RTCScene Scene, const FBounceLightMesh& Mesh, float VoxelScale,
+                                                       const FBounceLightSizes& Sizes, int32_t Generation, FThreadPool& Pool) {
+  if (Sizes.MaxPerMeshResolution <= 1) return nullptr;
+  const int32_t MaxBricks = MaxBricksPerAxis(Sizes.MaxPerMeshResolution);
+  const double VoxelsPerCm = double(Sizes.VoxelDensity) * VoxelScale;
   if (!(VoxelsPerCm > 0)) return nullptr;
 
   FBox Bounds;
@@ -384,8 +382,15 @@ std::shared_ptr<FBounceLightMesh> FBounceLightMesh::FromMesh(const UStaticMesh& 
   return Out;
 }
 
-std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, int32_t Generation,
-                                                                FThreadPool& Pool) {
+std::optional<FBounceLightSizes> ReadBounceLightSizes() {
+  const FConsoleVariable* Resolution = FConsoleVariables::Get().Find("r.DistanceFields.MaxPerMeshResolution");
+  const FConsoleVariable* Density = FConsoleVariables::Get().Find("r.DistanceFields.DefaultVoxelDensity");
+  if (!Resolution || !Density) return std::nullopt;
+  return FBounceLightSizes{Resolution->GetInt(), Density->GetFloat()};
+}
+
+std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, const FBounceLightSizes& Sizes,
+                                                                int32_t Generation, FThreadPool& Pool) {
   if (Mesh.Triangles.empty()) return nullptr;
   RTCDevice Device = rtcNewDevice(nullptr);
   if (!Device) return nullptr;
@@ -402,7 +407,7 @@ std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLig
   rtcReleaseGeometry(Geometry);
   rtcCommitScene(Scene);
   std::shared_ptr<FDistanceFieldVolumeData> Field;
-  if (rtcGetDeviceError(Device) == RTC_ERROR_NONE) Field = ComputeField(Scene, Mesh, VoxelScale, Generation, Pool);
+  if (rtcGetDeviceError(Device) == RTC_ERROR_NONE) Field = ComputeField(Scene, Mesh, VoxelScale, Sizes, Generation, Pool);
   rtcReleaseScene(Scene);
   rtcReleaseDevice(Device);
   return Field;
@@ -426,9 +431,12 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   if (!(VoxelScale > 0)) return;
   Pending.push_back({WeakMesh, {TWeakObjectPtr<UStaticMeshComponent>(Component)}});
   const int32_t Generation = GBounceLightGeneration.load();
-  FThreadPool::GetBackground().Post([WeakMesh, Geometry = std::move(Geometry), VoxelScale, Generation] {
+  // The settings are read here, on the game thread, and travel with the job.
+  const std::optional<FBounceLightSizes> Sizes = ReadBounceLightSizes();
+  FThreadPool::GetBackground().Post([WeakMesh, Geometry = std::move(Geometry), VoxelScale, Sizes, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
-    std::shared_ptr<FDistanceFieldVolumeData> Field = BuildBounceLightField(*Geometry, VoxelScale, Generation, FThreadPool::GetBackground());
+    std::shared_ptr<FDistanceFieldVolumeData> Field =
+        Sizes ? BuildBounceLightField(*Geometry, VoxelScale, *Sizes, Generation, FThreadPool::GetBackground()) : nullptr;
     FGameThreadTasks::Post([WeakMesh, Field = std::move(Field), Generation]() mutable { InstallBounceLight(WeakMesh, std::move(Field), Generation); });
   });
 }

@@ -10,6 +10,7 @@
 // which stop at the next brick once it moves on.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Scene/DistanceFieldVolumeData.h"
@@ -34,11 +35,20 @@ struct FBounceLightMesh {
   std::size_t NumVertices() const { return Positions.empty() ? 0 : Positions.size() - 1; }
 };
 
+// The settings of a field's size: "r.DistanceFields.MaxPerMeshResolution" (M) and
+// "r.DistanceFields.DefaultVoxelDensity" (D, voxels per centimetre).
+struct FBounceLightSizes {
+  int32_t MaxPerMeshResolution = 512;
+  float VoxelDensity = 0.2f;
+};
+// The console variables' values; nothing when either is not there. Game thread.
+std::optional<FBounceLightSizes> ReadBounceLightSizes();
+
 // Builds the field of Mesh at VoxelScale (the component's largest world scale), spreading the
 // bricks over Pool; stops early and answers null once Generation is no longer current. Also null
-// when the settings of the field's size are missing or Embree fails. Any thread.
-std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, int32_t Generation,
-                                                                FThreadPool& Pool);
+// when M is at most 1 or Embree fails. Any thread.
+std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, const FBounceLightSizes& Sizes,
+                                                                int32_t Generation, FThreadPool& Pool);
 
 // Bricks per axis at most for the setting "r.DistanceFields.MaxPerMeshResolution" = M.
 int32_t MaxBricksPerAxis(int32_t MaxPerMeshResolution);

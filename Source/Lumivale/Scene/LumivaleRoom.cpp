@@ -258,6 +258,8 @@ ALumivaleRoom::ALumivaleRoom() {
 void ALumivaleRoom::Tick(float DeltaSeconds) {
   AActor::Tick(DeltaSeconds);
   UpdateCutAway(false);
+  UpdateLightMeter(DeltaSeconds);
+  UpdateIndoorExposure();
 }
 
 FRoomBox ALumivaleRoom::FitToScene(ALumivaleScene* Scene, bool bRoomOn, float EyeHeight) {
@@ -319,6 +321,7 @@ void ALumivaleRoom::ClearRoom() {
   PartBoxes.clear();
   CutAwaySet.clear();
   bHasRoom = false;
+  ResetLightMeter();
 }
 
 bool ALumivaleRoom::IsCutAwayFrom(std::size_t Index, const FVector& P) const {

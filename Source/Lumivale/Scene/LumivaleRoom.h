@@ -19,6 +19,8 @@
 class ALumivalePerson;
 class ALumivaleScene;
 class UPrimitiveComponent;
+class USceneCaptureComponent2D;
+class UTextureRenderTarget2D;
 struct FPlanRect;
 struct FRoomPart;
 
@@ -62,6 +64,15 @@ bool IsInsideRoom(const FRoomBox& Box, const FVector& Point);
 // The shown model is an interior and has at least one room part.
 bool CountRoomParts(const ALumivaleScene& Scene);
 
+// Exposure helpers of the light meter. An average luminance (cd/m2) through a lens attenuation
+// as EV100; none for a luminance not above 0.
+std::optional<float> LuminanceToEv100(float Luminance, float LensAttenuation);
+// New, when both readings exist and lie within half an exposure value of each other.
+std::optional<float> KeepCloseEv(std::optional<float> Previous, std::optional<float> New);
+// Whether the median distance (a missing one counting as Length) reaches 0.35 (wide) or 0.25 of
+// Length; true without distances or length.
+bool MedianAtLeastShare(const std::vector<std::optional<float>>& Distances, float Length, bool bWide);
+
 class ALumivaleRoom : public AActor {
  public:
   ALumivaleRoom();
@@ -85,10 +96,30 @@ class ALumivaleRoom : public AActor {
   // player's hidden list when the set changed, or when forced.
   void UpdateCutAway(bool bForce);
 
+  // The light meter: a 64 x 36 capture from the room's middle at eye height, every 0.25 s; the
+  // metered EV exists while two readings in a row agree within half an exposure value.
+  void UpdateLightMeter(float DeltaSeconds);
+  void ResetLightMeter();
+  std::optional<float> GetMeteredEv() const { return MeteredEv; }
+  const USceneCaptureComponent2D* GetLightMeter() const { return LightMeter; }
+  // Whether the view from inside reaches far compared with the room (glass counts as absent);
+  // bPreviousClosedIn asks more reach to count as open again.
+  bool MeasureRoom(const FVector& Camera, const FRotator& Rotation, float FieldOfView, const AActor* Pawn, bool bPreviousClosedIn) const;
+  // This frame's indoor verdict: the camera inside and the view closed in; then the exposure is
+  // held within one EV of the metered one.
+  void UpdateIndoorExposure();
+  bool IsIndoorsVerdict() const { return bIndoorsVerdict; }
+
  private:
   void SetRoom(const FRoomBox& Box, const std::vector<FRoomPart>& Parts, const std::vector<FRoomPartBox>& Boxes);
   bool IsCutAwayFrom(std::size_t Index, const FVector& Point) const;
 
+  USceneCaptureComponent2D* LightMeter = nullptr;  // owned as a component of the room
+  std::shared_ptr<UTextureRenderTarget2D> LightMeterPicture;
+  float MeterCountdown = 0;
+  std::optional<float> MeteredEv;
+  std::optional<float> LastReading;
+  bool bIndoorsVerdict = false;
   TWeakObjectPtr<ALumivaleScene> BoundScene;
   FDelegateHandle ClearedBinding;
   FRoomBox RoomBox;

@@ -42,7 +42,9 @@ void SLumivaleReportCard::Construct(const FArguments& InArgs) {
   };
   auto Card = MakeCard(440, FMargin(28, 26, 28, 22),
     SNew(SVerticalBox)
-    + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 16)[MakeText("Lumivale.Text.Strong", InArgs._Title)]
+    // The title wraps: the offer after an unclean end is a whole sentence, longer than the card.
+    + SVerticalBox::Slot().AutoHeight().Padding(0, 0, 0, 16)[
+      SNew(STextBlock).TextStyle(&Style.GetWidgetStyle<FTextBlockStyle>("Lumivale.Text.Strong")).AutoWrapText(true).Text(InArgs._Title)]
     + SVerticalBox::Slot().AutoHeight()[MakeLabelledColumn(LocalText("reportWhatHappened"), SNew(SBox).HeightOverride(120.0f)[TextBox])]
     + SVerticalBox::Slot().AutoHeight().Padding(0, 10, 0, 0)[StatusLine]
     + SVerticalBox::Slot().AutoHeight().Padding(0, 18, 0, 0)[
