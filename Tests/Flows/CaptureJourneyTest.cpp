@@ -209,7 +209,8 @@ TEST(CaptureJourney, TheShotsPanelMovesThePersonAndTheTourStaysAtTheLastShot) {
   ASSERT_EQ(Shots.size(), 4u);
   // Thumbnails are real pictures of the view from each shot.
   ASSERT_EQ(App.Mode().GetShotPictures().size(), 4u);
-  EXPECT_EQ(App.Mode().GetShotPictures()[0]->Pixels.size(), 224u * 126u);
+  EXPECT_EQ(App.Mode().GetShotPictures()[0]->GetSizeX(), 224);
+  EXPECT_EQ(App.Mode().GetShotPictures()[0]->GetSizeY(), 126);
 
   ALumivalePerson* Person = GetPerson(&App.Mode());
   ASSERT_NE(Person, nullptr);

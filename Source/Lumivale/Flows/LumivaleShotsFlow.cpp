@@ -38,16 +38,11 @@ float ShotTransitionSeconds(float Distance, float Radius) {
 
 // The pixels of a render target as a brush's premultiplied BGRA (the capture is opaque).
 void CopyIntoTexture(const UTextureRenderTarget2D& Target, FSlateTexture& Texture) {
-  Texture.Width = Target.SizeX;
-  Texture.Height = Target.SizeY;
-  Texture.Pixels.resize(static_cast<size_t>(Target.SizeX) * Target.SizeY * 4);
-  for (size_t i = 0; i < Target.Pixels.size() && i * 4 + 3 < Texture.Pixels.size(); ++i) {
-    const FColor& C = Target.Pixels[i];
-    Texture.Pixels[i * 4] = C.B;
-    Texture.Pixels[i * 4 + 1] = C.G;
-    Texture.Pixels[i * 4 + 2] = C.R;
-    Texture.Pixels[i * 4 + 3] = 255;
-  }
+  if (Target.Mips.empty()) return;
+  Texture.Width = Target.GetSizeX();
+  Texture.Height = Target.GetSizeY();
+  Texture.Pixels = Target.Mips.front().Pixels;
+  for (size_t i = 3; i < Texture.Pixels.size(); i += 4) Texture.Pixels[i] = 255;
   ++Texture.Revision;
 }
 
@@ -154,9 +149,10 @@ void ALumivaleGameMode::MakeShotThumbnails(const std::vector<FLumivaleShot>& Sho
     USceneCaptureComponent2D& Component = ShotCamera->GetCaptureComponent();
     Component.bCaptureEveryFrame = false;
     Component.bCaptureOnMovement = false;
-    Component.CaptureSource = ESceneCaptureSource::FinalColorLDR;
+    Component.CaptureSource = ESceneCaptureSource::SCS_FinalColorLDR;
   }
   USceneCaptureComponent2D& Component = ShotCamera->GetCaptureComponent();
+  Component.bAlwaysPersistRenderingState = true;
   FPostProcessSettings& Post = Component.PostProcessSettings;
   Post.bOverride_AutoExposureMinBrightness = Post.bOverride_AutoExposureMaxBrightness = true;
   Post.bOverride_AutoExposureSpeedUp = Post.bOverride_AutoExposureSpeedDown = true;
@@ -166,7 +162,9 @@ void ALumivaleGameMode::MakeShotThumbnails(const std::vector<FLumivaleShot>& Sho
   Component.PostProcessBlendWeight = 1;
   ThumbnailShots = Shots;
   for (size_t i = 0; i < Shots.size(); ++i) {
-    ShotPictures.push_back(std::make_shared<UTextureRenderTarget2D>(ThumbnailWidth, ThumbnailHeight));
+    auto Picture = std::make_shared<UTextureRenderTarget2D>();
+    Picture->InitAutoFormat(ThumbnailWidth, ThumbnailHeight);
+    ShotPictures.push_back(Picture);
     auto Texture = std::make_shared<FSlateTexture>();
     ShotPictureTextures.push_back(Texture);
     CaptureShot(i);
