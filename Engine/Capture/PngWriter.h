@@ -22,7 +22,7 @@ class FPngWriter {
   // disk and renames it to Path, so that a file under Path is always complete. The folder must
   // exist. Any failure leaves no file behind (nor a temporary one) and never touches an older file
   // at Path. Safe for any sizes: they are checked against the pixels before anything is read.
-  static EPngError WriteBgra(const std::string& Path, int32_t Width, int32_t Height, const std::vector<FColor>& Pixels);
+  [[nodiscard]] static EPngError WriteBgra(const std::string& Path, int32_t Width, int32_t Height, const std::vector<FColor>& Pixels);
 
   // The same encoding into memory (for attachments); empty on any failure.
   static std::vector<uint8_t> EncodeBgra(int32_t Width, int32_t Height, const std::vector<FColor>& Pixels);

@@ -5,6 +5,7 @@
 
 #include "Core/FileHelper.h"
 #include "Paths/Paths.h"
+#include "Core/Utf8.h"
 
 namespace {
 FConfigFile ReadOrEmpty(const std::string& Path) {
@@ -12,10 +13,7 @@ FConfigFile ReadOrEmpty(const std::string& Path) {
   return Text ? FConfigFile::Parse(*Text) : FConfigFile();
 }
 
-std::string Lower(std::string Text) {
-  for (auto& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Text;
-}
+std::string Lower(const std::string& Text) { return ToLowerAscii(Text); }
 // The whole text as one number (a leading "+" allowed); nothing for anything else.
 template <class T>
 std::optional<T> ParseNumber(const std::optional<std::string>& Text) {

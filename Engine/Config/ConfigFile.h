@@ -14,7 +14,7 @@ class FConfigFile {
   static FConfigFile Parse(const std::string& Text);
   std::string ToString() const;
 
-  std::optional<std::string> Get(const std::string& Section, const std::string& Key) const;
+  [[nodiscard]] std::optional<std::string> Get(const std::string& Section, const std::string& Key) const;
   void Set(const std::string& Section, const std::string& Key, const std::string& Value);
   bool Remove(const std::string& Section, const std::string& Key);
   // The keys and values of one section in file order; empty when there is no such section.

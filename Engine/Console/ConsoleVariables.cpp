@@ -4,12 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include "Core/Utf8.h"
 
 namespace {
-std::string Lower(std::string Text) {
-  for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Text;
-}
+std::string Lower(const std::string& Text) { return ToLowerAscii(Text); }
 
 std::optional<double> ReadNumber(const std::string& Text) {
   if (Text.empty()) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "Core/Utf8.h"
 
 namespace {
 std::vector<const UClass*>& Classes() {
@@ -9,11 +10,7 @@ std::vector<const UClass*>& Classes() {
   return All;
 }
 
-bool SameName(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
-           return std::tolower(X) == std::tolower(Y);
-         });
-}
+bool SameName(const std::string& A, const std::string& B) { return EqualsIgnoreCaseAscii(A, B); }
 }  // namespace
 
 // The root of every object class.

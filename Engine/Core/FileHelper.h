@@ -8,7 +8,7 @@
 class FFileHelper {
  public:
   // The file's bytes, or nothing when it cannot be read.
-  static std::optional<std::string> LoadFileToString(const std::string& Path);
+  [[nodiscard]] static std::optional<std::string> LoadFileToString(const std::string& Path);
   // Writes Text to a temporary file beside Path, flushes it to disk and renames it over Path, so
   // a crash leaves either the old file or the new one, never half of one. Makes missing folders.
   static bool SaveStringToFileAtomically(const std::string& Path, const std::string& Text);

@@ -1,5 +1,7 @@
 #include "Core/Utf8.h"
 
+#include <algorithm>
+
 void AppendUtf8(std::string& Out, uint32_t CodePoint) {
   if ((CodePoint >= 0xD800 && CodePoint <= 0xDFFF) || CodePoint > 0x10FFFF) CodePoint = 0xFFFD;
   if (CodePoint < 0x80) {
@@ -100,8 +102,32 @@ std::string ToLowerAscii(std::string_view Text) {
   return Out;
 }
 
+namespace {
+char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+}  // namespace
+
 bool EqualsIgnoreCaseAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && ToLowerAscii(A) == ToLowerAscii(B);
+  if (A.size() != B.size()) return false;
+  for (std::size_t I = 0; I < A.size(); ++I)
+    if (LowerAscii(A[I]) != LowerAscii(B[I])) return false;
+  return true;
+}
+
+int CompareIgnoreCaseAscii(std::string_view A, std::string_view B) {
+  const std::size_t N = std::min(A.size(), B.size());
+  for (std::size_t I = 0; I < N; ++I) {
+    const auto X = static_cast<unsigned char>(LowerAscii(A[I]));
+    const auto Y = static_cast<unsigned char>(LowerAscii(B[I]));
+    if (X != Y) return X < Y ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+int HexDigitValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
 }
 
 bool StartsWithIgnoreCaseAscii(std::string_view Text, std::string_view Prefix) {

@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 helpers. Safe for untrusted bytes.
+// UTF-8 helpers and the program's one way of each ASCII text job (comparing ignoring case,
+// trimming blanks, reading hex digits). Safe for untrusted bytes.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,11 +20,15 @@ std::string_view LastCodePoints(std::string_view Text, long long Count);
 std::string ToLowerAscii(std::string_view Text);
 bool EqualsIgnoreCaseAscii(std::string_view A, std::string_view B);
 bool StartsWithIgnoreCaseAscii(std::string_view Text, std::string_view Prefix);
+// Negative, zero or positive as A sorts before, with or after B, letters A-Z taken as a-z.
+int CompareIgnoreCaseAscii(std::string_view A, std::string_view B);
+// The value of one hexadecimal digit (either case), or -1 for any other byte.
+int HexDigitValue(char C);
 // Blanks (space, tab, CR, LF) removed at both ends.
 std::string TrimBlanks(std::string_view Text);
 
 struct FCaseInsensitiveLess {
-  bool operator()(const std::string& A, const std::string& B) const { return ToLowerAscii(A) < ToLowerAscii(B); }
+  bool operator()(const std::string& A, const std::string& B) const { return CompareIgnoreCaseAscii(A, B) < 0; }
 };
 // The code points of the text; every invalid or cut sequence gives U+FFFD.
 std::u32string DecodeUtf8(std::string_view Bytes);

@@ -15,9 +15,9 @@
 class UglTFRuntimeAsset : public UObject {
  public:
   // Accepts any parser that exists; answers false for null.
-  bool SetParser(std::shared_ptr<const FglTFRuntimeParser> InParser);
+  [[nodiscard]] bool SetParser(std::shared_ptr<const FglTFRuntimeParser> InParser);
   const std::shared_ptr<const FglTFRuntimeParser>& GetParser() const { return Parser; }
-  bool LoadNode(int32_t Index, FglTFRuntimeNode& Out) const { return Parser && Parser->LoadNode(Index, Out); }
+  [[nodiscard]] bool LoadNode(int32_t Index, FglTFRuntimeNode& Out) const { return Parser && Parser->LoadNode(Index, Out); }
 
   // The material instance of glTF material Index (-1: the default material), made on the first
   // call and kept. Textures that were not prepared are built here, on the game thread.

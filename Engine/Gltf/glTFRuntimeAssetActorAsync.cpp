@@ -189,7 +189,8 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
     TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
     FThreadPool::Get().Post([Parser, Pending, Config, Built = StaticMeshBuiltHook, WeakThis]() mutable {
       FglTFRuntimeMeshBuild Build;
-      Parser->BuildStaticMeshData(Pending.MeshIndex, Build);
+      // A mesh that cannot be built arrives empty, and nothing is placed for it.
+      if (!Parser->BuildStaticMeshData(Pending.MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
       if (Built) Built();
       FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build)]() mutable {
         if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishMesh(Pending, std::move(Build), Config);

@@ -82,17 +82,17 @@ class FglTFRuntimeParser {
   int32_t NumTextures() const;
   // The root nodes of a scene; empty for an index out of range.
   std::vector<int32_t> GetSceneNodes(int32_t SceneIndex) const;
-  bool LoadNode(int32_t Index, FglTFRuntimeNode& Out) const;
-  bool LoadLight(int32_t Index, FglTFRuntimeLight& Out) const;
-  bool DescribeMaterial(int32_t Index, FglTFRuntimeMaterialDesc& Out) const;
+  [[nodiscard]] bool LoadNode(int32_t Index, FglTFRuntimeNode& Out) const;
+  [[nodiscard]] bool LoadLight(int32_t Index, FglTFRuntimeLight& Out) const;
+  [[nodiscard]] bool DescribeMaterial(int32_t Index, FglTFRuntimeMaterialDesc& Out) const;
 
   // One section per triangle primitive, vertices and indices in file order; triangles touching a
   // vertex that is not finite are left out, normals that are missing or not unit length are
   // made from the faces. False for an index out of range.
-  bool BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
+  [[nodiscard]] bool BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
-  bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
+  [[nodiscard]] bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
 
   // The process-wide image event: called (on the building thread) with the parser, the levels of
   // a texture for change in place, and the images configuration. Registration is thread-safe;

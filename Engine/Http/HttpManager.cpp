@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Loop/GameThreadTasks.h"
+#include "Core/Utf8.h"
 
 namespace {
 
@@ -25,16 +26,11 @@ struct FProgressSlot {
   std::atomic<bool> bPending{false};
 };
 
-std::string Trim(std::string Text) {
-  const auto First = Text.find_first_not_of(" \t\r\n");
-  if (First == std::string::npos) return {};
-  const auto Last = Text.find_last_not_of(" \t\r\n");
-  return Text.substr(First, Last - First + 1);
-}
+std::string Trim(const std::string& Text) { return TrimBlanks(Text); }
 
 bool HasHeader(const std::vector<std::pair<std::string, std::string>>& Headers, const char* Name) {
   for (const auto& Header : Headers)
-    if (strcasecmp(Header.first.c_str(), Name) == 0) return true;
+    if (EqualsIgnoreCaseAscii(Header.first, Name)) return true;
   return false;
 }
 

@@ -3,9 +3,10 @@
 #include <strings.h>
 
 #include "Http/HttpManager.h"
+#include "Core/Utf8.h"
 
 namespace {
-bool SameHeaderName(const std::string& A, const std::string& B) { return strcasecmp(A.c_str(), B.c_str()) == 0; }
+bool SameHeaderName(const std::string& A, const std::string& B) { return EqualsIgnoreCaseAscii(A, B); }
 }  // namespace
 
 void FHttpRequest::SetHeader(const std::string& Name, std::string Value) {

@@ -1,12 +1,9 @@
 #include "Http/UrlEncoding.h"
 
+#include "Core/Utf8.h"
+
 namespace {
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
+int HexValue(char C) { return HexDigitValue(C); }
 }  // namespace
 
 std::string UrlEncode(std::string_view Text) {

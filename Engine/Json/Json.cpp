@@ -1,5 +1,7 @@
 #include "Json/Json.h"
 
+#include "Core/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -21,14 +23,7 @@ std::string FJson::Write(const FJsonValue& Value, bool bPretty) {
 }
 
 bool FJson::EqualsIgnoreCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-    if (X != Y) return false;
-  }
-  return true;
+  return EqualsIgnoreCaseAscii(A, B);
 }
 
 const FJsonValue* FJson::Find(const FJsonValue& Object, std::string_view Name) {

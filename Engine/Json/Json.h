@@ -14,9 +14,9 @@ using FJsonValue = nlohmann::json;
 
 class FJson {
  public:
-  static std::optional<FJsonValue> Parse(std::string_view Text);
+  [[nodiscard]] static std::optional<FJsonValue> Parse(std::string_view Text);
   // Parse, and only an object counts.
-  static std::optional<FJsonValue> ParseObject(std::string_view Text);
+  [[nodiscard]] static std::optional<FJsonValue> ParseObject(std::string_view Text);
   // Compact (or indented by two) UTF-8; invalid UTF-8 in strings is replaced, never thrown over.
   static std::string Write(const FJsonValue& Value, bool bPretty = false);
 
@@ -34,8 +34,8 @@ class FJson {
 
   // The text form of a value: a string as it is, a number in its shortest form, a bool as
   // "true"/"false"; nothing for null, arrays and objects.
-  static std::optional<std::string> AsText(const FJsonValue& Value);
-  static std::optional<double> AsNumber(const FJsonValue& Value);
+  [[nodiscard]] static std::optional<std::string> AsText(const FJsonValue& Value);
+  [[nodiscard]] static std::optional<double> AsNumber(const FJsonValue& Value);
 
   static bool EqualsIgnoreCase(std::string_view A, std::string_view B);
 };

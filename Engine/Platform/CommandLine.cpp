@@ -1,6 +1,7 @@
 #include "Platform/CommandLine.h"
 
 #include <cctype>
+#include "Core/Utf8.h"
 
 namespace {
 struct FCommandLineState {
@@ -12,13 +13,8 @@ FCommandLineState& State() {
   return Instance;
 }
 
-char Lower(char C) { return static_cast<char>(std::tolower(static_cast<unsigned char>(C))); }
-
 bool MatchesAt(const std::string& Text, std::size_t At, const std::string& Key) {
-  if (At + Key.size() > Text.size()) return false;
-  for (std::size_t I = 0; I < Key.size(); ++I)
-    if (Lower(Text[At + I]) != Lower(Key[I])) return false;
-  return true;
+  return At <= Text.size() && StartsWithIgnoreCaseAscii(std::string_view(Text).substr(At), Key);
 }
 
 std::string Quoted(const std::string& Argument) {

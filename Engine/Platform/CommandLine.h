@@ -22,7 +22,7 @@ class FParse {
   // The value of the first Key (e.g. "link=") in Text, ignoring case, that lies outside double
   // quotes and does not follow a letter or digit: a quoted value up to the closing quote, else
   // (after leading blanks) up to the next blank; commas do not end it. Nothing when absent.
-  static std::optional<std::string> Value(const std::string& Text, const std::string& Key);
+  [[nodiscard]] static std::optional<std::string> Value(const std::string& Text, const std::string& Key);
   // Key occurs anywhere in Text, ignoring case.
   static bool Contains(const std::string& Text, const std::string& Key);
 };

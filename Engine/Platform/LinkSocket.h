@@ -22,7 +22,7 @@ class FLinkSocketServer {
   // a short one that names the same file. Null when the socket cannot be made.
   static std::unique_ptr<FLinkSocketServer> Create(const std::string& Path, double ReadTimeoutSeconds = 1.0);
   // Whether Path is too long for a socket address (and is reached through a short one).
-  static bool NeedsShortAddress(const std::string& Path);
+  [[nodiscard]] static bool NeedsShortAddress(const std::string& Path);
   // Removes the socket file only when it is still the one this server made.
   ~FLinkSocketServer();
   FLinkSocketServer(const FLinkSocketServer&) = delete;
@@ -49,4 +49,4 @@ class FLinkSocketServer {
 // Sends Message (its first MaxMessageBytes bytes) as one message to the server at Path. Retries
 // while there is no server or it is busy, at most Attempts times in all. Answers whether the
 // message was written.
-bool SendLinkSocketMessage(const std::string& Path, const std::string& Message, int Attempts = 20);
+[[nodiscard]] bool SendLinkSocketMessage(const std::string& Path, const std::string& Message, int Attempts = 20);

@@ -13,7 +13,7 @@ enum class ENamedMutexResult {
 class FNamedMutex {
  public:
   // Takes the mutex for the rest of the process's life (the descriptor is kept, never closed).
-  static ENamedMutexResult AcquireForProcess(const std::string& Name);
+  [[nodiscard]] static ENamedMutexResult AcquireForProcess(const std::string& Name);
   // The file that stands for a mutex or socket name: characters other than letters, digits, ".",
   // "-" and "_" become "_" (the name cannot climb out of the folder).
   static std::string PathFor(const std::string& Name, const std::string& Extension);

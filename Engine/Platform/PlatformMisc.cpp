@@ -3,29 +3,15 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "Core/FileHelper.h"
+#include <glib.h>
 
 namespace {
-// The PRETTY_NAME of os-release, without its quotes.
+// The system's own name for itself (os-release's PRETTY_NAME, read by GLib).
 std::string DistributionName() {
-  for (const char* Path : {"/etc/os-release", "/usr/lib/os-release"}) {
-    const auto Text = FFileHelper::LoadFileToString(Path);
-    if (!Text) continue;
-    const std::string Key = "PRETTY_NAME=";
-    std::size_t Start = 0;
-    while (Start < Text->size()) {
-      auto End = Text->find('\n', Start);
-      if (End == std::string::npos) End = Text->size();
-      std::string Line = Text->substr(Start, End - Start);
-      Start = End + 1;
-      if (Line.rfind(Key, 0) != 0) continue;
-      std::string Value = Line.substr(Key.size());
-      if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
-        Value = Value.substr(1, Value.size() - 2);
-      return Value;
-    }
-  }
-  return {};
+  gchar* Name = g_get_os_info(G_OS_INFO_KEY_PRETTY_NAME);
+  std::string Text = Name ? Name : "";
+  g_free(Name);
+  return Text;
 }
 }  // namespace
 

@@ -9,7 +9,7 @@ class FProcessLauncher {
  public:
   // Starts the program detached from us (we never wait for it; it is reaped when it ends).
   // False when it could not be started.
-  static bool LaunchDetached(const std::string& Program, const std::vector<std::string>& Arguments);
+  [[nodiscard]] static bool LaunchDetached(const std::string& Program, const std::vector<std::string>& Arguments);
   // Starts the program at this absolute path (no search on PATH) so that it outlives us: in a
   // session of its own, its standard streams on the null device, none of our other descriptors
   // open in it. We never wait for it. False when it could not be started.

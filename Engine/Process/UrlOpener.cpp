@@ -3,9 +3,10 @@
 #include <strings.h>
 
 #include "Process/ProcessLauncher.h"
+#include "Core/Utf8.h"
 
 bool FXdgUrlOpener::OpenUrl(const std::string& Url) {
-  const bool bWeb = strncasecmp(Url.c_str(), "https://", 8) == 0 || strncasecmp(Url.c_str(), "http://", 7) == 0;
+  const bool bWeb = StartsWithIgnoreCaseAscii(Url, "https://") || StartsWithIgnoreCaseAscii(Url, "http://");
   if (!bWeb) return false;
   return FProcessLauncher::LaunchDetached("xdg-open", {Url});
 }

@@ -14,7 +14,7 @@ class FGlProgram {
   FGlProgram& operator=(const FGlProgram&) = delete;
 
   // Compiles and links; false with the driver's log in OutLog. Defines are put after the version.
-  bool Build(const char* VertexSource, const char* FragmentSource, const std::string& Defines, std::string& OutLog);
+  [[nodiscard]] bool Build(const char* VertexSource, const char* FragmentSource, const std::string& Defines, std::string& OutLog);
   GLuint Get() const { return Program; }
   void Use() const { glUseProgram(Program); }
   // -1 when the program has no such (active) uniform; looked up once.

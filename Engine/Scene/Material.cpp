@@ -3,16 +3,9 @@
 #include <array>
 #include <cctype>
 #include <mutex>
+#include "Core/Utf8.h"
 
-bool FNameLess::operator()(const std::string& A, const std::string& B) const {
-  const std::size_t N = std::min(A.size(), B.size());
-  for (std::size_t I = 0; I < N; ++I) {
-    const int CA = std::tolower(static_cast<unsigned char>(A[I]));
-    const int CB = std::tolower(static_cast<unsigned char>(B[I]));
-    if (CA != CB) return CA < CB;
-  }
-  return A.size() < B.size();
-}
+bool FNameLess::operator()(const std::string& A, const std::string& B) const { return CompareIgnoreCaseAscii(A, B) < 0; }
 
 EBlendMode UMaterialInterface::GetBlendMode() const {
   const UMaterial* Base = GetBaseMaterial();

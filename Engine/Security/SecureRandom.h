@@ -9,7 +9,7 @@ class FSecureRandom {
  public:
   // Fills the buffer; false when the kernel could not give enough bytes (the buffer's content
   // is then unspecified and must not be used).
-  static bool Fill(uint8_t* Data, size_t Size);
+  [[nodiscard]] static bool Fill(uint8_t* Data, size_t Size);
   // Count bytes, or an empty array when the generator failed.
   static std::vector<uint8_t> Bytes(size_t Count);
 

@@ -1,6 +1,7 @@
 #include "Slate/SlateColor.h"
 
 #include <cmath>
+#include "Core/Utf8.h"
 
 float SrgbToLinearChannel(float Srgb) {
   return Srgb <= 0.04045f ? Srgb / 12.92f : std::pow((Srgb + 0.055f) / 1.055f, 2.4f);
@@ -17,12 +18,7 @@ FLinearColor LinearFromSrgb(uint8_t R, uint8_t G, uint8_t B, float Alpha) {
 }
 
 namespace {
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
+int HexDigit(char C) { return HexDigitValue(C); }
 }  // namespace
 
 FLinearColor LinearFromHex(std::string_view Hex) {

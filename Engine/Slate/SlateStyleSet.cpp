@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <vector>
+#include "Core/Utf8.h"
 
 namespace {
 const FSlateBrush& DefaultBrush() {
@@ -21,9 +22,7 @@ std::vector<const ISlateStyle*>& Registered() {
 }  // namespace
 
 std::string FSlateStyleSet::Key(const std::string& S) {
-  std::string Lower = S;
-  std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Lower;
+  return ToLowerAscii(S);
 }
 
 const FSlateBrush* FSlateStyleSet::GetBrush(const std::string& BrushName) const {

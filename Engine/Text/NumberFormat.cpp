@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include "Core/Utf8.h"
 
 namespace {
 std::string& CurrentLanguage() {
@@ -22,8 +23,7 @@ const std::set<std::string>& CommaLanguages() {
 const std::string& FCulture::GetCurrentLanguage() { return CurrentLanguage(); }
 
 void FCulture::SetCurrentLanguage(const std::string& Code) {
-  std::string Language = Code.substr(0, 2);
-  for (auto& C : Language) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  const std::string Language = ToLowerAscii(Code.substr(0, 2));
   CurrentLanguage() = Language.empty() ? "en" : Language;
 }
 

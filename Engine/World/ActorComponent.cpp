@@ -4,12 +4,9 @@
 #include <cctype>
 
 #include "World/Actor.h"
+#include "Core/Utf8.h"
 
-bool TagsEqual(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char L, unsigned char R) {
-           return std::tolower(L) == std::tolower(R);
-         });
-}
+bool TagsEqual(const std::string& A, const std::string& B) { return EqualsIgnoreCaseAscii(A, B); }
 
 bool HasTag(const std::vector<std::string>& Tags, const std::string& Tag) {
   return std::any_of(Tags.begin(), Tags.end(), [&](const std::string& T) { return TagsEqual(T, Tag); });

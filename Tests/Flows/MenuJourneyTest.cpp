@@ -246,3 +246,17 @@ TEST(MenuJourney, SettingsFromTheMenuChangeTheWalkingPaceAndTheWindowAndCloseBac
   App.Start();
   EXPECT_EQ(FLumivaleSettings::GetWalkSettings().WalkPaceMmPerSecond, Pace - 250);
 }
+
+TEST(MenuJourney, SwitchingToFlyingFlashesTheModePillAndTheBarNamesTheMode) {
+  FAppHarness App;
+  ToOpenModel(App);
+  const auto Pill = App.Mode().GetOverlay()->GetModeFade();
+  EXPECT_EQ(Pill->GetOpacity(), 0.0f);  // only a switch wakes it
+  App.PressKey('f');
+  App.Advance(0.5);
+  EXPECT_TRUE(App.Mode().IsFlying());
+  EXPECT_GT(Pill->GetOpacity(), 0.0f);
+  EXPECT_TRUE(App.IsShown(LocalText("keysFly"))) << App.ShownTexts();
+  App.Advance(4.0);
+  EXPECT_EQ(Pill->GetOpacity(), 0.0f);
+}

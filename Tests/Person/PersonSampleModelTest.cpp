@@ -22,7 +22,7 @@ AActor* PlaceSample(UWorld& World) {
   auto Parsed = FglTFRuntimeParser::FromData(Bytes, {});
   if (!Parsed.Parser) return nullptr;
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
-  Asset->SetParser(Parsed.Parser);
+  if (!Asset->SetParser(Parsed.Parser)) return nullptr;
   auto* Actor = World.SpawnActor<AglTFRuntimeAssetActorAsync>(FVector::Zero(), FRotator(), Asset);
   // The meshes are built on the thread pool and handed back through the game thread's queue.
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -71,7 +71,7 @@ TEST(CredentialStoreTest, AKeyringThatFailsMidRunFailsThoseCallsAndKeepsItsItems
   Keyring.Stop();
   {
     // GDBus keeps a few small records of calls whose service went away; they are not ours.
-    FLibraryLeaksIgnored Ignored;
+    [[maybe_unused]] FLibraryLeaksIgnored Ignored;
     EXPECT_FALSE(FCredentialStore::Write(UniqueAccount("while-down"), "Lumivale test", "lost"));
     const FCredentialRead Failed = FCredentialStore::Read(Account);
     EXPECT_TRUE(Failed.bFailed);

@@ -20,7 +20,7 @@ TEST(SecurityTest, Sha256MatchesKnownDigests) {
   // Fed in pieces, the digest is the same as in one go.
   FSha256 Pieces;
   const std::string Text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-  for (size_t i = 0; i < Text.size(); i += 5) Pieces.Update(Text.data() + i, std::min<size_t>(5, Text.size() - i));
+  for (size_t i = 0; i < Text.size(); i += 5) EXPECT_TRUE(Pieces.Update(Text.data() + i, std::min<size_t>(5, Text.size() - i)));
   EXPECT_EQ(Hex(*Pieces.Final()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "../Support/TestHome.h"
 #include "Capture/PngWriter.h"
 #include "Capture/UserFolders.h"
 #include "RenderTestSupport.h"
@@ -39,6 +40,7 @@ TEST(UserFoldersTest, ReadsTheDesktopsNamesAndFallsBackToNone) {
       {nullptr, EUserFolder::Videos, ""},
   };
   for (const FCase& Case : Cases) {
+    FTestHome Restored;  // HOME and the XDG variables come back after each case
     FTemporaryFolder Home;
     setenv("HOME", Home.Path.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Home / "config").c_str(), 1);

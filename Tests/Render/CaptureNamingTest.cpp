@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "../Support/TestHome.h"
 #include "RenderTestSupport.h"
 #include "Viewing/LumivaleCaptureFilePath.h"
 
@@ -22,6 +23,7 @@ std::tm At(int Year, int Month, int Day, int Hour, int Minute, int Second) {
 
 // Points the user's folders at a fresh home for the test.
 struct FFreshHome {
+  FTestHome Restored;  // first made, last gone: HOME and the XDG variables come back at the end
   FTemporaryFolder Home;
   FFreshHome() {
     setenv("HOME", Home.Path.c_str(), 1);

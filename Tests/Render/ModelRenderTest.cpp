@@ -48,7 +48,7 @@ AglTFRuntimeAssetActorAsync* PlaceModel(UWorld& World, std::vector<uint8_t> Byte
   EXPECT_TRUE(Parsed.Parser);
   if (!Parsed.Parser) return nullptr;
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
-  Asset->SetParser(Parsed.Parser);
+  EXPECT_TRUE(Asset->SetParser(Parsed.Parser));
   auto* Actor = World.SpawnActor<AglTFRuntimeAssetActorAsync>(Location, FRotator(), Asset);
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Actor->IsLoadingMeshes() && std::chrono::steady_clock::now() < Deadline) {
@@ -109,7 +109,7 @@ TEST(ModelRenderTest, PlacedModelsShowWhereTheirBoundsSayAndMatchTheReference) {
   const FColor Sky = Pixels[static_cast<size_t>(2) * Width + 2];
   EXPECT_GT(Sky.B, Sky.R);
 
-  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) FPngWriter::WriteBgra(Out, Width, Height, Pixels);
+  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) EXPECT_EQ(FPngWriter::WriteBgra(Out, Width, Height, Pixels), EPngError::None);
   if (std::getenv("LUMIVALE_WRITE_RENDER_REFERENCE")) {
     ASSERT_EQ(FPngWriter::WriteBgra(ReferencePath, Width, Height, Pixels), EPngError::None);
   }

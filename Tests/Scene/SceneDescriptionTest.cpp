@@ -10,7 +10,8 @@ FJsonValue Json(const char* Text) { return FJson::Parse(Text).value_or(FJsonValu
 std::shared_ptr<UglTFRuntimeAsset> AssetOf(const FTestGltf& G) {
   auto Result = FglTFRuntimeParser::FromData(G.Shared(), {});
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
-  Asset->SetParser(Result.Parser);
+  // A file that does not parse leaves the asset without a parser, which is what those cases read.
+  static_cast<void>(Asset->SetParser(Result.Parser));
   return Asset;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../Support/TestHome.h"
 #include "SlateTestSupport.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/InputAction.h"
@@ -188,9 +189,7 @@ TEST_F(Layers, FocusGoesToTheTopCardsWidgetElseTheScreensChoice) {
 }
 
 TEST_F(Layers, NoticesReachTheScreenAndTheJournal) {
-  const fs::path Home = fs::temp_directory_path() / ("lumivale-layers-" + std::to_string(::getpid()));
-  fs::create_directories(Home);
-  setenv("XDG_DATA_HOME", Home.c_str(), 1);
+  FTestHome Home;
   JournalStart("test");
   auto Screen = SNew(SNoticeScreen);
   Stack->SetBaseScreen(Screen, Screen, false, nullptr);
@@ -201,7 +200,6 @@ TEST_F(Layers, NoticesReachTheScreenAndTheJournal) {
   EXPECT_NE(Journal.find("] Shown: sessionEnded"), std::string::npos);
   EXPECT_EQ(Journal.find("Shown: \n"), std::string::npos);
   JournalEnd();
-  fs::remove_all(Home);
 }
 
 TEST_F(Layers, MappedKeysReachTheViewButArrowsMoveFocusInPanels) {

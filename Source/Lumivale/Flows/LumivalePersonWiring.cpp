@@ -36,10 +36,6 @@ void ALumivaleGameMode::BindPersonEvents(ALumivalePerson* Person) {
   Person->HoldMousePressed.AddWeak(this, [Weak] {
     if (auto* Mode = Weak.Get()) Mode->OnHoldMouse();
   });
-  // Landing from a flight outside the room brings the person back in.
-  Person->ModeChanged.AddWeak(this, [Weak](uint8_t) {
-    if (auto* Mode = Weak.Get()) Mode->UpdateRoom();
-  });
   bPersonEventsBound = true;
 }
 
@@ -65,7 +61,8 @@ void ALumivaleGameMode::RunKeyAction(const std::string& Id) {
 }
 
 void ALumivaleGameMode::OnPersonModeChanged() {
-  // The room's cut-away follows the mode once the room is built; the pill says the new mode.
+  // Landing from a flight outside the room brings the person back in; the pill says the new mode.
+  UpdateRoom();
   if (Overlay) Overlay->FlashMode();
 }
 

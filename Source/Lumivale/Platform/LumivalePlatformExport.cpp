@@ -7,6 +7,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivaleFileDownloadStream.h"
 #include "Platform/LumivalePlatform.h"
+#include "Core/Utf8.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ struct FDownloadProgress {
   std::atomic<bool> bPending{false};
 };
 
-std::string LowerAscii(std::string Text) {
-  for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Text;
-}
+std::string LowerAscii(const std::string& Text) { return ToLowerAscii(Text); }
 
 // The host of an http(s) address, lower case, without user, port or brackets.
 std::string HostOf(const std::string& Address, size_t SchemeEnd) {

@@ -18,6 +18,7 @@
 #include "Toolkit/LumivaleKit.h"
 #include "Toolkit/LumivaleSentence.h"
 #include "Toolkit/LumivaleStyle.h"
+#include "Core/Utf8.h"
 
 namespace {
 EVisibility ShownOrCollapsed(bool bShown) { return bShown ? EVisibility::Visible : EVisibility::Collapsed; }
@@ -35,11 +36,7 @@ std::string UtcDate(int64_t Seconds) {
 constexpr float TileGap = 16;
 }  // namespace
 
-std::string SLumivaleModels::LowerCased(const std::string& Text) {
-  std::string Out = Text;
-  for (char& C : Out) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Out;
-}
+std::string SLumivaleModels::LowerCased(const std::string& Text) { return ToLowerAscii(Text); }
 
 void SLumivaleModels::Construct(const FArguments& InArgs) {
   OnOpenModel = InArgs._OnOpenModel;

@@ -18,15 +18,10 @@
 #include "Toolkit/LumivaleSentence.h"
 #include "Toolkit/LumivaleStyle.h"
 #include "Viewing/LumivaleUpscaler.h"
+#include "Core/Utf8.h"
 
 namespace {
-bool EqualsIgnoringCase(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I]))) return false;
-  }
-  return true;
-}
+bool EqualsIgnoringCase(const std::string& A, const std::string& B) { return EqualsIgnoreCaseAscii(A, B); }
 
 std::string Trimmed(const std::string& Text) {
   const auto IsSpace = [](unsigned char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\f' || C == '\v'; };

@@ -3,10 +3,10 @@
 // the state of every flow; this file holds the class itself, its start and its end. Everything
 // runs on the game thread; every timer and ticker it starts holds it weakly.
 //
-// Built here: the fields whose types exist, the start (strings, flows, the upscaler's choice and
-// the graphics check, journal, the quality pick, window-placement memory, the walking-speed
-// governor, the live-follow clock, the links of the command line and the link timer), the pawn's
-// spawn, and the end of play. What the start and end do for the flows is in
+// Here: the fields, the start (strings, flows, the upscaler's choice and the graphics check,
+// journal, the quality pick, window-placement memory, the walking-speed governor, the live-follow
+// clock, the links of the command line and the link timer), the pawn's spawn, and the end of
+// play. What the start and end do for the flows is in
 // Flows/LumivaleFlowsLifeCycle.cpp.
 #include <cstdint>
 #include <functional>
@@ -90,7 +90,7 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   // The flows and the screen host (their bodies live in Flows/), declared in the class body.
 #include "Flows/LumivaleGameModeFlows.inl"
 
-  // Fields, in declaration order (those of other subsystems join as they are built).
+  // The game mode's state: what the flows, the screens and the person keep between frames.
   FDelegateHandle ActivationHandle;
   FDelegateHandle WindowStateHandle;
   bool bBuildingAwaited = false;

@@ -13,6 +13,7 @@
 #include "Platform/NamedMutex.h"
 #include "Platform/SessionId.h"
 #include "Shell/LumivaleJournal.h"
+#include "Core/Utf8.h"
 
 namespace {
 struct FPendingLinks {
@@ -44,12 +45,7 @@ std::string StripQuotes(const std::string& Text) {
   return TrimBlanks(Result);
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
+int HexValue(char C) { return HexDigitValue(C); }
 
 bool ReadHex(const std::string& Text, std::size_t At, int Digits, uint32_t& Out) {
   if (At + static_cast<std::size_t>(Digits) > Text.size()) return false;

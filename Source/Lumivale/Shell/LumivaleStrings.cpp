@@ -10,12 +10,10 @@
 #include "Core/Utf8.h"
 #include "Json/Json.h"
 #include "Paths/Paths.h"
+#include "Core/Utf8.h"
 
 namespace {
-std::string Lower(std::string Text) {
-  for (auto& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Text;
-}
+std::string Lower(const std::string& Text) { return ToLowerAscii(Text); }
 
 // The language of the user's locale settings, as the C library would choose it.
 std::string LocaleLanguage() {

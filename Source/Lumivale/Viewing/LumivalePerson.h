@@ -109,7 +109,8 @@ class ALumivalePerson : public ACharacter {
 
  private:
   void ApplySpeeds();
-  // Steps 1 to 5 of a mode change: mode, flying movement, collision, speeds zeroed, probe timer.
+  // What every mode change does first: the mode, the movement's flying state, the capsule's
+  // collision, the speeds set to zero and the fly-speed probe's timer.
   void SetModeBasics(ELumivaleMoveMode NewMode);
   double FindFloor(const FVector& Point) const;
   void ProbeFlySpeed();
