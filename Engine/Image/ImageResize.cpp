@@ -36,6 +36,18 @@ const std::array<uint8_t, LinearSteps + 1>& LinearToSrgbTable() {
   return Table;
 }
 
+// Code value / 255 for data channels and alpha, the same floats the filters compute.
+const std::array<float, 256>& UnitTable() {
+  static const std::array<float, 256> Table = [] {
+    std::array<float, 256> T{};
+    for (int I = 0; I < 256; ++I) T[I] = I / 255.0f;
+    return T;
+  }();
+  return Table;
+}
+
+bool HalvesTo(int32_t Src, int32_t Dst) { return Src == 1 ? Dst == 1 : (Src % 2 == 0 && Dst == Src / 2); }
+
 int32_t EdgeIndex(int32_t I, int32_t N, bool bRepeat) {
   if (bRepeat) return ((I % N) + N) % N;
   return std::clamp(I, 0, N - 1);
@@ -83,6 +95,11 @@ std::vector<uint8_t> FImageResize::ResizeBGRA(const std::vector<uint8_t>& Source
   if (Source.size() < static_cast<std::size_t>(SrcWidth) * SrcHeight * 4) return {};
   if (SrcWidth == DstWidth && SrcHeight == DstHeight)
     return std::vector<uint8_t>(Source.begin(), Source.begin() + static_cast<std::ptrdiff_t>(SrcWidth) * SrcHeight * 4);
+  // A box halving reads inside the picture only, so the wrap does not change it.
+  if (Filter == EResizeFilter::Box && HalvesTo(SrcWidth, DstWidth) && HalvesTo(SrcHeight, DstHeight)) {
+    std::vector<uint8_t> Halved;
+    if (HalveBGRA(Source.data(), SrcWidth, SrcHeight, bSRGB, Halved)) return Halved;
+  }
 
   const auto& ToLinear = SrgbToLinearTable();
   const auto& ToSrgb = LinearToSrgbTable();
@@ -121,4 +138,47 @@ std::vector<uint8_t> FImageResize::ResizeBGRA(const std::vector<uint8_t>& Source
     }
   }
   return Result;
+}
+
+bool FImageResize::HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out) {
+  if (!Source || SrcWidth <= 0 || SrcHeight <= 0 || (SrcWidth == 1 && SrcHeight == 1)) return false;
+  if ((SrcWidth != 1 && SrcWidth % 2 != 0) || (SrcHeight != 1 && SrcHeight % 2 != 0)) return false;
+  const int32_t DstWidth = std::max(SrcWidth / 2, 1), DstHeight = std::max(SrcHeight / 2, 1);
+  Out.resize(static_cast<std::size_t>(DstWidth) * DstHeight * 4);
+
+  const float* Unit = UnitTable().data();
+  // Colour channels read through the sRGB table when the picture is colour; alpha never does.
+  const float* Colour = bSRGB ? SrgbToLinearTable().data() : Unit;
+  const uint8_t* ToSrgb = LinearToSrgbTable().data();
+  // A side of one pixel pairs each pixel with itself, which averages to the pixel exactly.
+  const std::size_t NextColumn = SrcWidth == 1 ? 0 : 4;
+  const std::size_t NextRow = SrcHeight == 1 ? 0 : static_cast<std::size_t>(SrcWidth) * 4;
+  const std::size_t ColumnStep = SrcWidth == 1 ? 0 : 8;
+  // The same sums in the same order as the two passes of the box filter.
+  auto Average = [](const float* D, const uint8_t* Top, const uint8_t* Bottom, std::size_t Right) {
+    const float Upper = D[Top[0]] * 0.5f + D[Top[Right]] * 0.5f;
+    const float Lower = D[Bottom[0]] * 0.5f + D[Bottom[Right]] * 0.5f;
+    return std::clamp(Upper * 0.5f + Lower * 0.5f, 0.0f, 1.0f);
+  };
+  auto EncodeUnit = [](float V) { return static_cast<uint8_t>(V * 255.0f + 0.5f); };
+  for (int32_t Y = 0; Y < DstHeight; ++Y) {
+    const uint8_t* Top = Source + static_cast<std::size_t>(SrcHeight == 1 ? 0 : 2 * Y) * SrcWidth * 4;
+    const uint8_t* Bottom = Top + NextRow;
+    uint8_t* Row = Out.data() + static_cast<std::size_t>(Y) * DstWidth * 4;
+    for (int32_t X = 0; X < DstWidth; ++X, Top += ColumnStep, Bottom += ColumnStep, Row += 4) {
+      for (int C = 0; C < 3; ++C) {
+        const float V = Average(Colour, Top + C, Bottom + C, NextColumn);
+        Row[C] = bSRGB ? ToSrgb[static_cast<int>(V * LinearSteps + 0.5f)] : EncodeUnit(V);
+      }
+      Row[3] = EncodeUnit(Average(Unit, Top + 3, Bottom + 3, NextColumn));
+    }
+  }
+  return true;
+}
+
+float FImageResize::SrgbToLinear(uint8_t Byte) { return SrgbToLinearTable()[Byte]; }
+
+uint8_t FImageResize::LinearToSrgb(float Linear) {
+  const float L = std::clamp(Linear, 0.0f, 1.0f);
+  return LinearToSrgbTable()[static_cast<size_t>(std::lround(L * LinearSteps))];
 }

@@ -22,4 +22,14 @@ class FImageResize {
   // DstWidth * DstHeight * 4 bytes (empty when a size is not positive or the source is short).
   static std::vector<uint8_t> ResizeBGRA(const std::vector<uint8_t>& Source, int32_t SrcWidth, int32_t SrcHeight, int32_t DstWidth,
                                          int32_t DstHeight, bool bSRGB, EResizeFilter Filter, int32_t WrapFlags);
+
+  // The next mip level: every side longer than one pixel halved by averaging pairs of pixels,
+  // two source rows at a time and with no scratch buffer; the result equals ResizeBGRA's Box
+  // filter. Each side must be even or 1 (and not both 1), Source must hold SrcWidth *
+  // SrcHeight * 4 bytes. Out is resized (keeping its storage) to the halved size; false, and
+  // Out untouched, when the sizes do not qualify.
+  [[nodiscard]] static bool HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out);
+  // The standard sRGB decoding of one byte, and the byte of a linear value (0..1, rounded).
+  static float SrgbToLinear(uint8_t Byte);
+  static uint8_t LinearToSrgb(float Linear);
 };

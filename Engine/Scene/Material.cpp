@@ -54,8 +54,22 @@ std::shared_ptr<UMaterial> GetBaseMaterial(EBaseMaterialKind Kind) {
 
 namespace {
 std::mutex LibraryMutex;
+// The engine's own content comes with the library: the grey material of its basic shapes and the
+// instance of its simple cloud material (the cloud layer's coverage and density).
 std::map<std::string, std::shared_ptr<UMaterialInterface>, FNameLess>& Library() {
-  static std::map<std::string, std::shared_ptr<UMaterialInterface>, FNameLess> Materials;
+  static std::map<std::string, std::shared_ptr<UMaterialInterface>, FNameLess> Materials = [] {
+    std::map<std::string, std::shared_ptr<UMaterialInterface>, FNameLess> Engine;
+    auto Grey = UMaterialInstanceDynamic::Create(GetBaseMaterial(EBaseMaterialKind::Opaque));
+    Grey->SetVectorParameterValue(MaterialParameterNames::BaseColorFactor, {0.35f, 0.35f, 0.35f, 1.0f});
+    Grey->SetScalarParameterValue(MaterialParameterNames::RoughnessFactor, 0.9f);
+    Engine[EngineContentPaths::BasicShapeMaterial] = Grey;
+    auto Clouds = UMaterialInstanceDynamic::Create(GetBaseMaterial(EBaseMaterialKind::Translucent));
+    Clouds->SetScalarParameterValue("Cloud_GlobalCoverage", -0.2f);
+    Clouds->SetScalarParameterValue("Cloud_GlobalDensity", 0.008f);
+    Clouds->SetScalarParameterValue("StormClouds", 0.0f);
+    Engine[EngineContentPaths::SimpleCloudMaterial] = Clouds;
+    return Engine;
+  }();
   return Materials;
 }
 }  // namespace
@@ -73,6 +87,13 @@ std::shared_ptr<UMaterialInterface> FMaterialLibrary::Find(const std::string& Pa
 
 std::shared_ptr<UMaterialInstanceDynamic> UMaterialInstanceDynamic::Create(std::shared_ptr<UMaterialInterface> Parent, UObject* Outer) {
   return NewObject<UMaterialInstanceDynamic>(Outer, std::move(Parent));
+}
+
+void UMaterialInstanceDynamic::CopyParameterOverrides(const UMaterialInstanceDynamic& Other) {
+  Scalars = Other.Scalars;
+  Vectors = Other.Vectors;
+  Textures = Other.Textures;
+  ++Revision;
 }
 
 void UMaterialInstanceDynamic::SetScalarParameterValue(const std::string& Name, float Value) {

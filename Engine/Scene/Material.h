@@ -80,6 +80,12 @@ class UMaterial : public UMaterialInterface {
 enum class EBaseMaterialKind : uint8_t { Opaque, Masked, Translucent, TwoSided, TwoSidedMasked, TwoSidedTranslucent };
 std::shared_ptr<UMaterial> GetBaseMaterial(EBaseMaterialKind Kind);
 
+namespace EngineContentPaths {
+inline constexpr const char* BasicShapeMaterial = "/Engine/BasicShapes/BasicShapeMaterial.BasicShapeMaterial";
+inline constexpr const char* SimpleCloudMaterial =
+    "/Engine/EngineSky/VolumetricClouds/m_SimpleVolumetricCloud_Inst.m_SimpleVolumetricCloud_Inst";
+}  // namespace EngineContentPaths
+
 // Content materials addressed by path ("/Game/Folder/Name.Name"), registered by the content
 // that ships with the application. Thread-safe.
 class FMaterialLibrary {
@@ -98,6 +104,8 @@ class UMaterialInstanceDynamic : public UMaterialInterface {
   const std::shared_ptr<UMaterialInterface>& GetParent() const { return Parent; }
   const UMaterial* GetBaseMaterial() const override { return Parent ? Parent->GetBaseMaterial() : nullptr; }
 
+  // Takes Other's scalar, vector and texture values in place of this one's.
+  void CopyParameterOverrides(const UMaterialInstanceDynamic& Other);
   void SetScalarParameterValue(const std::string& Name, float Value);
   void SetVectorParameterValue(const std::string& Name, const FLinearColor& Value);
   void SetTextureParameterValue(const std::string& Name, std::shared_ptr<UTexture2D> Value);

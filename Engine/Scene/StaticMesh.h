@@ -43,3 +43,13 @@ class UStaticMesh : public UObject {
   std::shared_ptr<const FStaticMeshData> RenderData;
   std::shared_ptr<const FDistanceFieldVolumeData> DistanceField;
 };
+
+// The engine's meshes addressed by object path; the basic 100 x 100 cm plane
+// ("/Engine/BasicShapes/Plane.Plane", facing up, centred at the origin) comes with it.
+class FStaticMeshLibrary {
+ public:
+  static constexpr const char* PlanePath = "/Engine/BasicShapes/Plane.Plane";
+  static void Register(const std::string& Path, std::shared_ptr<UStaticMesh> Mesh);
+  // The mesh registered at Path (case ignored), or null.
+  static std::shared_ptr<UStaticMesh> Find(const std::string& Path);
+};

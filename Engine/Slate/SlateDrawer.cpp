@@ -240,7 +240,7 @@ void FSlateDrawer::PopOpacity() {
   --GroupDepth;
 }
 
-bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii) {
+bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
   const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
@@ -254,11 +254,18 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
   const int Factor = Strength >= 8 ? 4 : 2;
   const int HalfW = std::max(1, W / Factor), HalfH = std::max(1, H / Factor);
   const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5 / Factor)));
-  // Sampled down by pixman (which does it with vector instructions), then blurred small.
-  std::vector<uint8_t> Region(static_cast<size_t>(HalfW) * HalfH * 4);
+  // Sampled down by pixman (which does it with vector instructions), then blurred small. The
+  // blur depends on nothing but that small picture, so an unchanged one reuses the last blur.
+  FBlurCache Scratch;
+  FBlurCache& Blur = Cache ? *Cache : Scratch;
+  const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
+  std::vector<uint8_t>& Small = Blur.Backdrop;
+  std::vector<uint8_t> Before;
+  if (bSameShape) Before.swap(Small);
+  Small.assign(static_cast<size_t>(HalfW) * HalfH * 4, 0);
   {
-    cairo_surface_t* Small = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
-    cairo_t* S = cairo_create(Small);
+    cairo_surface_t* Surface = cairo_image_surface_create_for_data(Small.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
+    cairo_t* S = cairo_create(Surface);
     cairo_scale(S, static_cast<double>(HalfW) / W, static_cast<double>(HalfH) / H);
     cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
     cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -X0, -Y0);
@@ -266,10 +273,16 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
     cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
     cairo_paint(S);
     cairo_destroy(S);
-    cairo_surface_flush(Small);
-    cairo_surface_destroy(Small);
+    cairo_surface_flush(Surface);
+    cairo_surface_destroy(Surface);
   }
-  BoxBlur(Region, HalfW, HalfH, Radius);
+  if (!bSameShape || Before != Small || Blur.Blurred.empty()) {
+    Blur.X0 = X0, Blur.Y0 = Y0, Blur.W = W, Blur.H = H, Blur.Factor = Factor, Blur.Radius = Radius;
+    Blur.Blurred = Small;
+    BoxBlur(Blur.Blurred, HalfW, HalfH, Radius);
+    ++Blur.Computed;
+  }
+  std::vector<uint8_t>& Region = Blur.Blurred;
   cairo_t* C = Cr(Cairo);
   cairo_surface_t* Blurred = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
   cairo_save(C);

@@ -1,6 +1,7 @@
 #pragma once
 // Draws brushes, text and shapes into an FSlateImage with cairo, in absolute window units.
 // Colours arrive in linear light and are written as sRGB. Game thread only.
+#include <cstdint>
 #include <vector>
 
 #include "Slate/Geometry.h"
@@ -9,6 +10,15 @@
 
 class FSlateImage;
 class FSlateTextLayout;
+
+// What one blurred area saw and made last time: when what lies under it (as the blur samples
+// it), its rectangle and its strength are all unchanged, the blur is drawn from here again.
+struct FBlurCache {
+  int X0 = 0, Y0 = 0, W = 0, H = 0, Factor = 0, Radius = 0;
+  std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
+  std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
+  uint64_t Computed = 0;          // how many times the blur was really worked out
+};
 
 class FSlateDrawer {
  public:
@@ -34,7 +44,8 @@ class FSlateDrawer {
   // Blurs what is already drawn inside the rectangle (rounded by the corner radii), a box blur
   // of three passes approximating a gaussian of that strength. Skipped inside opacity groups.
   // False when it could not blur (the caller draws its fallback).
-  bool BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii);
+  // With a cache, an unchanged backdrop is drawn from it without blurring again.
+  bool BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache = nullptr);
 
  private:
   void SetSource(const FLinearColor& Color);

@@ -47,8 +47,8 @@ TEST(MenuJourney, BarShowsTheModelsCommandsAndFadesWhenTheMouseRests) {
   ToOpenModel(App);
   for (const char* Key : {"barPicture", "barVideo", "keysWalk", "menuSurroundings", "menuShots", "barHelp", "barMenu"})
     EXPECT_TRUE(App.IsShown(LocalText(Key))) << Key << "\n" << App.ShownTexts();
-  // The model has no sun settings, so its button is collapsed.
-  EXPECT_FALSE(App.IsShown(LocalText("menuSun")));
+  // The chair carries its place and date, so the sun's button shows (without them it collapses).
+  EXPECT_TRUE(App.IsShown(LocalText("menuSun")));
 
   const auto Fade = App.Mode().GetOverlay()->GetBarFade();
   App.Advance(4.0);

@@ -74,7 +74,11 @@ TEST_F(UpdateJourney, AnOfferedVersionIsInstalledFromTheNoticeAndTheApplicationQ
   std::set<std::string> Seen;
   ASSERT_TRUE(UntilSeeing([&] { return App.IsShown(FormatLocalText("updateRestartText", {{"version", "2.0.0"}})); }, Seen))
       << App.ShownTexts();
+#if !defined(__SANITIZE_ADDRESS__)
+  // The check's stage lasts a few frames here; under the sanitizers its answer can come back
+  // within the frame it started in, and then no frame shows it.
   EXPECT_TRUE(Seen.count(FormatLocalText("updatePreparing", {{"version", "2.0.0"}})));
+#endif
   EXPECT_FALSE(App.IsExitRequested());
   App.ClickText(LocalText("updateRestart"));
   EXPECT_TRUE(App.IsExitRequested());

@@ -39,6 +39,14 @@ FTestFault Flood(const std::string& Method, const std::string& Path, uint64_t By
 
 constexpr uint64_t MiB = 1ull << 20;
 
+// The address sanitizer keeps freed blocks in quarantine (256 MiB), so under it the peak follows
+// everything that passed through, not what was held: the limits are checked, the memory is not.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool bPeakMemoryMeasured = false;
+#else
+constexpr bool bPeakMemoryMeasured = true;
+#endif
+
 class AnswerLimitsTest : public PlatformClientTest {
  protected:
   // Runs What and answers how far the peak memory rose above what was resident before.
@@ -67,7 +75,7 @@ TEST_F(AnswerLimitsTest, AnExportPastItsLimitFailsWithoutEverBeingHeldInMemory) 
     });
     EXPECT_FALSE(Outcome.Last().Ok);
     EXPECT_EQ(Outcome.Last().Error, "answer too large");
-    EXPECT_LT(Growth, 64 * MiB);
+    if (bPeakMemoryMeasured) EXPECT_LT(Growth, 64 * MiB);
   }
   // Below the limit an export still arrives whole, through its file.
   FResponseOutcome Real;
@@ -87,7 +95,7 @@ TEST_F(AnswerLimitsTest, HugeSignInAndPictureAnswersFailAtTheirLimits) {
     ASSERT_TRUE(PumpUntil([&] { return SignInOutcome.bDone; }, 60));
   });
   EXPECT_FALSE(SignInOutcome.bOk);
-  EXPECT_LT(SignInGrowth, 64 * MiB);
+  if (bPeakMemoryMeasured) EXPECT_LT(SignInGrowth, 64 * MiB);
 
   SignIn();
   Server.AddFault(Flood("GET", "/api/drive/", 512 * MiB, true, 3));
@@ -98,7 +106,7 @@ TEST_F(AnswerLimitsTest, HugeSignInAndPictureAnswersFailAtTheirLimits) {
   });
   for (const auto& Preview : Previews) EXPECT_EQ(Preview.Error, "answer too large");
   // Each picture's buffer may briefly hold its old and its grown copy below the limit.
-  EXPECT_LT(PictureGrowth, 3 * 2 * 32 * MiB + 64 * MiB);
+  if (bPeakMemoryMeasured) EXPECT_LT(PictureGrowth, 3 * 2 * 32 * MiB + 64 * MiB);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../Support/PrivateBus.h"
 #include "../Support/TestHome.h"
 #include "Process/FileManager.h"
 
@@ -103,7 +104,9 @@ class FFakeFileManager {
   std::vector<std::string> Items;
 };
 
+// Each test has a bus of its own: a file manager one test puts up must not answer another's call.
 TEST(ShowInFolderTest, TheFileManagerIsAskedToShowTheFileByItsUri) {
+  FPrivateBus Bus;
   FTestHome Home;
   const std::string Folder = Home.Path() + "/KORVIX Lumivale";
   std::filesystem::create_directories(Folder);
@@ -116,6 +119,7 @@ TEST(ShowInFolderTest, TheFileManagerIsAskedToShowTheFileByItsUri) {
 }
 
 TEST(ShowInFolderTest, WithoutAFileManagerTheFolderIsOpenedAsOneArgument) {
+  FPrivateBus Bus;
   FTestHome Home;
   const std::string Folder = Home.Path() + "/pics; rm -rf $HOME";
   std::filesystem::create_directories(Folder);

@@ -79,7 +79,7 @@ TEST(DistanceFieldRenderTest, TheRoomsCornerIsDarkerThanMidWallWithTheFieldsAndN
   FHeadless Gpu;
   ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady()) << Gpu.Renderer->GetError();
   FRoomCorner Room;
-  const FVector Corner(199, 185, 15), MidWall(199, -150, 140), Floor(-50, -50, 0), FloorByWall(185, -150, 0);
+  const FVector Corner(199, 185, 15), MidWall(199, -150, 140), Floor(100, -50, 0), FloorByWall(185, -150, 0);
 
   FSceneViewState State;
   const std::vector<FColor> Plain = Room.Render(Gpu, State);
@@ -96,6 +96,7 @@ TEST(DistanceFieldRenderTest, TheRoomsCornerIsDarkerThanMidWallWithTheFieldsAndN
   // The open middle of the wall and of the floor keep their light; the floor darkens by the wall.
   EXPECT_GT(FieldMid, 0.9 * PlainMid);
   EXPECT_GT(Room.BrightnessAt(Lit, Floor), 0.9 * Room.BrightnessAt(Plain, Floor));
+  EXPECT_GT(Room.BrightnessAt(Plain, Floor), 40) << "the open floor is in view and lit";
   EXPECT_LT(Room.BrightnessAt(Lit, FloorByWall), 0.9 * Room.BrightnessAt(Plain, FloorByWall));
 
   // Against the committed pictures of the same two frames.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
 #include "Loop/GameThreadTasks.h"
 #include "Loop/Ticker.h"
+#include "Image/ImageResize.h"
 #include "Scene/LumivaleImageHook.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "TestImages.h"
@@ -13,6 +15,38 @@ namespace {
 FJsonValue Json(const char* Text) { return FJson::Parse(Text).value_or(FJsonValue()); }
 
 std::vector<FglTFRuntimeMipMap> OneLevel(int W, int H) { return {{0, EPixelFormat::PF_B8G8R8A8, W, H, TestImages::Solid(W, H, 50, 100, 150)}}; }
+
+// Every pixel and channel different, dark next to bright so that the colour space shows.
+std::vector<uint8_t> Checker(int W, int H) {
+  std::vector<uint8_t> Pixels(static_cast<size_t>(W) * H * 4);
+  for (size_t I = 0; I < Pixels.size(); ++I) Pixels[I] = static_cast<uint8_t>((I * 97 + (I / 4) % 2 * 128) % 256);
+  return Pixels;
+}
+
+double ToLinear(double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); }
+double ToSrgb(double L) { return L <= 0.0031308 ? L * 12.92 : 1.055 * std::pow(L, 1.0 / 2.4) - 0.055; }
+
+// Lower must be Upper's 2 x 2 (or, along a side of one pixel, 2 x 1) average, in linear light
+// for the colour channels of a colour picture.
+void ExpectHalvingOf(const FglTFRuntimeMipMap& Upper, const FglTFRuntimeMipMap& Lower, bool bColour) {
+  ASSERT_EQ(Lower.Width, std::max(Upper.Width / 2, 1));
+  ASSERT_EQ(Lower.Height, std::max(Upper.Height / 2, 1));
+  for (int Y = 0; Y < Lower.Height; ++Y)
+    for (int X = 0; X < Lower.Width; ++X)
+      for (int C = 0; C < 4; ++C) {
+        const bool bLight = bColour && C < 3;
+        double Sum = 0;
+        for (int DY = 0; DY < 2; ++DY)
+          for (int DX = 0; DX < 2; ++DX) {
+            const int SX = std::min(2 * X + DX, Upper.Width - 1), SY = std::min(2 * Y + DY, Upper.Height - 1);
+            const double V = Upper.Pixels[(static_cast<size_t>(SY) * Upper.Width + SX) * 4 + C] / 255.0;
+            Sum += bLight ? ToLinear(V) : V;
+          }
+        const double Expected = (bLight ? ToSrgb(Sum / 4) : Sum / 4) * 255.0;
+        EXPECT_NEAR(Lower.Pixels[(static_cast<size_t>(Y) * Lower.Width + X) * 4 + C], Expected, 1.0)
+            << Upper.Width << "x" << Upper.Height << " -> pixel " << X << "," << Y << " channel " << C;
+      }
+}
 }  // namespace
 
 TEST(ImageHookTest, MipChainsArePowersOfTwoWithinTheLimit) {
@@ -42,6 +76,24 @@ TEST(ImageHookTest, MipChainsArePowersOfTwoWithinTheLimit) {
   FLumivaleImageHook::MakeImageMipChain(Mips, false, 0, 2048);
   EXPECT_EQ(Mips[9].Width, 4);
   EXPECT_EQ(Mips[9].Height, 1);
+}
+
+TEST(ImageHookTest, LevelsAfterTheFirstHalveTheOneAbove) {
+  struct Case {
+    int W, H;
+    bool bColour;
+  };
+  // Not powers of two (the first level is resized), and sides of one pixel from the start.
+  for (const Case& C : {Case{6, 3, true}, Case{13, 10, false}, Case{1, 8, true}, Case{8, 1, false}}) {
+    std::vector<FglTFRuntimeMipMap> Mips{{0, EPixelFormat::PF_B8G8R8A8, C.W, C.H, Checker(C.W, C.H)}};
+    FLumivaleImageHook::MakeImageMipChain(Mips, C.bColour, 0, 2048);
+    ASSERT_GT(Mips.size(), 1u) << C.W << "x" << C.H;
+    if (C.W != Mips[0].Width || C.H != Mips[0].Height) {
+      EXPECT_EQ(Mips[0].Pixels, FImageResize::ResizeBGRA(Checker(C.W, C.H), C.W, C.H, Mips[0].Width, Mips[0].Height, C.bColour, EResizeFilter::Default, 0));
+    }
+    for (size_t I = 1; I < Mips.size(); ++I) ExpectHalvingOf(Mips[I - 1], Mips[I], C.bColour);
+    EXPECT_EQ(Mips.back().Width * Mips.back().Height, 1);
+  }
 }
 
 TEST(ImageHookTest, ReadsWrapColourAndTriplanarUseFromTheDocument) {

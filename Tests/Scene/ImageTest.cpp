@@ -85,4 +85,13 @@ TEST(ImageResizeTest, FiltersInTheRightSpaceAndHonoursTheEdges) {
   }
   EXPECT_TRUE(FImageResize::ResizeBGRA(Row, 4, 1, 0, 1, false, EResizeFilter::Box, 0).empty());
   EXPECT_TRUE(FImageResize::ResizeBGRA(Row, 5, 1, 2, 1, false, EResizeFilter::Box, 0).empty());
+
+  // Halving takes even sides or sides of one pixel only, and leaves the output alone otherwise.
+  std::vector<uint8_t> Out = {7};
+  for (const auto& [W, H] : {std::pair{3, 2}, std::pair{2, 5}, std::pair{1, 1}, std::pair{0, 2}}) {
+    EXPECT_FALSE(FImageResize::HalveBGRA(Row.data(), W, H, true, Out)) << W << "x" << H;
+    EXPECT_EQ(Out, std::vector<uint8_t>{7});
+  }
+  ASSERT_TRUE(FImageResize::HalveBGRA(BlackWhite.data(), 2, 1, true, Out));
+  EXPECT_EQ(Out, (std::vector<uint8_t>{188, 188, 188, 255}));
 }

@@ -158,4 +158,15 @@ TEST(SurroundingsOverridesTest, ThePanelsChoicesAreLaidOverTheModelsSettings) {
   EXPECT_EQ(ChooseSurroundingsSettings(Model, true, C)->Seed, 99);
 }
 
+TEST(SurroundingsCatalogueTest, TheShippedCatalogueHasItsSurfacesPlantsAndLooks) {
+  const FSurroundingsCatalogue& C = GetCatalogue();
+  EXPECT_EQ(&C, &GetCatalogue());
+  EXPECT_GE(C.SurfaceIds.size(), 3u);
+  EXPECT_GE(C.PadSurfaceIds.size(), 2u);
+  EXPECT_GE(C.PlantKinds.size(), 6u);
+  for (const auto& [Name, Kind] : C.PlantKinds) EXPECT_GE(Kind.Shapes.size(), 2u) << Name;
+  EXPECT_GE(C.Presets.size(), 3u);
+  EXPECT_TRUE(ChooseSurroundingsSettings(std::nullopt, true, C)) << "the indoors look exists";
+}
+
 }  // namespace

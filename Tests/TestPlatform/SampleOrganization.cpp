@@ -6,6 +6,29 @@
 
 namespace {
 
+using Json = nlohmann::json;
+
+// Where a model stands and what grows around it, as the maker's tools write them: "korvix_sun"
+// (a real place, its time zone and offsets), "korvix_sky" and "korvix_surroundings" after one of
+// the catalogue's looks.
+std::string Outdoors(double Latitude, double Longitude, const char* TimeZone, Json Offsets, const char* Date, double Hour,
+                     const char* Weather, const char* Look, int32_t Seed, const char* Ground, const char* PadSurface, Json Layers) {
+  Json Surroundings = {{"version", 1}, {"seed", Seed}, {"preset", Look}, {"catalogue", "lumivale-outdoors-1"},
+                       {"ground", {{"surface", Ground}}}, {"clear", {{"margin", 0.25}, {"reach", 0}}}, {"layers", std::move(Layers)}};
+  if (PadSurface) Surroundings["pad"] = {{"surface", PadSurface}, {"edge", "concrete"}, {"margin", 0.15}};
+  const Json Extras = {
+      {"korvix_sun", {{"latitude", Latitude}, {"longitude", Longitude}, {"northOffsetDeg", 0}, {"timeZone", TimeZone},
+                      {"utcOffsets", std::move(Offsets)}, {"date", Date}, {"hour", Hour}}},
+      {"korvix_sky", {{"name", Weather}, {"sunLit", true}, {"weather", Weather}}},
+      {"korvix_surroundings", std::move(Surroundings)}};
+  return Extras.dump();
+}
+
+Json Layer(const char* Id, Json Plants, double From, double To, double Density, int Most, bool bBlocksView = true) {
+  return {{"id", Id}, {"plants", std::move(Plants)}, {"band", {{"from", From}, {"to", To}}}, {"density", Density},
+          {"most", Most}, {"sizeJitter", 0.25}, {"blocksView", bBlocksView}};
+}
+
 // A chair: seat, back and four legs, 45 cm seat height.
 FGlbModel Chair() {
   FGlbModel M{"Garden chair", {}, {0.55f, 0.38f, 0.22f, 1.0f}, {}};
@@ -13,6 +36,14 @@ FGlbModel Chair() {
   M.Boxes.push_back({{-0.22f, 0.46f, 0.18f}, {0.22f, 0.90f, 0.22f}});
   for (const float X : {-0.22f, 0.18f})
     for (const float Z : {-0.22f, 0.18f}) M.Boxes.push_back({{X, 0.0f, Z}, {X + 0.04f, 0.42f, Z + 0.04f}});
+  // In a Lisbon garden on a summer afternoon, on a paved pad.
+  M.SceneExtrasJson = Outdoors(38.7223, -9.1393, "Europe/Lisbon",
+                               Json::array({{{"fromUtc", "2026-03-29T01:00:00Z"}, {"minutes", 60}}, {{"fromUtc", "2026-10-25T01:00:00Z"}, {"minutes", 0}}}),
+                               "2026-07-15", 16.5, "clear", "garden", 101, "grass", "paving",
+                               Json::array({Layer("trees", Json::array({{{"kind", "oak"}}, {{"kind", "birch"}, {"weight", 2}}}), 15, 60, 0.5, 30),
+                                            Layer("shrubs", Json::array({{{"kind", "shrub"}}}), 4, 20, 0.4, 80),
+                                            Layer("flowers", Json::array({{{"kind", "flowers"}}, {{"kind", "grass"}, {"weight", 2}}}), 2, 12, 0.5,
+                                                  400, false)}));
   return M;
 }
 
@@ -33,6 +64,12 @@ FGlbModel Pavilion() {
   for (const float X : {-1.9f, 1.7f})
     for (const float Z : {-1.9f, 1.7f}) M.Boxes.push_back({{X, 0.15f, Z}, {X + 0.2f, 2.6f, Z + 0.2f}});
   M.Boxes.push_back({{-2.2f, 2.6f, -2.2f}, {2.2f, 2.8f, 2.2f}});
+  // In a Kyoto meadow on a cloudy spring morning.
+  M.SceneExtrasJson = Outdoors(35.0116, 135.7681, "Asia/Tokyo", Json::array({{{"fromUtc", "1951-09-08T15:00:00Z"}, {"minutes", 540}}}),
+                               "2026-04-10", 10.0, "cloudy", "meadow", 7, "grass", nullptr,
+                               Json::array({Layer("grass", Json::array({{{"kind", "grass"}, {"weight", 3}}, {{"kind", "flowers"}}}), 0.1, 3, 0.6, 1200,
+                                                  false),
+                                            Layer("trees", Json::array({{{"kind", "birch"}}}), 1.5, 5, 0.25, 20)}));
   return M;
 }
 
@@ -43,6 +80,12 @@ FGlbModel Cabin() {
   M.Boxes.push_back({{-1.2f, 0.0f, -0.9f}, {-1.1f, 2.2f, 0.9f}});
   M.Boxes.push_back({{1.1f, 0.0f, -0.9f}, {1.2f, 2.2f, 0.9f}});
   M.Boxes.push_back({{-1.3f, 2.2f, -1.1f}, {1.3f, 2.35f, 1.1f}});
+  // In a Finnish forest clearing under an overcast autumn sky, on gravel.
+  M.SceneExtrasJson = Outdoors(61.4978, 23.761, "Europe/Helsinki",
+                               Json::array({{{"fromUtc", "2026-03-29T01:00:00Z"}, {"minutes", 180}}, {{"fromUtc", "2026-10-25T01:00:00Z"}, {"minutes", 120}}}),
+                               "2026-10-02", 13.0, "overcast", "forest", 3, "soil", "gravel",
+                               Json::array({Layer("pines", Json::array({{{"kind", "pine"}, {"weight", 3}}, {{"kind", "oak"}}}), 1.2, 10, 0.6, 300),
+                                            Layer("undergrowth", Json::array({{{"kind", "shrub"}}, {{"kind", "grass"}}}), 0.2, 4, 0.4, 400, false)}));
   return M;
 }
 

@@ -23,7 +23,7 @@ void SBackgroundBlur::OnPaint(const FPaintArgs& Args, const FGeometry& Geometry,
                               bool bParentEnabled) const {
   const double S = Geometry.Scale;
   const bool bBlurred = Drawer.BlurRegion(Geometry.GetAbsoluteRect(), static_cast<float>(BlurStrength.Get() * S),
-                                          {CornerRadius.X * S, CornerRadius.Y * S, CornerRadius.Z * S, CornerRadius.W * S});
+                                          {CornerRadius.X * S, CornerRadius.Y * S, CornerRadius.Z * S, CornerRadius.W * S}, &Cache);
   if (!bBlurred && Fallback) Drawer.DrawBrush(*Fallback, Geometry, Style.ColorAndOpacityTint, Style.ForegroundColor);
   PaintArrangedChildren(Args, Geometry, Drawer, Style, bParentEnabled);
 }

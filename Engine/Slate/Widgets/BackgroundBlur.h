@@ -1,5 +1,7 @@
 #pragma once
 // Blurs what lies behind its area (inside its rounded corners), then draws its child over it.
+// The blur is worked out again only when what lies behind it changed.
+#include "Slate/SlateDrawer.h"
 #include "Slate/Widgets/Slot.h"
 
 class SBackgroundBlur : public SWidget {
@@ -18,6 +20,8 @@ class SBackgroundBlur : public SWidget {
   void Construct(const FArguments& Args);
   float GetBlurStrength() const { return BlurStrength.Get(); }
   const FVector4& GetCornerRadius() const { return CornerRadius; }
+  // How many frames really blurred (the others drew the blur kept from an unchanged backdrop).
+  uint64_t GetBlursComputed() const { return Cache.Computed; }
   void ForEachChild(const std::function<void(SWidget&)>& Visit) const override { Visit(*ChildSlot.Widget); }
   void ArrangeChildren(const FGeometry& Allotted, FArrangedChildren& Out) const override;
 
@@ -31,4 +35,5 @@ class SBackgroundBlur : public SWidget {
   TAttribute<float> BlurStrength;
   FVector4 CornerRadius;
   const FSlateBrush* Fallback = nullptr;
+  mutable FBlurCache Cache;
 };

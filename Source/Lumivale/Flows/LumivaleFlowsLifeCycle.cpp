@@ -63,6 +63,7 @@ void ALumivaleGameMode::BeginFlows() {
     }, UpdateCheckSeconds, true);
 
   if (UWorld* World = GetWorld()) {
+    SpawnSurroundings(*World);
     Room = World->SpawnActor<ALumivaleRoom>();
     if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
       Scene = Spawned;

@@ -109,6 +109,21 @@
   // A walking person standing outside the room is moved into it; true when moved.
   bool UpdateRoom();
   ALumivaleRoom* GetRoom() const;
+  ALumivaleSurroundings* GetSurroundings() const;
+  // The surroundings: the model's sun and weather, the ground under the model, and the ground,
+  // pad and plants of the effective settings.
+  void SpawnSurroundings(UWorld& World);
+  void ApplySceneSun(std::optional<int64_t> Date = std::nullopt, std::optional<double> Hour = std::nullopt);
+  void SetSunHour(bool bFree);
+  FVector CurrentSunDirection() const;
+  std::optional<FSurroundingsSettings> GetModelSurroundingsSettings() const;
+  std::optional<FSurroundingsSettings> GetSurroundingsSettings() const;
+  void ApplyGround(const FVector& Centre, const FVector& HalfSize);
+  void PlaceSurroundings();
+  void ApplySurroundingsChoices();
+  void ScheduleSurroundingsApply();
+  // The floor the person falls to where nothing is under them: the surroundings' ground level.
+  float FallbackFloor() const;
   static std::string ModelSizeText(const FVector& Extent, const FSceneDescription& Description);
   void TickLightPreparing();
   // Bytes as MiB with one fractional digit, grouped by the current culture.
@@ -322,6 +337,9 @@
   std::unique_ptr<FLumivaleCapture> Capture;
   TWeakObjectPtr<ALumivaleScene> Scene;
   TWeakObjectPtr<ALumivaleRoom> Room;
+  TWeakObjectPtr<ALumivaleSurroundings> Surroundings;
+  FSunSettings SunSettings;
+  bool bHasSun = false;
   std::shared_ptr<SLumivaleSignIn> SignInScreen;
   std::unique_ptr<FLumivaleBackgroundVideo> SignInVideo;
   std::shared_ptr<SLumivaleModels> ModelsScreen;

@@ -9,6 +9,7 @@
 #include "Platform/LumivalePlatform.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleScene.h"
+#include "Scene/LumivaleSurroundings.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleOverlayScreen.h"
@@ -219,14 +220,22 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
     CloseWithMessage(LocalText("modelEmpty"), true);
     return;
   }
+  // A new placing starts from the model's own surroundings: the panel's choices are reset.
+  LookOverride.reset();
+  GroundOverride.reset();
+  PadOverride.reset();
+  PlantDensityFactor = ReachFactor = 1.0f;
+  RoomChoice.reset();
+  BuildingChoice.reset();
   ModelCentre = FVector::Zero();
   ModelRadius = 0;
   FitViewToModel(Centre, Extent);
   if (ALumivalePerson* Person = GetPerson(this)) {
     BindPersonEvents(Person);
     RegisterKeyActions();
-    Person->SetScene(Centre, static_cast<float>(Extent.Size()), 0.0f);  // no surroundings ground in this build
+    Person->SetScene(Centre, static_cast<float>(Extent.Size()), FallbackFloor());
   }
+  ApplySceneSun();
   ApplyPersonBounds();
   if (bOpening) {
     bOpening = false;
@@ -249,6 +258,10 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   }
   StopShotsTour();
   PlacePersonAtStart();
+  if (const ALumivalePerson* Person = GetPerson(this)) StartPlace = FVector2D(Person->GetActorLocation().X, Person->GetActorLocation().Y);
+  else StartPlace.reset();
+  PlacedSunDirection = CurrentSunDirection();
+  PlaceSurroundings();
   ApplyPictureLogo();
   RefreshShotsPanel();
   SunSkyText = Live ? Live->Description.SunSkyText : std::string();
@@ -259,8 +272,17 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
 
 bool ALumivaleGameMode::FitViewToModel(FVector& Centre, FVector& Extent) {
   const ALumivaleScene* Live = Scene.Get();
-  if (!Live || !Live->PlacedBounds(Centre, Extent)) return false;
+  if (!Live) return false;
+  ALumivaleSurroundings* Outdoors = Surroundings.Get();
+  if (Outdoors) {
+    Outdoors->SetPlotRect(Live->TerrainRect());
+    Outdoors->SetSlabRect(Live->GroundSlabRect());
+  }
+  if (!Live->PlacedBounds(Centre, Extent)) return false;
   const float Radius = static_cast<float>(Extent.Size());
+  if (Outdoors)
+    Outdoors->PlaceGround({Centre.X, Centre.Y}, Radius, static_cast<float>(FLumivaleSettings::GetWalkSettings().EyeHeightMm * 0.1));
+  ApplyGround(Centre, Extent);
   GNearClippingPlane = std::min(std::max(Radius * 0.01f, 0.0001f), NearClipCap);
   ModelCentre = Centre;
   ModelRadius = Radius;
@@ -319,4 +341,5 @@ void ALumivaleGameMode::CloseModel() {
 
 void ALumivaleGameMode::ClearSceneActors() {
   if (ALumivaleScene* Live = Scene.Get()) Live->ClearScene();
+  if (ALumivaleSurroundings* Outdoors = Surroundings.Get()) Outdoors->ClearSurroundings();
 }

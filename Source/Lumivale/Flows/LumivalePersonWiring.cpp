@@ -110,7 +110,6 @@ void ALumivaleGameMode::PlacePersonAtStart() {
     Person->HoldLens(EmptyCameraSettings(), FLumivaleLookTarget{Shot.Target, Shot.bHasTarget});
     return;
   }
-  // Without a room or a neighbouring building to stand in, the corner view on the sunlit side;
-  // no sun is placed in this build, which PickCornerYaw answers with its default corner.
-  Person->StandInFront(PickCornerYaw(FVector::Zero()));
+  // Without a room or a neighbouring building to stand in, the corner view on the sunlit side.
+  Person->StandInFront(PickCornerYaw(CurrentSunDirection()));
 }

@@ -131,11 +131,9 @@ void ALumivaleGameMode::SetKeepSignedIn(bool bKeep) {
 
 
 
-// Each of these belongs to work still to come: the model's sun and the sun and surroundings
-// panels, the shots panel and live follow. Until then
-// nothing can open them, so the tests answer that none is open, and the commands that close the
+// The sun and surroundings panels are work still to come. Until then nothing can open them, so the tests answer that none is open, and the commands that close the
 // menu first do only that.
-bool ALumivaleGameMode::HasSun() const { return false; }
+bool ALumivaleGameMode::HasSun() const { return bHasSun; }
 bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
 bool ALumivaleGameMode::CanRefresh() const { return Overlay && !bOpening && CanFollowLive() != ELumivaleFollowKind::None; }
@@ -152,4 +150,4 @@ void ALumivaleGameMode::Refresh() {
   FollowPolicy.Due = true;
   UpdateLiveFollow();
 }
-void ALumivaleGameMode::ScheduleSurroundingsRefresh() {}
+void ALumivaleGameMode::ScheduleSurroundingsRefresh() { ScheduleSurroundingsApply(); }

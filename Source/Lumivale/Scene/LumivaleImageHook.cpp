@@ -96,10 +96,12 @@ void FLumivaleImageHook::MakeImageMipChain(std::vector<FglTFRuntimeMipMap>& Mips
   Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, W, H,
                    bSameSize ? std::move(Mips[0].Pixels)
                              : FImageResize::ResizeBGRA(SourcePixels, Source.Width, Source.Height, W, H, bColour, EResizeFilter::Default, Wrap)});
+  // The first level is a power of two, so every further level is an exact halving.
   while (Chain.back().Width > 1 || Chain.back().Height > 1) {
     const FglTFRuntimeMipMap& Last = Chain.back();
     const int32_t NextW = std::max(Last.Width / 2, 1), NextH = std::max(Last.Height / 2, 1);
-    auto Pixels = FImageResize::ResizeBGRA(Last.Pixels, Last.Width, Last.Height, NextW, NextH, bColour, EResizeFilter::Box, Wrap);
+    std::vector<uint8_t> Pixels;
+    if (!FImageResize::HalveBGRA(Last.Pixels.data(), Last.Width, Last.Height, bColour, Pixels)) break;
     Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, NextW, NextH, std::move(Pixels)});
   }
   Mips = std::move(Chain);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -90,19 +91,33 @@ FGroundLevels GroundLevels(const FPlanRect& Plot, const FPlanRect& Slab, bool bP
   return {T, bPadWanted ? T - 1 : T, bPadWanted};
 }
 
-bool InViewCone(const FVector2D& P, const FPlanSegment& S) {
-  const double Dx = S.End.X - S.Start.X, Dy = S.End.Y - S.Start.Y;
-  const float L = static_cast<float>(std::sqrt(Dx * Dx + Dy * Dy));
-  if (!(L >= 0.0001f)) return false;
-  const float Tx = static_cast<float>(Dx) / L, Ty = static_cast<float>(Dy) / L;
-  const float Px = static_cast<float>(P.X - S.Start.X), Py = static_cast<float>(P.Y - S.Start.Y);
-  const float F = Tx * Px + Ty * Py;
-  if (!(F > 0) || !(F < L)) return false;
-  const float Squared = Px * Px + Py * Py;
-  if (!(Squared > 1e-8f)) return false;
-  const float Length = std::sqrt(Squared);
-  return Tx * (Px / Length) + Ty * (Py / Length) > 0.882947564125061f;
-}
+namespace {
+// A view line made ready for many points: its length and direction once.
+struct FViewCone {
+  FVector2D Start;
+  float L = 0, Tx = 0, Ty = 0;
+  explicit FViewCone(const FPlanSegment& S) : Start(S.Start) {
+    const double Dx = S.End.X - S.Start.X, Dy = S.End.Y - S.Start.Y;
+    L = static_cast<float>(std::sqrt(Dx * Dx + Dy * Dy));
+    if (L >= 0.0001f) {
+      Tx = static_cast<float>(Dx) / L;
+      Ty = static_cast<float>(Dy) / L;
+    }
+  }
+  bool Holds(const FVector2D& P) const {
+    if (!(L >= 0.0001f)) return false;
+    const float Px = static_cast<float>(P.X - Start.X), Py = static_cast<float>(P.Y - Start.Y);
+    const float F = Tx * Px + Ty * Py;
+    if (!(F > 0) || !(F < L)) return false;
+    const float Squared = Px * Px + Py * Py;
+    if (!(Squared > 1e-8f)) return false;
+    const float Length = std::sqrt(Squared);
+    return Tx * (Px / Length) + Ty * (Py / Length) > 0.882947564125061f;
+  }
+};
+}  // namespace
+
+bool InViewCone(const FVector2D& P, const FPlanSegment& S) { return FViewCone(S).Holds(P); }
 
 std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, const FSurroundingsCatalogue& Catalogue,
                                         const FPlanRect& Footprint, const FPlanRect& ClearArea, const std::vector<FPlanSegment>& ViewLines,
@@ -126,6 +141,37 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
     SunLine = FPlanSegment{C, C + U * K};
   }
 
+  // The valid obstacles by the cells of a coarse grid they touch, so a candidate looks only at
+  // those near it; an obstacle over very many cells is looked at by every candidate instead.
+  struct FObstacleGrid {
+    double Cell = 2000.0;
+    std::unordered_map<FCellKey, std::vector<const FPlanRect*>, FCellHash> Cells;
+    std::vector<const FPlanRect*> Large;
+    bool Blocks(double X, double Y) const {
+      for (const FPlanRect* R : Large)
+        if (StrictlyInside(*R, X, Y)) return true;
+      if (Cells.empty()) return false;
+      const auto It = Cells.find({static_cast<int64_t>(std::floor(X / Cell)), static_cast<int64_t>(std::floor(Y / Cell))});
+      if (It == Cells.end()) return false;
+      for (const FPlanRect* R : It->second)
+        if (StrictlyInside(*R, X, Y)) return true;
+      return false;
+    }
+  } ObstacleGrid;
+  for (const FPlantObstacle& O : Obstacles) {
+    if (!O.Rect.bValid) continue;
+    const double C = ObstacleGrid.Cell;
+    const double X0 = std::floor(O.Rect.MinX / C), X1 = std::floor(O.Rect.MaxX / C), Y0 = std::floor(O.Rect.MinY / C), Y1 = std::floor(O.Rect.MaxY / C);
+    if (!((X1 - X0 + 1) * (Y1 - Y0 + 1) <= 4096)) {  // also when not finite
+      ObstacleGrid.Large.push_back(&O.Rect);
+      continue;
+    }
+    for (int64_t Gx = static_cast<int64_t>(X0); Gx <= static_cast<int64_t>(X1); ++Gx)
+      for (int64_t Gy = static_cast<int64_t>(Y0); Gy <= static_cast<int64_t>(Y1); ++Gy) ObstacleGrid.Cells[{Gx, Gy}].push_back(&O.Rect);
+  }
+  std::vector<FViewCone> Cones(ViewLines.begin(), ViewLines.end());
+  std::optional<FViewCone> SunCone;
+  if (SunLine) SunCone.emplace(*SunLine);
   std::vector<FSpaced> Spaced;
   std::unordered_map<FCellKey, std::vector<size_t>, FCellHash> SpacingGrid;
   const size_t MaxPlants = static_cast<size_t>(std::max(Catalogue.MaxPlants, 0));
@@ -192,13 +238,13 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
         const float D = std::sqrt(Dx * Dx + Dy * Dy);
         if (D < Inner || D > Outer) continue;
         if (StrictlyInside(R, X, Y) || StrictlyInside(Footprint, X, Y)) continue;
-        if (std::any_of(Obstacles.begin(), Obstacles.end(), [&](const FPlantObstacle& O) { return StrictlyInside(O.Rect, X, Y); })) continue;
         const FVector2D Point(X, Y);
         if (Layer.bBlocksView) {
           if (D < ViewClearance) continue;
-          if (std::any_of(ViewLines.begin(), ViewLines.end(), [&](const FPlanSegment& S) { return InViewCone(Point, S); })) continue;
+          if (std::any_of(Cones.begin(), Cones.end(), [&](const FViewCone& C) { return C.Holds(Point); })) continue;
         }
-        if (Layer.bBlocksSun && SunLine && InViewCone(Point, *SunLine)) continue;
+        if (Layer.bBlocksSun && SunCone && SunCone->Holds(Point)) continue;
+        if (ObstacleGrid.Blocks(X, Y)) continue;
 
         float V = PlantHashFraction(PlantHash(Seed, Base + 3, Cx, Cy)) * TotalWeight;
         const FKind* Chosen = &Kinds.back();

@@ -18,6 +18,14 @@ struct FPlantObstacle {
   bool bWidensClearArea = false;  // the clear area grows to hold it (a shown room)
 };
 
+// A plant a building file marks: its kind, a shape number (any value, taken modulo the kind's
+// shape count when placed) and its world transform.
+struct FPlantMarker {
+  std::string Kind;
+  int32_t Shape = 0;
+  FTransform Transform;
+};
+
 struct FPlanSegment {
   FVector2D Start, End;
 };

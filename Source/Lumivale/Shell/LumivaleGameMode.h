@@ -29,6 +29,8 @@
 #include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
+#include "Scene/LumivaleSunSky.h"
+#include "Scene/LumivaleSurroundingsCatalogue.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleRest.h"
 #include "World/GameModeBase.h"
@@ -36,6 +38,7 @@
 class ALumivalePerson;
 class ALumivaleRoom;
 class ALumivaleScene;
+class ALumivaleSurroundings;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;

@@ -1,0 +1,75 @@
+// The surroundings' game-thread work: one plant scatter of 6 layers of about 50,000 cells each
+// with 30 view lines, 200 obstacles and the limit of 4000 plants (goal: under 20 ms on one
+// core), and one clamp of the sun's hour (goal: under 1 ms).
+// Run: build/bin/benchmarks/surroundings
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "Scene/LumivalePlantScatter.h"
+#include "Scene/LumivaleSunSky.h"
+
+namespace {
+
+FPlanRect Rect(double X0, double Y0, double X1, double Y1) { return {X0, Y0, X1, Y1, true, 0}; }
+
+void BM_ScatterPlants(benchmark::State& State) {
+  FSurroundingsCatalogue Catalogue;
+  for (const char* Kind : {"oak", "birch", "pine", "shrub", "grass", "flowers"})
+    Catalogue.PlantKinds[Kind] = {{std::string(Kind) + ".glb#A", std::string(Kind) + ".glb#B"}, 20000};
+  Catalogue.MaxPlants = 4000;
+  FSurroundingsSettings Settings;
+  Settings.Seed = 42;
+  const char* Kinds[6] = {"oak", "birch", "pine", "shrub", "grass", "flowers"};
+  for (int I = 0; I < 6; ++I) {
+    FSurroundingsLayer L;
+    L.Plants = {{Kinds[I], 1}, {Kinds[(I + 1) % 6], 1}};
+    L.BandFrom = 0.2f;
+    L.BandTo = 40;  // far enough that the grid is rescaled to about 50,000 cells
+    L.Density = 0.5f;
+    L.Most = 1000;
+    L.SizeJitter = 0.2f;
+    L.bBlocksView = I < 4;
+    L.bBlocksSun = I == 3;
+    Settings.Layers.push_back(L);
+  }
+  const FPlanRect Footprint = Rect(-600, -400, 600, 400);
+  std::vector<FPlanSegment> Views;
+  for (int I = 0; I < 30; ++I) {
+    const double A = I * 2 * 3.14159265 / 30;
+    Views.push_back({{std::cos(A) * 5000, std::sin(A) * 5000}, {0, 0}});
+  }
+  std::vector<FPlantObstacle> Obstacles;
+  for (int I = 0; I < 200; ++I) {
+    const double X = (I % 20 - 10) * 2000.0, Y = (I / 20 - 5) * 2000.0;
+    Obstacles.push_back({Rect(X, Y, X + 300, Y + 300), false});
+  }
+  auto Size = [](const std::string& Kind) { return Kind == "grass" || Kind == "flowers" ? 40.0f : Kind == "shrub" ? 150.0f : 700.0f; };
+  size_t Plants = 0;
+  for (auto _ : State) {
+    const auto Result = ScatterPlants(Settings, Catalogue, Footprint, Footprint, Views, {0.4, -0.7}, Size, Obstacles);
+    Plants = Result.size();
+    benchmark::DoNotOptimize(Result.data());
+  }
+  State.counters["plants"] = static_cast<double>(Plants);
+}
+BENCHMARK(BM_ScatterPlants)->Unit(benchmark::kMillisecond);
+
+void BM_ClampSunHour(benchmark::State& State) {
+  FSunSettings Berlin;
+  Berlin.Latitude = 52.52;
+  Berlin.Longitude = 13.405;
+  Berlin.UtcOffsets = {{0, 120}};
+  const int64_t Day = ParseIso8601("2026-06-21").value();
+  double Hour = 0;
+  for (auto _ : State) {
+    Hour = ClampSunHour(Berlin, Day, 3.0, false);
+    benchmark::DoNotOptimize(Hour);
+  }
+  State.counters["hour"] = Hour;
+}
+BENCHMARK(BM_ClampSunHour)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

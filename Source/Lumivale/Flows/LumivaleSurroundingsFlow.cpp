@@ -1,0 +1,134 @@
+// The surroundings in the flows: the model's sun and weather, the ground under the model, and
+// placing the ground, pad and plants from the effective settings (the model's, with the panel's
+// choices laid over them). Game thread only.
+#include "Shell/LumivaleGameMode.h"
+
+#include <chrono>
+
+#include "Scene/LumivaleRoom.h"
+#include "Scene/LumivaleScene.h"
+#include "Scene/LumivaleSurroundings.h"
+#include "Viewing/LumivalePerson.h"
+#include "Viewing/LumivaleSettings.h"
+#include "World/World.h"
+
+namespace {
+int64_t UtcNowTicks() {
+  using namespace std::chrono;
+  // Ticks from 0001-01-01: 719162 days to 1970-01-01.
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10 + 719162LL * LumivaleTicks::PerDay;
+}
+}  // namespace
+
+void ALumivaleGameMode::SpawnSurroundings(UWorld& World) {
+  if (ALumivaleSurroundings* Spawned = World.SpawnActor<ALumivaleSurroundings>()) {
+    Surroundings = Spawned;
+    Spawned->PlaceGround({0, 0}, 0, static_cast<float>(FLumivaleSettings::GetWalkSettings().EyeHeightMm * 0.1));
+  }
+}
+
+void ALumivaleGameMode::ApplySceneSun(std::optional<int64_t> Date, std::optional<double> Hour) {
+  const ALumivaleScene* Live = Scene.Get();
+  if (!Live) return;
+  ALumivaleSurroundings* Outdoors = Surroundings.Get();
+  if (Outdoors) Outdoors->ApplyWeather(Live->Description.Sky ? Live->Description.Sky->Weather : ESkyWeather::None);
+  bHasSun = Live->Description.Sun.has_value();
+  SunSettings = Live->Description.Sun.value_or(FSunSettings());
+  if (bHasSun) {
+    SunDate = Date ? *Date : LocalDate(SunSettings, UtcNowTicks());
+    SunHour = Hour ? *Hour : SunSettings.Hour;
+    SetSunHour(Hour.has_value());
+  } else if (Outdoors) {
+    Outdoors->SetDefaultSun();
+  }
+}
+
+void ALumivaleGameMode::SetSunHour(bool bFree) {
+  if (!bHasSun) return;
+  SunHour = ClampSunHour(SunSettings, SunDate, SunHour, bFree);
+  if (ALumivaleSurroundings* Outdoors = Surroundings.Get()) Outdoors->SetSunDirection(CurrentSunDirection());
+}
+
+FVector ALumivaleGameMode::CurrentSunDirection() const {
+  return bHasSun ? SunDirection(SunSettings, LocalToUtc(SunSettings, SunDate, SunHour)) : FVector::Zero();
+}
+
+std::optional<FSurroundingsSettings> ALumivaleGameMode::GetModelSurroundingsSettings() const {
+  const ALumivaleScene* Live = Scene.Get();
+  if (!Live) return std::nullopt;
+  const ALumivaleRoom* TheRoom = Room.Get();
+  return ChooseSurroundingsSettings(Live->Description.Surroundings, TheRoom && TheRoom->HasRoom(), GetCatalogue());
+}
+
+std::optional<FSurroundingsSettings> ALumivaleGameMode::GetSurroundingsSettings() const {
+  if (!Scene.Get()) return std::nullopt;
+  FSurroundingsOverrides Overrides;
+  Overrides.Look = LookOverride;
+  Overrides.Ground = GroundOverride;
+  Overrides.Pad = PadOverride;
+  Overrides.DensityFactor = PlantDensityFactor;
+  Overrides.ReachFactor = ReachFactor;
+  Overrides.bRoom = RoomChoice;
+  Overrides.bBuilding = BuildingChoice;
+  return ApplySurroundingsOverrides(GetModelSurroundingsSettings(), Overrides, GetCatalogue());
+}
+
+void ALumivaleGameMode::ApplyGround(const FVector& Centre, const FVector& HalfSize) {
+  ALumivaleSurroundings* Outdoors = Surroundings.Get();
+  if (!Outdoors || !Scene.Get()) return;
+  const FPlanRect Footprint{Centre.X - HalfSize.X, Centre.Y - HalfSize.Y, Centre.X + HalfSize.X, Centre.Y + HalfSize.Y, true, 0};
+  const std::optional<FSurroundingsSettings> Settings = GetSurroundingsSettings();
+  // No neighbouring building is placed in this build, so the pad is the settings' own.
+  Outdoors->PlacePad(Settings ? Settings->Pad : std::nullopt, Footprint);
+}
+
+void ALumivaleGameMode::PlaceSurroundings() {
+  ALumivaleSurroundings* Outdoors = Surroundings.Get();
+  const ALumivaleScene* Live = Scene.Get();
+  if (!Outdoors || !Live) return;
+  const std::optional<FSurroundingsSettings> Settings = GetSurroundingsSettings();
+  FVector Centre, HalfSize;
+  if (!Settings || !Live->PlacedBounds(Centre, HalfSize)) {
+    Outdoors->ApplyGroundAndPlants(std::nullopt, FPlanRect(), {}, {});
+    return;
+  }
+  const FPlanRect Plot{Centre.X - HalfSize.X, Centre.Y - HalfSize.Y, Centre.X + HalfSize.X, Centre.Y + HalfSize.Y, true, 0};
+  std::vector<FPlanSegment> ViewLines;
+  const FVector2D Middle(Centre.X, Centre.Y);
+  if (StartPlace) ViewLines.push_back({*StartPlace, Middle});
+  for (const FLumivaleShot& Shot : Live->Description.Shots) ViewLines.push_back({{Shot.Position.X, Shot.Position.Y}, Middle});
+  std::vector<FPlantObstacle> Obstacles;
+  for (const FBox2D& Excluded : Live->ExcludedPartRects())
+    if (Excluded.bIsValid) Obstacles.push_back({{Excluded.Min.X, Excluded.Min.Y, Excluded.Max.X, Excluded.Max.Y, true, 0}, false});
+  Outdoors->SetObstacles(std::move(Obstacles));
+  Outdoors->ApplyGroundAndPlants(Settings, Plot, ViewLines, {PlacedSunDirection.X, PlacedSunDirection.Y});
+}
+
+void ALumivaleGameMode::ApplySurroundingsChoices() {
+  if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(SurroundingsApplyTimer);
+  ALumivaleSurroundings* Outdoors = Surroundings.Get();
+  const ALumivaleScene* Live = Scene.Get();
+  FVector Centre, HalfSize;
+  if (!Outdoors || !Live || !Live->PlacedBounds(Centre, HalfSize)) return;
+  Outdoors->SetSlabRect(Live->GroundSlabRect());
+  ApplyPersonBounds();
+  ApplyGround(Centre, HalfSize);
+  if (ALumivalePerson* Person = GetPerson(this)) Person->FallbackFloor = Outdoors->GetGroundLevel();
+  PlaceSurroundings();
+}
+
+float ALumivaleGameMode::FallbackFloor() const {
+  const ALumivaleSurroundings* Outdoors = Surroundings.Get();
+  return Outdoors ? Outdoors->GetGroundLevel() : 0.0f;
+}
+
+void ALumivaleGameMode::ScheduleSurroundingsApply() {
+  UWorld* World = GetWorld();
+  if (!World) return;
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  World->GetTimerManager().SetTimer(SurroundingsApplyTimer, this, [Weak] {
+    if (auto* Mode = Weak.Get()) Mode->ApplySurroundingsChoices();
+  }, 0.3, false);
+}
+
+ALumivaleSurroundings* ALumivaleGameMode::GetSurroundings() const { return Surroundings.Get(); }
