@@ -79,6 +79,8 @@ class FSceneViewport {
   // at the given size without the interface.
   void RequestScreenshot(bool bShowUI);
   void RequestHighResScreenshot(int32_t Width, int32_t Height);
+  // A screenshot of either kind waits for the next frame.
+  bool IsScreenshotRequested() const { return bScreenshotRequested || (HighResRequest.X > 0 && HighResRequest.Y > 0); }
   TMulticastDelegate<int32_t, int32_t, const std::vector<FColor>&> OnScreenshotCaptured;
 
   // After every frame, with the scene picture still bound to this frame.

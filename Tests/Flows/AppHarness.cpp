@@ -88,7 +88,7 @@ void FAppHarness::Start() {
   }
   Loop->SetDrawHook([this](float DeltaSeconds) {
     FSlateApplication::Get().Tick(DeltaSeconds);
-    if (View) View->Draw(DeltaSeconds);
+    if (View && (bDrawWorldEachFrame || View->IsScreenshotRequested())) View->Draw(DeltaSeconds);
   });
   UGameUserSettings::Get().LoadSettings();
   UGameUserSettings::Get().ApplyNonResolutionSettings();
@@ -195,6 +195,10 @@ void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
   Frame(static_cast<float>(FSlateApplication::DoubleClickSeconds) + 0.05f);
   const FGeometry& Geometry = Widget->GetCachedGeometry();
   const FVector2D Centre = Geometry.AbsolutePosition + Geometry.GetAbsoluteSize() * 0.5;
+  // A click outside the window reaches nothing, so a test would go on as if it had.
+  const FVector2D Window = FSlateApplication::Get().GetWindowSize();
+  ASSERT_TRUE(Centre.X >= 0 && Centre.Y >= 0 && Centre.X < Window.X && Centre.Y < Window.Y)
+      << "the widget's centre " << Centre.X << "," << Centre.Y << " lies outside the " << Window.X << "x" << Window.Y << " window";
   FInputEvent Move;
   Move.Kind = EInputEventKind::MouseMove;
   Move.X = Centre.X;

@@ -24,9 +24,14 @@ namespace {
 constexpr int32_t PKey = 'p';
 constexpr int32_t RKey = 'r';
 
-// Signed out, Tile is the key of a demo's word (the string tables are read at the start).
-void ToOpenModel(FAppHarness& App, bool bSignedIn, const std::string& Tile) {
-  App.UseHeadlessView(800, 450);
+// Signed out, Tile is the key of a demo's word (the string tables are read at the start). The
+// window is wide enough for every tile of the list to be on screen. A video is made of the frames
+// drawn, so recording journeys draw the world every frame. Journeys that draw pick the lamp, which
+// stands on the plain ground (the quickest scene for a software renderer), or the cabin, the demo
+// with the fewest plants near the eye.
+void ToOpenModel(FAppHarness& App, bool bSignedIn, const std::string& Tile, bool bDrawWorldEachFrame = false) {
+  App.UseHeadlessView(1280, 720);
+  if (bDrawWorldEachFrame) App.DrawWorldEachFrame();
   App.ToModelList(bSignedIn);
   App.OpenFromList(bSignedIn ? Tile : LocalText(Tile));
   if (App.Mode().IsKeysPanelOpen()) App.Mode().ToggleKeysPanel();
@@ -72,7 +77,7 @@ double ShareNear(const FDecodedImage& Image, int X0, int Y0, int X1, int Y1, con
 TEST(CaptureJourney, APictureWithTheLogoIsSharedByALinkOnTheClipboard) {
   FAppHarness App;
   App.Platform().SetExportsCarryLogo(true);
-  ToOpenModel(App, true, "Garden chair");
+  ToOpenModel(App, true, "Reading lamp");
   ASSERT_TRUE(App.Until([&] { return !App.Platform().RequestsTo("GET", "/api/organizations/42/logo").empty(); }));
   App.Advance(0.5);  // the logo's answer arrives and is decoded
 
@@ -140,7 +145,7 @@ TEST(CaptureJourney, UploadProgressRoundsHalvesUpAndIgnoresAnEmptyTotal) {
 
 TEST(CaptureJourney, SigningOutDuringAnUploadLeavesTheLateAnswersUnheard) {
   FAppHarness App;
-  ToOpenModel(App, true, "Garden chair");
+  ToOpenModel(App, true, "Reading lamp");
   App.PressKey(PKey);
   ASSERT_TRUE(App.Until([&] { return CardUp(App); }, 60));
   App.Platform().HoldRequests("/api/drive/uploads/");
@@ -161,7 +166,7 @@ TEST(CaptureJourney, SigningOutDuringAnUploadLeavesTheLateAnswersUnheard) {
 
 TEST(CaptureJourney, RecordingShowsItsTimeAndGivesAFullHdVideo) {
   FAppHarness App;
-  ToOpenModel(App, true, "Garden chair");
+  ToOpenModel(App, true, "Reading lamp", true);
   App.PressKey(RKey);
   ASSERT_TRUE(App.Mode().IsRecording());
   // The pill counts whole seconds; a slow frame may skip one, so any count past the start does.
@@ -188,7 +193,7 @@ TEST(CaptureJourney, RecordingShowsItsTimeAndGivesAFullHdVideo) {
 
 TEST(CaptureJourney, SignedOutTheShareButtonStaysDisabled) {
   FAppHarness App;
-  ToOpenModel(App, false, "demoPavilion");
+  ToOpenModel(App, false, "demoCabin");
   App.PressKey(PKey);
   ASSERT_TRUE(App.Until([&] { return CardUp(App); }, 60)) << App.ShownTexts();
   EXPECT_TRUE(App.IsShown(LocalText("captureNotSignedIn")));
@@ -223,11 +228,12 @@ TEST(CaptureJourney, TheShotsPanelMovesThePersonAndTheTourStaysAtTheLastShot) {
   EXPECT_TRUE(App.IsShown(LocalText("barStop")));
   const std::vector<FLumivaleShot> Way = App.Mode().GetTourWay();
   ASSERT_EQ(Way.size(), 4u);
-  // Each stop is reached and held before the next: sample the eye while the tour runs.
+  // Each stop is reached and held for two seconds before the next: sample the eye while the tour
+  // runs, twenty times a second.
   std::vector<size_t> Visited;
   bool bLeftStart = false;
-  for (int Frame = 0; Frame < 60 * 40 && App.Mode().IsTourRunning(); ++Frame) {
-    App.Frame();
+  for (int Frame = 0; Frame < 20 * 40 && App.Mode().IsTourRunning(); ++Frame) {
+    App.Frame(0.05f);
     bLeftStart = bLeftStart || (Person->GetEyeLocation() - Shots[2].Position).Size() > 1.0;
     for (size_t i = 0; i < Way.size() && bLeftStart; ++i)
       if ((Person->GetEyeLocation() - Way[i].Position).Size() < 1.0 && (Visited.empty() || Visited.back() != i))
