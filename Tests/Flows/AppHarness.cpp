@@ -145,11 +145,11 @@ ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformC
 
 void FAppHarness::Frame(float DeltaSeconds) { Loop->Tick(DeltaSeconds); }
 
-bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds) {
+bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds, float DeltaSeconds) {
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
   while (!Condition()) {
     if (std::chrono::steady_clock::now() > Deadline) return false;
-    Frame();
+    Frame(DeltaSeconds);
     // Answers come from the HTTP and parse threads; give them the processor between frames.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

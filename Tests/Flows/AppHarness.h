@@ -58,8 +58,9 @@ class FAppHarness {
   // One frame of the loop with a fixed delta.
   void Frame(float DeltaSeconds = 1.0f / 60.0f);
   // Frames until the condition holds; false after that much wall time. Platform answers and
-  // parses come from real threads, so waiting is by the wall clock, checked every frame.
-  bool Until(const std::function<bool()>& Condition, double TimeoutSeconds = 15.0);
+  // parses come from real threads, so waiting is by the wall clock, checked every frame. Frames
+  // that draw the world are slow in software, so those journeys pass game time in longer frames.
+  bool Until(const std::function<bool()>& Condition, double TimeoutSeconds = 15.0, float DeltaSeconds = 1.0f / 60.0f);
   // Frames whose deltas add up to the seconds, for the application's timers.
   void Advance(double Seconds);
 

@@ -9,7 +9,10 @@
 #include "AppHarness.h"
 #include "Image/ImageDecoder.h"
 #include "Platform/LumivalePlatform.h"
+#include "Character/PlayerControlComponent.h"
 #include "Render/SceneCapture.h"
+#include "Scene/LumivaleRoom.h"
+#include "Scene/LumivaleScene.h"
 #include "Screens/LumivaleCaptureCard.h"
 #include "Screens/LumivaleShotsPanel.h"
 #include "Shell/LumivaleGameMode.h"
@@ -18,6 +21,8 @@
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivaleCaptureFilePath.h"
 #include "Viewing/LumivalePerson.h"
+#include "World/Controller.h"
+#include "World/World.h"
 
 namespace {
 
@@ -169,7 +174,9 @@ TEST(CaptureJourney, RecordingShowsItsTimeAndGivesAFullHdVideo) {
   ToOpenModel(App, true, "Reading lamp", true);
   App.PressKey(RKey);
   ASSERT_TRUE(App.Mode().IsRecording());
-  // The pill counts whole seconds; a slow frame may skip one, so any count past the start does.
+  // The pill counts whole seconds of the clock and is refreshed on the game's timer; a slow frame
+  // may skip a second, so any count past the start does. Quarter-second frames keep the drawing
+  // of the frames from holding the game's time back.
   std::string Pill;
   const auto PillCounts = [&] {
     for (int Second = 1; Second < 60; ++Second) {
@@ -179,7 +186,7 @@ TEST(CaptureJourney, RecordingShowsItsTimeAndGivesAFullHdVideo) {
     }
     return !Pill.empty();
   };
-  ASSERT_TRUE(App.Until(PillCounts, 20)) << App.ShownTexts();
+  ASSERT_TRUE(App.Until(PillCounts, 60, 0.25f)) << App.ShownTexts();
   App.PressKey(RKey);
   EXPECT_FALSE(App.Mode().IsRecording());
   EXPECT_FALSE(App.IsShown(Pill));
@@ -244,6 +251,108 @@ TEST(CaptureJourney, TheShotsPanelMovesThePersonAndTheTourStaysAtTheLastShot) {
   EXPECT_LT((Person->GetEyeLocation() - Way.back().Position).Size(), 1.0);
   App.Frame();
   EXPECT_TRUE(App.IsShown(LocalText("shotsPlay")));
+}
+
+// The sample organisation's sofa stands in its studio room (inner plan x -200..200, y -150..150,
+// ceiling at 260 cm, the front wall at x -220..-200); its drive id is 102.
+const std::string RoomModel = "Lounge sofa \xE2\x80\x93 linen";
+
+TEST(CaptureJourney, ARoomsShotsStandInsideWithTheScenesFstopAndTheAboveViewLooksDown) {
+  FAppHarness App;
+  App.Platform().SetSceneExtra("102", "korvix_camera", R"({"scene": {"fov": 40, "fstop": 5.6}})");
+  ToOpenModel(App, true, RoomModel);
+  const ALumivaleRoom* Room = App.Mode().GetRoom();
+  ASSERT_TRUE(Room && Room->HasRoom());
+  const std::vector<FLumivaleShot> Shots = App.Mode().GetShots(false);
+  ASSERT_EQ(Shots.size(), 4u);
+  const char* Keys[] = {"shotCorner", "shotFront", "shotSide", "shotAbove"};
+  for (size_t i = 0; i < Shots.size(); ++i) {
+    EXPECT_EQ(Shots[i].Name, LocalText(Keys[i]));
+    // The room's views keep their own angle and take the scene's f-stop.
+    EXPECT_EQ(Shots[i].Look, (FCameraSettings{std::nullopt, 5.6f})) << Keys[i];
+    EXPECT_EQ(IsInsideRoom(Room->GetRoomBox(), Shots[i].Position), i < 3) << Keys[i];
+  }
+  EXPECT_GT(Shots[3].Position.Z, Room->GetRoomBox().Ceiling);
+  EXPECT_LT(Shots[3].Rotation.Pitch, -80);
+
+  // The panel shows them and moves the person into the room's front view.
+  App.Mode().ToggleShotsPanel();
+  App.Frame();
+  ASSERT_EQ(App.Mode().GetShotPictures().size(), 4u);
+  App.ClickText(Shots[1].Name);
+  App.Advance(3.5);
+  EXPECT_LT((GetPerson(&App.Mode())->GetEyeLocation() - Shots[1].Position).Size(), 1.0);
+}
+
+TEST(CaptureJourney, AMixedTourCirclesAtItsOutsideShotAndJumpsThroughTheWallInBlack) {
+  FAppHarness App;
+  // Maker points: y up, millimetres; world x is -z, world y is x. In world centimetres: the window
+  // seat (-150, -100, 160) and the sofa side (0, 100, 160) lie inside, the garden (-550, 0, 170)
+  // and the street (-550, 400, 170) outside the front wall; all look at the sofa.
+  App.Platform().SetSceneExtra("102", "korvix_shots", R"([
+      {"name": "Window seat", "position": [-1000, 1600, 1500], "target": [0, 400, -1500], "inside": true},
+      {"name": "Garden", "position": [0, 1700, 5500], "target": [0, 400, -1500]},
+      {"name": "By the sofa", "position": [1000, 1600, 0], "target": [0, 400, -1500], "inside": true},
+      {"name": "Street", "position": [4000, 1700, 5500], "target": [0, 400, -1500]}])");
+  App.ToModelList();
+  App.OpenFromList(RoomModel);
+  if (App.Mode().IsKeysPanelOpen()) App.Mode().ToggleKeysPanel();
+  const ALumivaleRoom* Room = App.Mode().GetRoom();
+  ASSERT_TRUE(Room && Room->HasRoom());
+  FVector Centre, HalfSize;
+  ASSERT_TRUE(App.Mode().GetScene()->PlacedBounds(Centre, HalfSize));
+
+  App.Mode().PlayShots(false);
+  ASSERT_TRUE(App.Mode().IsTourRunning());
+  // The first outside shot, then every inside one.
+  std::vector<std::string> Names;
+  for (const FLumivaleShot& Shot : App.Mode().GetTourWay()) Names.push_back(Shot.Name);
+  ASSERT_EQ(Names, (std::vector<std::string>{"Garden", "Window seat", "By the sofa"}));
+  const FVector Garden = App.Mode().GetTourWay()[0].Position, Seat = App.Mode().GetTourWay()[1].Position,
+                Sofa = App.Mode().GetTourWay()[2].Position;
+
+  const FPlayerCameraManager& Camera = UPlayerControlComponent::Get(App.Mode().GetWorld()->GetFirstPlayerController())->PlayerCameraManager;
+  const ALumivalePerson* Person = GetPerson(&App.Mode());
+  const auto Near = [](const FVector& A, const FVector& B) { return (A - B).Size() < 1.0; };
+  // Phases: to the garden, there (circling), to the window seat, to the sofa side.
+  int Phase = 0;
+  bool bFarSide = false, bBlackBeforeSeat = false, bBlackToSofa = false, bFlewToSofa = false;
+  FVector FirstOutside, FirstInsideAfterGarden;
+  bool bOutsideSeen = false, bInsideSeen = false;
+  for (int Frame = 0; Frame < 20 * 60 && App.Mode().IsTourRunning(); ++Frame) {
+    App.Frame(0.05f);
+    const FVector Eye = Person->GetEyeLocation();
+    const bool bInside = IsInsideRoom(Room->GetRoomBox(), Eye);
+    if (Phase == 0) {
+      if (!bInside && !bOutsideSeen) bOutsideSeen = true, FirstOutside = Eye;
+      if (Near(Eye, Garden)) Phase = 1;
+    } else if (Phase == 1) {
+      const FVector2D Out(Eye.X - Centre.X, Eye.Y - Centre.Y), Start(Garden.X - Centre.X, Garden.Y - Centre.Y);
+      bFarSide = bFarSide || Out.X * Start.X + Out.Y * Start.Y < 0;
+      bBlackBeforeSeat = bBlackBeforeSeat || Camera.GetFadeAmount() > 0.99f;
+      if (bInside && !bInsideSeen) bInsideSeen = true, FirstInsideAfterGarden = Eye;
+      if (Near(Eye, Seat)) Phase = 2;
+    } else if (Phase == 2) {
+      // The fade back in after the jump runs while the eye waits at the seat.
+      const bool bInFlight = (Eye - Seat).Size() > 10 && (Eye - Sofa).Size() > 10;
+      bFlewToSofa = bFlewToSofa || bInFlight;
+      bBlackToSofa = bBlackToSofa || (bInFlight && Camera.GetFadeAmount() > 0.01f);
+      if (Near(Eye, Sofa)) Phase = 3;
+    }
+  }
+  EXPECT_EQ(Phase, 3);
+  EXPECT_FALSE(App.Mode().IsTourRunning());
+  // Out of the room and back in, the walls block the way: the eye appears at the shot itself.
+  ASSERT_TRUE(bOutsideSeen);
+  EXPECT_TRUE(Near(FirstOutside, Garden)) << FirstOutside.X << "," << FirstOutside.Y << "," << FirstOutside.Z;
+  EXPECT_TRUE(bFarSide) << "no circle around the model at the outside shot";
+  EXPECT_TRUE(bBlackBeforeSeat);
+  ASSERT_TRUE(bInsideSeen);
+  EXPECT_TRUE(Near(FirstInsideAfterGarden, Seat));
+  // Inside the room the way is free: a flight, without black.
+  EXPECT_TRUE(bFlewToSofa);
+  EXPECT_FALSE(bBlackToSofa);
+  EXPECT_TRUE(Near(Person->GetEyeLocation(), Sofa));
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ struct FTestPlatform::FImpl {
   int NextUploadNumber = 1;
   std::set<int64_t> ReadPermissions;
   std::atomic<bool> bExportsCarryLogo{false};
+  std::map<std::string, json> SceneExtras;  // by model key, under Mutex
   FTestEventStreams Streams;
   std::set<std::string> GoneLinks;
   int UnchangedStatus = 304;
@@ -357,6 +358,14 @@ std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const
   json Extras = Shape.SceneExtrasJson.empty() ? json::object() : json::parse(Shape.SceneExtrasJson, nullptr, false);
   if (!Extras.is_object()) Extras = json::object();
   Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
+  const std::string Key = Source.value("kind", "") == "scene" && Source.contains("resourceId") && Source["resourceId"].is_number()
+                              ? std::to_string(Source["resourceId"].get<int64_t>())
+                              : Source.value("pluginId", "");
+  {
+    std::lock_guard Lock(Mutex);
+    if (const auto It = SceneExtras.find(Key); It != SceneExtras.end())
+      for (const auto& [Name, Value] : It->second.items()) Extras[Name] = Value;
+  }
   if (bExportsCarryLogo.load())
     Extras["korvix_picture_logo"] = {
         {"logo_url", BaseUrl + "/api/organizations/42/logo"},
@@ -852,6 +861,11 @@ void FTestPlatform::AddFault(FTestFault Fault) {
 }
 
 void FTestPlatform::SetExportsCarryLogo(bool bCarry) { Impl->bExportsCarryLogo.store(bCarry); }
+
+void FTestPlatform::SetSceneExtra(const std::string& Key, const std::string& Name, const std::string& JsonText) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->SceneExtras[Key][Name] = json::parse(JsonText, nullptr, false);
+}
 
 std::vector<FTestDriveItem> FTestPlatform::GetDriveItems() const {
   std::lock_guard Lock(Impl->Mutex);

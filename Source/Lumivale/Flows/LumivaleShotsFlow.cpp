@@ -9,6 +9,7 @@
 #include "Physics/PhysicsScene.h"
 #include "Render/SceneCapture.h"
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleShot.h"
 #include "Scene/PostProcessVolume.h"
@@ -59,6 +60,13 @@ std::vector<FLumivaleShot> ALumivaleGameMode::GetShots(bool bFor169) const {
   if (bFor169) {
     if (Aspect > FLumivaleLens::Aspect169) Half = std::atan(std::tan(Half) * FLumivaleLens::Aspect169 / Aspect);
     Aspect = FLumivaleLens::Aspect169;
+  }
+  FVector Centre, HalfSize;
+  if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom() && Live && Live->PlacedBounds(Centre, HalfSize)) {
+    std::vector<FLumivaleShot> Shots = MakeRoomShots(TheRoom->GetRoomBox(), FBox(Centre - HalfSize, Centre + HalfSize), Half, Aspect);
+    // The room's views keep their own angle; only the scene's f-stop carries over.
+    for (FLumivaleShot& Shot : Shots) Shot.Look = WithoutFieldOfView(Lens);
+    return Shots;
   }
   return MakeDefaultShots(ModelCentre, ModelRadius, Half, Aspect, Lens);
 }
@@ -129,8 +137,9 @@ void ALumivaleGameMode::CaptureShot(size_t Index) {
   Component.TextureTarget = ShotPictures[Index];
   Component.FOVAngle = FLumivaleLens::HorizontalFov169(Shot.Look);
   ShotCamera->SetActorLocationAndRotation(Shot.Position, Shot.Rotation);
-  // No room is built around models here, so nothing is cut away from a shot's view.
   Component.HiddenComponents.clear();
+  if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom())
+    for (UPrimitiveComponent* Part : TheRoom->CutAwayPartsFrom(Shot.Position)) Component.HiddenComponents.emplace_back(Part);
   Component.CaptureScene();
   if (Index < ShotPictureTextures.size()) CopyIntoTexture(*ShotPictures[Index], *ShotPictureTextures[Index]);
 }
