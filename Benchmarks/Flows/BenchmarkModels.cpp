@@ -2,12 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "Gltf/TinyGltfInclude.h"
+#include "TestGltf.h"
 
 std::string GridGlb(int Side, const std::string& SceneExtrasJson) {
   std::vector<float> Positions;
@@ -20,27 +19,15 @@ std::string GridGlb(int Side, const std::string& SceneExtrasJson) {
       const uint32_t A = Y * Side + X, B = A + 1, C = A + Side, D = C + 1;
       Indices.insert(Indices.end(), {A, C, B, B, C, D});
     }
-  const size_t PositionBytes = Positions.size() * 4, IndexBytes = Indices.size() * 4;
+  FTestGltf Gltf;
+  const int Mesh = Gltf.AddMesh(Positions, Indices);
   const float Max = (Side - 1) * 0.01f;
-  const std::string Scene = SceneExtrasJson.empty() ? R"({"nodes":[0]})" : R"({"nodes":[0],"extras":)" + SceneExtrasJson + "}";
-  char Json[1024];
-  std::snprintf(Json, sizeof Json,
-                R"({"asset":{"version":"2.0"},"scene":0,"scenes":[%s],"nodes":[{"mesh":0}],)"
-                R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
-                R"("accessors":[{"bufferView":0,"componentType":5126,"count":%zu,"type":"VEC3","min":[0,0,0],"max":[%g,0,%g]},)"
-                R"({"bufferView":1,"componentType":5125,"count":%zu,"type":"SCALAR"}],)"
-                R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":%zu},{"buffer":0,"byteOffset":%zu,"byteLength":%zu}],)"
-                R"("buffers":[{"byteLength":%zu}]})",
-                Scene.c_str(), Positions.size() / 3, Max, Max, Indices.size(), PositionBytes, PositionBytes, IndexBytes,
-                PositionBytes + IndexBytes);
-  std::string JsonChunk = Json;
-  while (JsonChunk.size() % 4) JsonChunk += ' ';
-  const auto Le32 = [](size_t V) { return std::string{char(V & 0xFF), char((V >> 8) & 0xFF), char((V >> 16) & 0xFF), char((V >> 24) & 0xFF)}; };
-  std::string Bin(PositionBytes + IndexBytes, '\0');
-  std::memcpy(Bin.data(), Positions.data(), PositionBytes);
-  std::memcpy(Bin.data() + PositionBytes, Indices.data(), IndexBytes);
-  const size_t Total = 12 + 8 + JsonChunk.size() + 8 + Bin.size();
-  return "glTF" + Le32(2) + Le32(Total) + Le32(JsonChunk.size()) + "JSON" + JsonChunk + Le32(Bin.size()) + std::string("BIN\0", 4) + Bin;
+  Gltf.Doc["accessors"][0]["min"] = {0, 0, 0};
+  Gltf.Doc["accessors"][0]["max"] = {Max, 0, Max};
+  Gltf.AddNode({{"mesh", Mesh}});
+  if (!SceneExtrasJson.empty()) Gltf.Doc["scenes"][0]["extras"] = nlohmann::json::parse(SceneExtrasJson, nullptr, false);
+  const std::vector<uint8_t> Bytes = Gltf.Glb();
+  return {Bytes.begin(), Bytes.end()};
 }
 
 double CurlExportMs(const std::string& Url, const std::string& Token) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchmarkRun.h"
 #include "Loop/GameThreadTasks.h"
 #include "Platform/LumivalePlatform.h"
 #include "TestPlatform.h"
@@ -23,8 +24,7 @@ struct FBench {
   FTestPlatform Server;
   std::string Address;
   std::string Folder;
-  double ClientBestSeconds = 0;
-  double CurlBestSeconds = 0;
+  FRoundTimes ClientRounds, CurlRounds;
 
   FBench() {
     std::vector<uint8_t> Bytes(FileBytes);
@@ -41,10 +41,6 @@ struct FBench {
 FBench& Bench() {
   static FBench* Shared = new FBench;
   return *Shared;
-}
-
-void Keep(double& Best, double Seconds) {
-  if (Best == 0 || Seconds < Best) Best = Seconds;
 }
 
 void ClientDownload(benchmark::State& State) {
@@ -65,7 +61,7 @@ void ClientDownload(benchmark::State& State) {
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     if (!bOk || std::filesystem::file_size(File) != FileBytes) State.SkipWithError("the client's download failed");
     State.SetIterationTime(Seconds);
-    Keep(B.ClientBestSeconds, Seconds);
+    B.ClientRounds.Add(Seconds);
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * FileBytes));
 }
@@ -80,7 +76,7 @@ void CurlDownload(benchmark::State& State) {
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     if (Result != 0 || std::filesystem::file_size(File) != FileBytes) State.SkipWithError("curl failed");
     State.SetIterationTime(Seconds);
-    Keep(B.CurlBestSeconds, Seconds);
+    B.CurlRounds.Add(Seconds);
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * FileBytes));
 }
@@ -91,15 +87,11 @@ BENCHMARK(ClientDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const FBench& B = Bench();
-  if (B.ClientBestSeconds > 0 && B.CurlBestSeconds > 0) {
+  return RunBenchmarksThenSummarise(argc, argv, [] {
+    const FBench& B = Bench();
+    if (B.ClientRounds.IsEmpty() || B.CurlRounds.IsEmpty()) return;
     const double Mb = static_cast<double>(FileBytes) / (1 << 20);
     std::printf("200 MB on loopback, best of each: client %.0f MiB/s, curl %.0f MiB/s, ratio %.2f (goal: at least 0.80)\n",
-                Mb / B.ClientBestSeconds, Mb / B.CurlBestSeconds, B.CurlBestSeconds / B.ClientBestSeconds);
-  }
-  return 0;
+                Mb / B.ClientRounds.Best(), Mb / B.CurlRounds.Best(), B.CurlRounds.Best() / B.ClientRounds.Best());
+  });
 }

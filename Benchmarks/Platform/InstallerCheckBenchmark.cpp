@@ -4,7 +4,6 @@
 // and their ratio (the updater's check should take at most 1.2 of sha256sum's time).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchmarkRun.h"
 #include "../../Tests/Support/TestContent.h"
 #include "../../Tests/Support/TestHome.h"
 #include "Loop/GameThreadTasks.h"
@@ -34,7 +34,7 @@ struct FBench {
   TObjectPtr<ULumivalePlatform> Client = NewObject<ULumivalePlatform>(nullptr);
   FLumivaleAppStatus Offer;
   std::string Installer;
-  std::vector<double> CheckSeconds, SumSeconds;
+  FRoundTimes CheckRounds, SumRounds;
 
   FBench() {
     Content.WriteSigningKey(Signer.GetSigningKeyBase64());
@@ -58,12 +58,6 @@ struct FBench {
 FBench& Bench() {
   static FBench* Shared = new FBench;
   return *Shared;
-}
-
-double Median(std::vector<double> Values) {
-  if (Values.empty()) return 0;
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
 }
 
 // From the start of the check to the game thread hearing that the installer may run.
@@ -96,12 +90,12 @@ void CheckAgainstSha256sum(benchmark::State& State) {
     const double Check = CheckOnce(B);
     const double Sum = SumOnce(B);
     if (Check < 0 || Sum < 0) State.SkipWithError(Check < 0 ? "the check did not pass" : "sha256sum failed");
-    B.CheckSeconds.push_back(Check);
-    B.SumSeconds.push_back(Sum);
+    B.CheckRounds.Add(Check);
+    B.SumRounds.Add(Sum);
     State.SetIterationTime(Check);
   }
-  State.counters["sha256sum_ms"] = Median(B.SumSeconds) * 1000;
-  State.counters["ratio"] = Median(B.CheckSeconds) / Median(B.SumSeconds);
+  State.counters["sha256sum_ms"] = B.SumRounds.Median() * 1000;
+  State.counters["ratio"] = B.CheckRounds.Median() / B.SumRounds.Median();
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * InstallerBytes));
 }
 
@@ -110,14 +104,10 @@ BENCHMARK(CheckAgainstSha256sum)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const FBench& B = Bench();
-  if (!B.CheckSeconds.empty())
-    std::printf("200 MB installer, median of %zu: updater's check %.0f ms, sha256sum %.0f ms, ratio %.2f (goal: at most 1.20)\n",
-                B.CheckSeconds.size(), Median(B.CheckSeconds) * 1000, Median(B.SumSeconds) * 1000,
-                Median(B.CheckSeconds) / Median(B.SumSeconds));
-  return 0;
+  return RunBenchmarksThenSummarise(argc, argv, [] {
+    const FBench& B = Bench();
+    if (!B.CheckRounds.IsEmpty())
+      std::printf("200 MB installer, median of %zu: updater's check %.0f ms, sha256sum %.0f ms, ratio %.2f (goal: at most 1.20)\n",
+                  B.CheckRounds.Count(), B.CheckRounds.Median() * 1000, B.SumRounds.Median() * 1000, B.CheckRounds.Median() / B.SumRounds.Median());
+  });
 }

@@ -126,6 +126,7 @@ std::shared_ptr<UStaticMesh> UglTFRuntimeAsset::MakeStaticMesh(FglTFRuntimeMeshB
   Mesh->CollisionTraceFlag = Config.CollisionComplexity;
   Mesh->bAllowCPUAccess = Config.bAllowCPUAccess;
   if (!Mesh->SetRenderData(std::move(Build.Data))) return nullptr;
+  Mesh->SetCollisionMesh(std::move(Build.Collision));
   return Mesh;
 }
 

@@ -6,6 +6,7 @@
 #include "Gltf/glTFRuntimeAssetUserData.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
+#include "Physics/CollisionMesh.h"
 #include "Scene/LightComponent.h"
 
 namespace {
@@ -191,6 +192,9 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
       FglTFRuntimeMeshBuild Build;
       // A mesh that cannot be built arrives empty, and nothing is placed for it.
       if (!Parser->BuildStaticMeshData(Pending.MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
+      // The collision is made here too, from the same buffers, so that placing the part in the
+      // world's collision costs the game thread only an instance.
+      if (Config.bBuildComplexCollision && Build.Data) Build.Collision = FCollisionMesh::Build(Build.Data);
       if (Built) Built();
       FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build)]() mutable {
         if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishMesh(Pending, std::move(Build), Config);

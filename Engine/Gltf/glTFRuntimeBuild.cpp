@@ -122,6 +122,9 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   for (FVector3f& P : Data->Positions)
     if (!Finite(P)) P = {0, 0, 0};
   Data->Indices.Assign(AllTriangles);
+  // Room for one more vertex: the collision mesh shares this buffer, and Embree loads a vertex
+  // as 16 bytes.
+  Data->Positions.reserve(Data->Positions.size() + 1);
   Out.Data = std::move(Data);
   return true;
 }

@@ -21,6 +21,8 @@
 #include "Gltf/glTFRuntimeTypes.h"
 #include "Scene/StaticMeshData.h"
 
+class FCollisionMesh;
+
 struct FglTFRuntimeTextureRef {
   int32_t TextureIndex = -1;  // -1: none
   int32_t TexCoord = 0;
@@ -49,6 +51,8 @@ struct FglTFRuntimeMaterialDesc {
 // (-1: the default material) and the slot's name.
 struct FglTFRuntimeMeshBuild {
   std::shared_ptr<FStaticMeshData> Data;
+  // Made with the geometry when the configuration asks for complex collision.
+  std::shared_ptr<const FCollisionMesh> Collision;
   std::vector<int32_t> SlotMaterials;
   std::vector<std::string> SlotNames;
 };

@@ -6,14 +6,48 @@
 #include <cmath>
 #include <limits>
 
-std::optional<FJsonValue> FJson::Parse(std::string_view Text) {
-  FJsonValue Value = FJsonValue::parse(Text.begin(), Text.end(), nullptr, /*allow_exceptions=*/false);
+namespace {
+// One body for both kinds of value: they differ only in how an object keeps its members.
+template <class FValue>
+std::optional<FValue> ParseAs(std::string_view Text) {
+  FValue Value = FValue::parse(Text.begin(), Text.end(), nullptr, /*allow_exceptions=*/false);
   if (Value.is_discarded()) return std::nullopt;
   return Value;
 }
 
+template <class FValue>
+const FValue* FindIn(const FValue& Object, std::string_view Name) {
+  if (!Object.is_object()) return nullptr;
+  if (const auto It = Object.find(std::string(Name)); It != Object.end()) return &*It;
+  for (auto It = Object.begin(); It != Object.end(); ++It)
+    if (EqualsIgnoreCaseAscii(It.key(), Name)) return &*It;
+  return nullptr;
+}
+
+template <class FValue>
+std::optional<std::string> TextOf(const FValue& Value) {
+  if (Value.is_string()) return Value.template get_ref<const std::string&>();
+  if (Value.is_boolean()) return std::string(Value.template get<bool>() ? "true" : "false");
+  if (Value.is_number_integer()) return Value.dump();
+  if (Value.is_number_float()) {
+    char Buffer[64];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value.template get<double>());
+    return std::string(Buffer, Result.ptr);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<FJsonValue> FJson::Parse(std::string_view Text) { return ParseAs<FJsonValue>(Text); }
+
 std::optional<FJsonValue> FJson::ParseObject(std::string_view Text) {
   auto Value = Parse(Text);
+  if (!Value || !Value->is_object()) return std::nullopt;
+  return Value;
+}
+
+std::optional<FOrderedJsonValue> FJson::ParseOrderedObject(std::string_view Text) {
+  auto Value = ParseAs<FOrderedJsonValue>(Text);
   if (!Value || !Value->is_object()) return std::nullopt;
   return Value;
 }
@@ -26,13 +60,8 @@ bool FJson::EqualsIgnoreCase(std::string_view A, std::string_view B) {
   return EqualsIgnoreCaseAscii(A, B);
 }
 
-const FJsonValue* FJson::Find(const FJsonValue& Object, std::string_view Name) {
-  if (!Object.is_object()) return nullptr;
-  if (const auto It = Object.find(std::string(Name)); It != Object.end()) return &*It;
-  for (auto It = Object.begin(); It != Object.end(); ++It)
-    if (EqualsIgnoreCase(It.key(), Name)) return &*It;
-  return nullptr;
-}
+const FJsonValue* FJson::Find(const FJsonValue& Object, std::string_view Name) { return FindIn(Object, Name); }
+const FOrderedJsonValue* FJson::Find(const FOrderedJsonValue& Object, std::string_view Name) { return FindIn(Object, Name); }
 
 std::optional<std::string> FJson::GetString(const FJsonValue& Object, std::string_view Name) {
   const FJsonValue* Member = Find(Object, Name);
@@ -96,14 +125,5 @@ const FJsonValue* FJson::GetArray(const FJsonValue& Object, std::string_view Nam
   return Member && Member->is_array() ? Member : nullptr;
 }
 
-std::optional<std::string> FJson::AsText(const FJsonValue& Value) {
-  if (Value.is_string()) return Value.get_ref<const std::string&>();
-  if (Value.is_boolean()) return std::string(Value.get<bool>() ? "true" : "false");
-  if (Value.is_number_integer()) return Value.dump();
-  if (Value.is_number_float()) {
-    char Buffer[64];
-    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value.get<double>());
-    return std::string(Buffer, Result.ptr);
-  }
-  return std::nullopt;
-}
+std::optional<std::string> FJson::AsText(const FJsonValue& Value) { return TextOf(Value); }
+std::optional<std::string> FJson::AsText(const FOrderedJsonValue& Value) { return TextOf(Value); }

@@ -6,15 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "Physics/CollisionMesh.h"
+#include "Physics/EmbreeDevice.h"
 #include "Physics/SegmentTriangleDistance.h"
 
 namespace {
-
-// One Embree device for the process: making one starts a thread pool, so it is shared.
-RTCDevice SharedDevice() {
-  static RTCDevice Device = rtcNewDevice("threads=0");
-  return Device;
-}
 
 // Sweeps stop this far short of the touch, so the next move starts clear of it.
 constexpr double SweepPullBackCm = 0.01;
@@ -30,37 +26,49 @@ struct FRayContext {
 };
 
 struct FTriangleRef {
-  uint32_t Body;
+  uint32_t Part;
   uint32_t Triangle;
+};
+
+double AxisOf(const FVector& V, int Axis) { return Axis == 0 ? V.X : Axis == 1 ? V.Y : V.Z; }
+
+struct FPart {
+  std::shared_ptr<const FCollisionMesh> Mesh;  // null for a free slot
+  FTransform ToWorld;
+  const AActor* Owner = nullptr;
+  const void* Component = nullptr;
 };
 
 }  // namespace
 
 struct FCollisionScene::FImpl {
-  std::vector<FCollisionBody> Bodies;
-  std::vector<int> BodyOfGeometry;  // Embree geometry id -> body index
-  RTCScene Scene = nullptr;
+  std::vector<FPart> Parts;  // by the Embree id of the part's instance
+  RTCScene Scene = nullptr;  // the world: one instance a part
   size_t TriangleCount = 0;
+  bool bDirty = false;
+  uint64_t* CommitCount = nullptr;
 
-  ~FImpl() { Release(); }
-  void Release() {
+  ~FImpl() {
     if (Scene) rtcReleaseScene(Scene);
-    Scene = nullptr;
   }
 
-  bool Ignored(unsigned GeomId, const FCollisionQueryParams& Params) const {
-    if ((Params.IgnoredActors.empty() && Params.IgnoredComponents.empty()) || GeomId >= BodyOfGeometry.size()) return false;
-    const FCollisionBody& Body = Bodies[BodyOfGeometry[GeomId]];
-    return Params.IsIgnored(Body.Owner) || Params.IsComponentIgnored(Body.Component);
+  void EnsureCommitted() {
+    if (!bDirty || !Scene) return;
+    bDirty = false;
+    rtcCommitScene(Scene);
+    ++*CommitCount;
+  }
+
+  bool Ignored(unsigned PartId, const FCollisionQueryParams& Params) const {
+    if ((Params.IgnoredActors.empty() && Params.IgnoredComponents.empty()) || PartId >= Parts.size()) return false;
+    const FPart& Part = Parts[PartId];
+    return Params.IsIgnored(Part.Owner) || Params.IsComponentIgnored(Part.Component);
   }
 
   FTriangle TriangleAt(const FTriangleRef& Ref) const {
-    const FCollisionBody& B = Bodies[Ref.Body];
-    auto Vertex = [&](uint32_t I) {
-      const float* P = &B.Positions[size_t(B.Indices[Ref.Triangle * 3 + I]) * 3];
-      return FVector(P[0], P[1], P[2]);
-    };
-    return {Vertex(0), Vertex(1), Vertex(2)};
+    const FPart& Part = Parts[Ref.Part];
+    auto Corner = [&](int I) { return Part.ToWorld.TransformPosition(Part.Mesh->GetCorner(Ref.Triangle, I)); };
+    return {Corner(0), Corner(1), Corner(2)};
   }
 
   // Every triangle whose box meets Box, minus the ignored actors'. The search runs over the
@@ -72,50 +80,31 @@ namespace {
 
 void RejectIgnored(const RTCFilterFunctionNArguments* Args) {
   const auto* Context = reinterpret_cast<const FRayContext*>(Args->context);
-  const unsigned GeomId = RTCHitN_geomID(Args->hit, Args->N, 0);
-  if (Context->Impl->Ignored(GeomId, *Context->Params)) Args->valid[0] = 0;
+  const unsigned PartId = RTCHitN_instID(Args->hit, Args->N, 0, 0);
+  if (Context->Impl->Ignored(PartId, *Context->Params)) Args->valid[0] = 0;
 }
 
 struct FGatherState {
   const FCollisionScene::FImpl* Impl;
   const FCollisionQueryParams* Params;
   std::vector<FTriangleRef>* Out;
-  float Min[3], Max[3];
+  double Min[3], Max[3];
 };
 
 bool GatherOne(RTCPointQueryFunctionArguments* Args) {
   auto* State = static_cast<FGatherState*>(Args->userPtr);
-  if (State->Impl->Ignored(Args->geomID, *State->Params)) return false;
-  const uint32_t Body = uint32_t(State->Impl->BodyOfGeometry[Args->geomID]);
-  const FCollisionBody& B = State->Impl->Bodies[Body];
-  const uint32_t* Corner = &B.Indices[size_t(Args->primID) * 3];
+  // Embree hands over the part's triangle in the part's own space; the box test is made in the
+  // world, where the box is.
+  const unsigned PartId = Args->context->instID[0];
+  if (PartId >= State->Impl->Parts.size() || State->Impl->Ignored(PartId, *State->Params)) return false;
+  const FTriangleRef Ref{PartId, Args->primID};
+  const FTriangle Tri = State->Impl->TriangleAt(Ref);
   for (int Axis = 0; Axis < 3; ++Axis) {
-    const float A = B.Positions[size_t(Corner[0]) * 3 + Axis], Bv = B.Positions[size_t(Corner[1]) * 3 + Axis],
-                C = B.Positions[size_t(Corner[2]) * 3 + Axis];
-    if (std::max({A, Bv, C}) < State->Min[Axis] || std::min({A, Bv, C}) > State->Max[Axis]) return false;
+    const double A = AxisOf(Tri.A, Axis), B = AxisOf(Tri.B, Axis), C = AxisOf(Tri.C, Axis);
+    if (std::max({A, B, C}) < State->Min[Axis] || std::min({A, B, C}) > State->Max[Axis]) return false;
   }
-  State->Out->push_back({Body, Args->primID});
+  State->Out->push_back(Ref);
   return false;
-}
-
-// Keeps the triangles whose indices and positions can be trusted.
-void SanitiseBody(FCollisionBody& Body) {
-  const size_t VertexCount = Body.Positions.size() / 3;
-  Body.Positions.resize(VertexCount * 3);
-  std::vector<uint32_t> Kept;
-  Kept.reserve(Body.Indices.size() / 3 * 3);
-  for (size_t T = 0; T + 2 < Body.Indices.size(); T += 3) {
-    bool bGood = true;
-    for (size_t I = 0; I < 3 && bGood; ++I) {
-      const uint32_t V = Body.Indices[T + I];
-      bGood = V < VertexCount && std::isfinite(Body.Positions[V * 3]) && std::isfinite(Body.Positions[V * 3 + 1]) &&
-              std::isfinite(Body.Positions[V * 3 + 2]);
-    }
-    if (bGood) Kept.insert(Kept.end(), Body.Indices.begin() + T, Body.Indices.begin() + T + 3);
-  }
-  Body.Indices = std::move(Kept);
-  // Embree reads vertices as 16 bytes, so the last one needs a float of padding.
-  Body.Positions.push_back(0.0f);
 }
 
 struct FCapsuleCore {
@@ -145,6 +134,7 @@ void FCollisionScene::FImpl::Gather(const FBox& Box, const FCollisionQueryParams
                                     std::vector<FTriangleRef>& Out) const {
   Out.clear();
   if (!Scene || !Box.bIsValid) return;
+  const_cast<FImpl*>(this)->EnsureCommitted();
   const FVector Center = Box.GetCenter();
   RTCPointQuery Query;
   Query.x = float(Center.X);
@@ -157,45 +147,59 @@ void FCollisionScene::FImpl::Gather(const FBox& Box, const FCollisionQueryParams
   FGatherState State{this, &Params, &Out, {}, {}};
   const FBox Padded = Box.ExpandBy(0.01);
   for (int Axis = 0; Axis < 3; ++Axis) {
-    State.Min[Axis] = float(Axis == 0 ? Padded.Min.X : Axis == 1 ? Padded.Min.Y : Padded.Min.Z);
-    State.Max[Axis] = float(Axis == 0 ? Padded.Max.X : Axis == 1 ? Padded.Max.Y : Padded.Max.Z);
+    State.Min[Axis] = AxisOf(Padded.Min, Axis);
+    State.Max[Axis] = AxisOf(Padded.Max, Axis);
   }
   rtcPointQuery(Scene, &Query, &Context, GatherOne, &State);
 }
 
-FCollisionScene::FCollisionScene() : Impl(std::make_unique<FImpl>()) {}
+FCollisionScene::FCollisionScene() : Impl(std::make_unique<FImpl>()) {
+  Impl->CommitCount = &CommitCount;
+  if (RTCDevice Device = FEmbreeDevice::Get()) {
+    Impl->Scene = rtcNewScene(Device);
+    rtcSetSceneFlags(Impl->Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_DYNAMIC);
+    rtcCommitScene(Impl->Scene);
+  }
+}
 FCollisionScene::~FCollisionScene() = default;
 
+std::optional<FCollisionScene::FPartId> FCollisionScene::AddPart(std::shared_ptr<const FCollisionMesh> Mesh, const FTransform& ToWorld,
+                                                                const AActor* Owner, const void* Component) {
+  const FVector& S = ToWorld.Scale3D;
+  if (!Mesh || !Impl->Scene || !(std::abs(S.X * S.Y * S.Z) > 1e-12) || !ToWorld.Translation.IsFinite()) return std::nullopt;
+  const FVector X = ToWorld.TransformVector({1, 0, 0}), Y = ToWorld.TransformVector({0, 1, 0}), Z = ToWorld.TransformVector({0, 0, 1});
+  const FVector& T = ToWorld.Translation;
+  const float Columns[12] = {float(X.X), float(X.Y), float(X.Z), float(Y.X), float(Y.Y), float(Y.Z),
+                             float(Z.X), float(Z.Y), float(Z.Z), float(T.X), float(T.Y), float(T.Z)};
+  RTCGeometry Instance = rtcNewGeometry(FEmbreeDevice::Get(), RTC_GEOMETRY_TYPE_INSTANCE);
+  rtcSetGeometryInstancedScene(Instance, Mesh->GetEmbreeScene());
+  rtcSetGeometryTransform(Instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, Columns);
+  rtcCommitGeometry(Instance);
+  const FPartId Id = rtcAttachGeometry(Impl->Scene, Instance);
+  rtcReleaseGeometry(Instance);
+  if (Impl->Parts.size() <= Id) Impl->Parts.resize(Id + 1);
+  Impl->TriangleCount += Mesh->GetTriangleCount();
+  Impl->Parts[Id] = {std::move(Mesh), ToWorld, Owner, Component};
+  Impl->bDirty = true;
+  return Id;
+}
+
+void FCollisionScene::RemovePart(FPartId Part) {
+  if (Part >= Impl->Parts.size() || !Impl->Parts[Part].Mesh) return;
+  rtcDetachGeometry(Impl->Scene, Part);
+  Impl->TriangleCount -= Impl->Parts[Part].Mesh->GetTriangleCount();
+  Impl->Parts[Part] = FPart();
+  Impl->bDirty = true;
+}
+
+void FCollisionScene::Commit() { Impl->EnsureCommitted(); }
+
 void FCollisionScene::Build(std::vector<FCollisionBody> Bodies) {
-  ++BuildCount;
-  Impl->Release();
-  Impl->Bodies.clear();
-  Impl->BodyOfGeometry.clear();
-  Impl->TriangleCount = 0;
-  for (auto& B : Bodies) {
-    SanitiseBody(B);
-    if (!B.Indices.empty()) Impl->Bodies.push_back(std::move(B));
-  }
-  RTCDevice Device = SharedDevice();
-  if (!Device) return;
-  Impl->Scene = rtcNewScene(Device);
-  rtcSetSceneFlags(Impl->Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
-  rtcSetSceneBuildQuality(Impl->Scene, RTC_BUILD_QUALITY_MEDIUM);
-  for (size_t BodyIndex = 0; BodyIndex < Impl->Bodies.size(); ++BodyIndex) {
-    FCollisionBody& B = Impl->Bodies[BodyIndex];
-    RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, B.Positions.data(), 0,
-                               sizeof(float) * 3, (B.Positions.size() - 1) / 3);
-    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, B.Indices.data(), 0,
-                               sizeof(uint32_t) * 3, B.Indices.size() / 3);
-    rtcCommitGeometry(Geometry);
-    const unsigned GeomId = rtcAttachGeometry(Impl->Scene, Geometry);
-    rtcReleaseGeometry(Geometry);
-    if (Impl->BodyOfGeometry.size() <= GeomId) Impl->BodyOfGeometry.resize(GeomId + 1, 0);
-    Impl->BodyOfGeometry[GeomId] = int(BodyIndex);
-    Impl->TriangleCount += B.Indices.size() / 3;
-  }
-  rtcCommitScene(Impl->Scene);
+  for (FPartId Part = 0; Part < Impl->Parts.size(); ++Part) RemovePart(Part);
+  for (FCollisionBody& Body : Bodies)
+    (void)AddPart(FCollisionMesh::Build(std::move(Body.Positions), std::move(Body.Indices)), FTransform::Identity(), Body.Owner, Body.Component);
+  Impl->bDirty = true;
+  Commit();
 }
 
 size_t FCollisionScene::GetTriangleCount() const { return Impl->TriangleCount; }
@@ -214,6 +218,7 @@ bool FCollisionScene::LineTrace(const FVector& Start, const FVector& End, const 
   OutHit.Location = End;
   const FVector Delta = End - Start;
   if (!Impl->Scene || !Start.IsFinite() || !End.IsFinite() || Delta.IsNearlyZero(1e-12)) return false;
+  Impl->EnsureCommitted();
 
   FRayContext Context;
   rtcInitIntersectContext(&Context.Embree);
@@ -242,17 +247,18 @@ bool FCollisionScene::LineTrace(const FVector& Start, const FVector& End, const 
 
   // Embree finds the triangle in single precision; the point is refined on its plane in double,
   // so a floor at z 100 is met at exactly 100.
-  const uint32_t BodyIndex = uint32_t(Impl->BodyOfGeometry[RayHit.hit.geomID]);
-  const FTriangle Tri = Impl->TriangleAt({BodyIndex, RayHit.hit.primID});
+  const uint32_t PartId = RayHit.hit.instID[0];
+  const FTriangle Tri = Impl->TriangleAt({PartId, RayHit.hit.primID});
   FVector Normal = Tri.Normal();
   double Time = std::clamp(double(RayHit.ray.tfar), 0.0, 1.0);
   if (const double Along = Normal.Dot(Delta); std::abs(Along) > 1e-12) {
     const double Exact = Normal.Dot(Tri.A - Start) / Along;
     if (std::abs(Exact - Time) < 1e-3) Time = std::clamp(Exact, 0.0, 1.0);
   }
-  if (Normal.IsNearlyZero()) Normal = FVector(RayHit.hit.Ng_x, RayHit.hit.Ng_y, RayHit.hit.Ng_z).GetSafeNormal(1e-30);
+  if (Normal.IsNearlyZero())
+    Normal = Impl->Parts[PartId].ToWorld.TransformVector(FVector(RayHit.hit.Ng_x, RayHit.hit.Ng_y, RayHit.hit.Ng_z)).GetSafeNormal(1e-30);
   if (Normal.Dot(Delta) > 0) Normal = -Normal;
-  const FCollisionBody& Body = Impl->Bodies[BodyIndex];
+  const FPart& Body = Impl->Parts[PartId];
   OutHit.bBlockingHit = true;
   OutHit.Time = Time;
   OutHit.Distance = Delta.Size() * Time;
@@ -271,6 +277,7 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
   OutHit.TraceEnd = End;
   OutHit.Location = End;
   if (!Impl->Scene || !Start.IsFinite() || !End.IsFinite()) return false;
+  Impl->EnsureCommitted();
   const FVector Delta = End - Start;
   const double Length = Delta.Size();
   const double R = Capsule.Radius;
@@ -349,7 +356,7 @@ bool FCollisionScene::SweepCapsule(const FVector& Start, const FVector& End, con
     OutHit.ImpactPoint = BestClosest.OnTriangle;
     OutHit.Normal = SeparationDirection(BestClosest, Tri, At);
     OutHit.ImpactNormal = FaceNormal;
-    const FCollisionBody& Body = Impl->Bodies[BestRef.Body];
+    const FPart& Body = Impl->Parts[BestRef.Part];
     OutHit.HitActor = Body.Owner;
     OutHit.HitComponent = Body.Component;
     return true;

@@ -1,10 +1,13 @@
 #pragma once
-// A collision scene over triangle soups in world space, on Embree. Built once from a set of
-// bodies, then queried many times: line traces, capsule sweeps, capsule overlaps and the
-// teleport-spot search. Game thread only (the per-tag query counts are not guarded).
+// A collision scene on Embree: placed parts, each a collision mesh (built once, shared) at a
+// place in the world, queried many times: line traces, capsule sweeps, capsule overlaps and the
+// teleport-spot search. A part comes or goes as an instance, so changing one part never builds
+// the others again; the scene answers with the parts as of the last Commit. Game thread only
+// (the per-tag query counts are not guarded).
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "Physics/CollisionTypes.h"
 
 class AActor;
+class FCollisionMesh;
 
 // One piece of blocking geometry: world-space positions (x, y, z each) and three indices a
 // triangle. Safe for untrusted mesh data: triangles with an index past the positions or a
@@ -30,11 +34,23 @@ class FCollisionScene {
   FCollisionScene(const FCollisionScene&) = delete;
   FCollisionScene& operator=(const FCollisionScene&) = delete;
 
-  // Replaces all geometry.
+  // Replaces all parts by bodies of world-space triangles, and commits.
   void Build(std::vector<FCollisionBody> Bodies);
+
+  using FPartId = uint32_t;
+  // Places Mesh with ToWorld; an empty mesh or a flattening transform places nothing and
+  // answers nullopt.
+  std::optional<FPartId> AddPart(std::shared_ptr<const FCollisionMesh> Mesh, const FTransform& ToWorld, const AActor* Owner,
+                                 const void* Component);
+  void RemovePart(FPartId Part);
+  // Makes the queries see the parts added and removed since the last commit. Costs a build over
+  // the parts' boxes, not their triangles.
+  void Commit();
+
   size_t GetTriangleCount() const;
-  // How many times the scene was built (tests and diagnostics of the rebuild rule).
-  uint64_t GetBuildCount() const { return BuildCount; }
+  // How many times the parts changed and were committed (tests and diagnostics of the rule that
+  // queries alone never change the scene).
+  uint64_t GetCommitCount() const { return CommitCount; }
 
   // The first blocking triangle on the line from Start to End. Triangles block from both sides.
   bool LineTrace(const FVector& Start, const FVector& End, const FCollisionQueryParams& Params, FHitResult& OutHit) const;
@@ -60,5 +76,5 @@ class FCollisionScene {
  private:
   std::unique_ptr<FImpl> Impl;
   mutable std::map<std::string, uint64_t> TraceCounts;
-  uint64_t BuildCount = 0;
+  uint64_t CommitCount = 0;
 };

@@ -1,7 +1,14 @@
 #include "Physics/PhysicsScene.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "Loop/ThreadPool.h"
+#include "Physics/CollisionMesh.h"
 
 #include "Scene/StaticMeshComponent.h"
 #include "World/World.h"
@@ -39,30 +46,29 @@ void ForEachCollidingMesh(const UWorld& World, F&& Visit) {
     for (const auto& Component : Actor->GetComponents()) {
       const auto* Mesh = dynamic_cast<const UStaticMeshComponent*>(Component.get());
       if (!Mesh || !Mesh->IsRegistered()) continue;
-      const std::shared_ptr<const FStaticMeshData> Data = Mesh->GetCollisionData();
-      Visit(*Actor, *Mesh, Data.get());
+      Visit(*Actor, *Mesh, Mesh->GetCollisionData());
     }
   }
-}
-
-FCollisionBody MakeBody(const AActor& Owner, const UStaticMeshComponent& Mesh, const FStaticMeshData& Data) {
-  FCollisionBody Body;
-  Body.Owner = &Owner;
-  Body.Component = &Mesh;
-  const FTransform& T = Mesh.GetComponentTransform();
-  Body.Positions.reserve(Data.Positions.size() * 3 + 1);
-  for (const FVector3f& P : Data.Positions) {
-    const FVector W = T.TransformPosition(P.ToVector());
-    Body.Positions.insert(Body.Positions.end(), {float(W.X), float(W.Y), float(W.Z)});
-  }
-  Body.Indices.resize(Data.Indices.Num());
-  for (size_t I = 0; I < Body.Indices.size(); ++I) Body.Indices[I] = Data.Indices.Get(I);
-  return Body;
 }
 
 const void* GeometryOf(const UStaticMeshComponent& Mesh) { return Mesh.GetCollisionData().get(); }
 
 }  // namespace
+
+// One collision mesh on its way: the pool and a query that cannot wait for the pool both go
+// through Once, so it is built once, by whoever comes first, and the other waits for that.
+struct FPhysicsScene::FMeshBuild {
+  std::once_flag Once;
+  std::shared_ptr<const FStaticMeshData> Data;
+  std::shared_ptr<const FCollisionMesh> Mesh;
+  std::atomic<bool> bDone = false;
+  void Run() {
+    std::call_once(Once, [this] {
+      Mesh = FCollisionMesh::Build(std::move(Data));
+      bDone = true;
+    });
+  }
+};
 
 bool FPhysicsScene::IsUpToDate() const {
   if (!bBuilt) return false;
@@ -74,30 +80,87 @@ bool FPhysicsScene::IsUpToDate() const {
   }
   for (const FSourceState& Source : Sources) {
     const UStaticMeshComponent* Mesh = Source.Component.Get();
-    if (!Mesh || !Mesh->IsRegistered() || Mesh->GetRevision() != Source.Revision || GeometryOf(*Mesh) != Source.Geometry ||
-        Mesh->IsCollisionEnabled() != Source.bCollides)
+    if (Source.bMeshPending || !Mesh || !Mesh->IsRegistered() || Mesh->GetRevision() != Source.Revision ||
+        GeometryOf(*Mesh) != Source.Geometry || Mesh->IsCollisionEnabled() != Source.bCollides)
       return false;
   }
   return true;
 }
 
-void FPhysicsScene::Refresh() {
+std::shared_ptr<const FCollisionMesh> FPhysicsScene::MeshFor(const UStaticMeshComponent& Mesh, const std::shared_ptr<const FStaticMeshData>& Data,
+                                                              bool bWait) {
+  if (const UStaticMesh* Static = Mesh.GetStaticMesh(); Static && Static->GetRenderData() == Data && Static->GetCollisionMesh())
+    return Static->GetCollisionMesh();
+  // A mesh alive holds its geometry, so the address names the same geometry.
+  if (auto It = Built.find(Data.get()); It != Built.end()) {
+    if (auto Ready = It->second.lock()) return Ready;
+    Built.erase(It);
+  }
+  auto& Build = Builds[Data.get()];
+  if (!Build) {
+    Build = std::make_shared<FMeshBuild>();
+    Build->Data = Data;
+    ++MeshBuildCount;
+    FThreadPool::Get().Post([Build] { Build->Run(); });
+  }
+  if (!Build->bDone) {
+    if (!bWait) return nullptr;
+    ++WaitedBuildCount;
+    Build->Run();
+  }
+  std::shared_ptr<const FCollisionMesh> Ready = Build->Mesh;
+  Builds.erase(Data.get());
+  if (Ready) Built[Data.get()] = Ready;
+  return Ready;
+}
+
+void FPhysicsScene::Refresh(bool bWait) {
   if (IsUpToDate()) return;
   Actors.clear();
   for (const auto& A : World->GetActors()) Actors.push_back({A.get(), A->GetComponents().size(), A->IsPendingDestroy()});
+  // What was placed, by component; what the world still holds unchanged keeps its part.
+  std::unordered_map<const UStaticMeshComponent*, FSourceState> Before;
+  for (FSourceState& Source : Sources)
+    if (const UStaticMeshComponent* Mesh = Source.Component.Get()) Before.emplace(Mesh, std::move(Source));
+    else if (Source.Part) Scene.RemovePart(*Source.Part);
   Sources.clear();
-  std::vector<FCollisionBody> Bodies;
-  ForEachCollidingMesh(*World, [&](const AActor& Owner, const UStaticMeshComponent& Mesh, const FStaticMeshData* Data) {
+  ForEachCollidingMesh(*World, [&](const AActor& Owner, const UStaticMeshComponent& Mesh, const std::shared_ptr<const FStaticMeshData>& Geometry) {
+    const FStaticMeshData* Data = Geometry.get();
+    const bool bCollides = Data && Mesh.IsCollisionEnabled();
+    if (auto It = Before.find(&Mesh); It != Before.end()) {
+      FSourceState Old = std::move(It->second);
+      Before.erase(It);
+      if (!Old.bMeshPending && Old.Revision == Mesh.GetRevision() && Old.Geometry == Data && Old.bCollides == Mesh.IsCollisionEnabled()) {
+        Sources.push_back(std::move(Old));
+        return;
+      }
+      if (Old.Part) Scene.RemovePart(*Old.Part);
+    }
     auto* Component = const_cast<UStaticMeshComponent*>(&Mesh);
-    Sources.push_back({TWeakObjectPtr<UStaticMeshComponent>(Component), Mesh.GetRevision(), Data, Mesh.IsCollisionEnabled()});
-    if (Data && Mesh.IsCollisionEnabled()) Bodies.push_back(MakeBody(Owner, Mesh, *Data));
+    FSourceState& Source = Sources.emplace_back(
+        FSourceState{TWeakObjectPtr<UStaticMeshComponent>(Component), Mesh.GetRevision(), Data, Mesh.IsCollisionEnabled(), std::nullopt, false});
+    if (!bCollides) return;
+    if (auto Collision = MeshFor(Mesh, Geometry, bWait))
+      Source.Part = Scene.AddPart(std::move(Collision), Mesh.GetComponentTransform(), &Owner, &Mesh);
+    else
+      Source.bMeshPending = Builds.count(Data) > 0;
   });
-  Scene.Build(std::move(Bodies));
+  for (auto& [Mesh, Gone] : Before)
+    if (Gone.Part) Scene.RemovePart(*Gone.Part);
+  // Builds of geometry that left the world before it was placed are not waited for.
+  std::erase_if(Builds, [&](const auto& Entry) {
+    return std::none_of(Sources.begin(), Sources.end(), [&](const FSourceState& S) { return S.bMeshPending && S.Geometry == Entry.first; });
+  });
   bBuilt = true;
 }
 
+void FPhysicsScene::Tick(float) {
+  Refresh(false);
+  Scene.Commit();
+}
+
 const FCollisionScene& FPhysicsScene::GetCollisionScene() {
-  Refresh();
+  Refresh(true);
   return Scene;
 }
 

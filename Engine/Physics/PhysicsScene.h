@@ -1,20 +1,31 @@
 #pragma once
 // The collision of one world: a collision scene over the world's placed geometry (the
-// triangles of every colliding static-mesh component, from the mesh's CPU copy, in world
-// space), rebuilt before a query only when that geometry changed (a component came, went, or
-// moved its revision), never each frame. Game thread only.
+// triangles of every colliding static-mesh component, from the mesh's CPU copy), one part a
+// component. When a component comes, goes, moves or changes its geometry, only its own part is
+// placed again. A part's collision mesh is the one the mesh's builder prepared off the game
+// thread when it has one (the glTF kit does); otherwise it is built on the thread pool as soon
+// as the world's frame sees the component. A query always answers with the world as it is: when
+// a part it needs is still building, it waits for that build (or does it, when the pool has not
+// started it yet). Game thread only.
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "Core/Object.h"
+#include "Loop/TickableObject.h"
 #include "Physics/CollisionScene.h"
 #include "Physics/CollisionTypes.h"
+
+class FCollisionMesh;
+struct FStaticMeshData;
 
 class AActor;
 class UStaticMeshComponent;
 class UWorld;
 
-class FPhysicsScene {
+class FPhysicsScene : public FTickableObject {
  public:
   // The world's gravity, cm/s² along z.
   static constexpr double DefaultGravityZ = -980.0;
@@ -38,10 +49,24 @@ class FPhysicsScene {
   // The collision scene, brought up to date with the world.
   const FCollisionScene& GetCollisionScene();
 
+  // Each frame: takes in what changed without waiting, starting the builds it needs.
+  void Tick(float DeltaSeconds) override;
+
+  // Collision meshes this world built itself (not prepared by the mesh's builder), and how many
+  // of those a query had to wait for or build on the game thread (diagnostics and tests).
+  uint64_t GetMeshBuildCount() const { return MeshBuildCount; }
+  uint64_t GetWaitedBuildCount() const { return WaitedBuildCount; }
+  // Collision meshes of this world still on their way.
+  bool IsBuilding() const { return !Builds.empty(); }
+
  private:
   explicit FPhysicsScene(const UWorld& InWorld) : World(&InWorld) {}
   friend struct FPhysicsSceneRegistry;
-  void Refresh();
+  // bWait: every part is placed before it returns; otherwise parts whose mesh is still building
+  // are left for a later call.
+  void Refresh(bool bWait);
+  struct FMeshBuild;
+  std::shared_ptr<const FCollisionMesh> MeshFor(const UStaticMeshComponent& Mesh, const std::shared_ptr<const FStaticMeshData>& Data, bool bWait);
 
   // What the scene was built from. A query compares the actors (cheap: few) and the cached
   // mesh components (no search through the world) before it trusts the built scene.
@@ -56,12 +81,19 @@ class FPhysicsScene {
     uint64_t Revision;
     const void* Geometry;
     bool bCollides;
+    std::optional<FCollisionScene::FPartId> Part;
+    bool bMeshPending = false;  // its collision mesh is still building
   };
   bool IsUpToDate() const;
   std::vector<FActorState> Actors;
   const UWorld* World;
   FCollisionScene Scene;
   std::vector<FSourceState> Sources;
+  // Collision meshes being built for this world, and those built, by geometry.
+  std::map<const FStaticMeshData*, std::shared_ptr<FMeshBuild>> Builds;
+  std::map<const FStaticMeshData*, std::weak_ptr<const FCollisionMesh>> Built;
+  uint64_t MeshBuildCount = 0;
+  uint64_t WaitedBuildCount = 0;
   bool bBuilt = false;
   double GravityZ = DefaultGravityZ;
 };

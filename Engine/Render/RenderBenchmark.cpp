@@ -96,7 +96,7 @@ FRenderBenchmarkResult RunRenderBenchmark(int32_t WorkScale) {
   std::unique_ptr<FRenderContext> Own;
   if (!Previous) {
     ERenderContextError Error = ERenderContextError::None;
-    Own = FRenderContext::CreateHeadless(Error);
+    Own = FRenderContext::CreateHeadless(Error, EGraphicsInfoReport::Quiet);
     if (!Own) return {};
   } else if (!Previous->MakeCurrent()) {
     return {};
@@ -126,6 +126,7 @@ FRenderBenchmarkResult RunRenderBenchmark(int32_t WorkScale) {
       Result.GpuScore = Score(Result.SecondsPerFrame);
       Result.CpuScore = Score(IssueSeconds / Frames);
       Result.bRan = true;
+      Result.Graphics = FRenderContext::DescribeCurrent();
     }
   }
   Own.reset();

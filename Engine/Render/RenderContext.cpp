@@ -103,11 +103,12 @@ std::string GlString(GLenum Name) {
   return Text ? reinterpret_cast<const char*>(Text) : std::string();
 }
 
-// What the journal and problem reports name: the adapter and driver of the context made.
-void ReportGraphicsInfo() {
+}  // namespace
+
+FGraphicsInfo FRenderContext::DescribeCurrent() {
   FGraphicsInfo Info;
   Info.AdapterName = GlString(GL_RENDERER);
-  if (Info.AdapterName.empty()) return;
+  if (Info.AdapterName.empty()) return {};
   Info.bKnown = true;
   Info.DriverVersion = GlString(GL_VERSION);
   Info.bIntegrated = IsIntegratedAdapter(GlString(GL_VENDOR), Info.AdapterName);
@@ -116,7 +117,14 @@ void ReportGraphicsInfo() {
   glGetIntegerv(GL_MINOR_VERSION, &Minor);
   Info.InterfaceName = "OpenGL " + std::to_string(Major) + "." + std::to_string(Minor);
   Info.FeatureLevel = "GLSL " + GlString(GL_SHADING_LANGUAGE_VERSION);
-  FGraphicsInfo::Set(std::move(Info));
+  return Info;
+}
+
+namespace {
+
+// What the journal and problem reports name: the adapter and driver of the context made.
+void ReportGraphicsInfo() {
+  if (FGraphicsInfo Info = FRenderContext::DescribeCurrent(); Info.bKnown) FGraphicsInfo::Set(std::move(Info));
 }
 
 }  // namespace
@@ -154,7 +162,7 @@ std::string FRenderContext::GetRendererName() const {
   return Name ? reinterpret_cast<const char*>(Name) : std::string();
 }
 
-std::unique_ptr<FRenderContext> FRenderContext::CreateHeadless(ERenderContextError& OutError) {
+std::unique_ptr<FRenderContext> FRenderContext::CreateHeadless(ERenderContextError& OutError, EGraphicsInfoReport Report) {
   const EGLDisplay Display = HeadlessDisplay();
   OutError = ERenderContextError::NoDisplay;
   if (Display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API)) return nullptr;
@@ -179,7 +187,7 @@ std::unique_ptr<FRenderContext> FRenderContext::CreateHeadless(ERenderContextErr
     return nullptr;
   }
   OutError = ERenderContextError::None;
-  ReportGraphicsInfo();
+  if (Report == EGraphicsInfoReport::Report) ReportGraphicsInfo();
   return Result;
 }
 

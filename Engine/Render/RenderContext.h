@@ -18,13 +18,19 @@ enum class ERenderContextError {
 const char* LexToString(ERenderContextError Error);
 
 class FCopyPass;
+struct FGraphicsInfo;
+
+// Whether a new context names its adapter to the journal and problem reports (FGraphicsInfo),
+// which the game thread reads: a context made on another thread keeps quiet.
+enum class EGraphicsInfoReport { Report, Quiet };
 
 class FRenderContext {
  public:
   virtual ~FRenderContext();
 
   // A context with no window; render targets only. Null with the reason when it cannot be made.
-  static std::unique_ptr<FRenderContext> CreateHeadless(ERenderContextError& OutError);
+  static std::unique_ptr<FRenderContext> CreateHeadless(ERenderContextError& OutError,
+                                                        EGraphicsInfoReport Report = EGraphicsInfoReport::Report);
   // A context drawing into the window (which must outlive it and was made with SDL_WINDOW_OPENGL).
   static std::unique_ptr<FRenderContext> CreateForWindow(SDL_Window* Window, ERenderContextError& OutError);
 
@@ -37,6 +43,8 @@ class FRenderContext {
   virtual void GetDrawableSize(int& OutWidth, int& OutHeight) const { OutWidth = OutHeight = 0; }
   // The driver's renderer name ("llvmpipe ..."), for the journal.
   std::string GetRendererName() const;
+  // The adapter and driver of the context current on this thread (not known when none is).
+  static FGraphicsInfo DescribeCurrent();
 
   // The context made current last on this thread through MakeCurrent (null when none).
   static FRenderContext* GetCurrent();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Render/DistanceFieldLighting.h"
 #include "Render/GlProgram.h"
@@ -235,6 +236,27 @@ struct FSceneRenderer::FImpl {
   FSceneRenderer::FFrameStats Stats;
   std::unordered_map<const FStaticMeshData*, std::unique_ptr<FGpuMesh>> Meshes;
   std::unordered_map<const UTexture2D*, std::unique_ptr<FGpuTexture>> Textures;
+  // The bytes a frame may send to the GPU for the world's meshes and textures, and what is left
+  // of them in this frame's upload pass (outside it, uploads are not held back).
+  size_t UploadBudgetBytes = FSceneRenderer::DefaultUploadBudgetBytes;
+  struct FUploadPassState {
+    bool bActive = false;
+    size_t BytesLeft = 0;
+    bool bSentAny = false;
+    bool bDeferred = false;  // something asked for was held back for a later frame
+  } Upload;
+  // Whether Bytes may go now; the first piece of a frame always may, so a piece larger than the
+  // whole budget still arrives.
+  bool TakeUpload(size_t Bytes) {
+    if (!Upload.bActive) return true;
+    if (Upload.bSentAny && Bytes > Upload.BytesLeft) {
+      Upload.bDeferred = true;
+      return false;
+    }
+    Upload.bSentAny = true;
+    Upload.BytesLeft -= std::min(Bytes, Upload.BytesLeft);
+    return true;
+  }
   struct FMeasurement {
     GLuint Buffer = 0;
     GLsync Fence = nullptr;
@@ -328,6 +350,8 @@ struct FSceneRenderer::FImpl {
       Slot->LastFrame = Frame;
       return Slot.get();
     }
+    const size_t VertexBytes = sizeof(FVector3f) * 2 + sizeof(FVector4f) + sizeof(FVector2f);
+    if (!TakeUpload(Data->Positions.size() * VertexBytes + Data->Indices.Num() * (Data->Indices.Is32Bit() ? 4 : 2))) return nullptr;
     auto Mesh = std::make_unique<FGpuMesh>();
     Mesh->Source = Data;
     Mesh->LastFrame = Frame;
@@ -373,6 +397,11 @@ struct FSceneRenderer::FImpl {
       Slot->LastFrame = Frame;
       return Slot->Texture;
     }
+    // The texture detail setting leaves out the finest levels, never the last one.
+    const size_t FirstMip = std::min<size_t>(static_cast<size_t>(Quality.TextureMipBias), Texture->Mips.size() - 1);
+    size_t Bytes = 0;
+    for (size_t Index = FirstMip; Index < Texture->Mips.size(); ++Index) Bytes += Texture->Mips[Index].Pixels.size();
+    if (!TakeUpload(Bytes)) return 0;
     if (!Slot) Slot = std::make_unique<FGpuTexture>();
     if (!Slot->Texture) glGenTextures(1, &Slot->Texture);
     Slot->Source = Texture->weak_from_this();
@@ -386,8 +415,6 @@ struct FSceneRenderer::FImpl {
     GLint MaxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
     int Level = 0;
-    // The texture detail setting leaves out the finest levels, never the last one.
-    const size_t FirstMip = std::min<size_t>(static_cast<size_t>(Quality.TextureMipBias), Texture->Mips.size() - 1);
     for (size_t Index = FirstMip; Index < Texture->Mips.size(); ++Index) {
       const FTexture2DMipMap& Mip = Texture->Mips[Index];
       if (Mip.SizeX > MaxSize || Mip.SizeY > MaxSize) continue;  // too large for this driver: start lower
@@ -521,6 +548,7 @@ struct FSceneRenderer::FImpl {
   struct FFrame;
   const std::vector<float>& GatherInstances(FFrame& F, const UHierarchicalInstancedStaticMeshComponent& Component);
   void GatherPass(FFrame& F);
+  void UploadPass(FFrame& F);
   void SunAndSkyOf(FFrame& F);
   void ShadowPass(FFrame& F);
   void SkyPass(FFrame& F);
@@ -607,6 +635,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
 
   FFrame F(World, View, State, Target, DeltaSeconds);
   GatherPass(F);
+  UploadPass(F);
   SunAndSkyOf(F);
   ShadowPass(F);
   // The scene in linear light: the sky first, behind everything, then the lit meshes.
@@ -741,6 +770,38 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
                    [](const UPostProcessComponent* A, const UPostProcessComponent* B) { return A->Priority < B->Priority; });
   F.Post = View.PostProcess;
   for (const UPostProcessComponent* PostProcess : PostProcesses) F.Post.OverrideWith(PostProcess->Settings);
+}
+
+// A newly placed model reaches the GPU over several frames, within the upload budget of each: a
+// part is drawn only once its geometry and every texture of its material are there, so nothing
+// shows half dressed and no single frame carries a whole model. What is in view goes first.
+void FSceneRenderer::FImpl::UploadPass(FFrame& F) {
+  namespace P = MaterialParameterNames;
+  static const char* const MaterialTextures[] = {P::BaseColorTexture, P::NormalTexture, P::MetallicRoughnessTexture, P::OcclusionTexture,
+                                                 P::EmissiveTexture};
+  Upload = {true, UploadBudgetBytes, false, false};
+  std::vector<const FDrawItem*> Waiting;
+  auto Prepare = [&](const FDrawItem& Item) {
+    Upload.bDeferred = false;
+    (void)MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
+    for (const char* Name : MaterialTextures) (void)TextureFor(Item.Material->GetTextureParameterValue(Name));
+    if (Upload.bDeferred) Waiting.push_back(&Item);
+  };
+  for (bool bInView : {true, false})
+    for (const std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent})
+      for (const FDrawItem& Item : *Items)
+        if (Item.bInView == bInView) Prepare(Item);
+  Upload = {};
+  Stats.WaitingForUpload = static_cast<int32_t>(Waiting.size());
+  if (Waiting.empty()) return;
+  const std::unordered_set<const FDrawItem*> Left(Waiting.begin(), Waiting.end());
+  for (std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent}) {
+    std::vector<FDrawItem> Kept;
+    Kept.reserve(Items->size());
+    for (const FDrawItem& Item : *Items)
+      if (!Left.count(&Item)) Kept.push_back(Item);
+    *Items = std::move(Kept);
+  }
 }
 
 // The camera-relative matrices of a component's instances within its end cull distance (those
@@ -1126,6 +1187,7 @@ bool FSceneRenderer::IsReady() const { return Impl->bReady; }
 const std::string& FSceneRenderer::GetError() const { return Impl->Error; }
 int32_t FSceneRenderer::GetLastDrawCount() const { return Impl->DrawCount; }
 void FSceneRenderer::SetQuality(const FRenderQuality& Quality) { Impl->Quality = Quality; }
+void FSceneRenderer::SetUploadBudget(size_t BytesPerFrame) { Impl->UploadBudgetBytes = BytesPerFrame; }
 const FRenderQuality& FSceneRenderer::GetQuality() const { return Impl->Quality; }
 FSceneRenderer::FFrameStats FSceneRenderer::GetLastFrameStats() const { return Impl->Stats; }
 

@@ -10,8 +10,11 @@
 // to; triangles may wind either way, the renderer reads the winding from the normals.
 //
 // Uploads are cached by mesh data and texture and follow their revisions; entries whose mesh or
-// texture is gone are dropped. Needs the current render context; one thread (the render thread,
+// texture is gone are dropped. A frame sends at most its upload budget of new geometry and
+// pictures (the first piece always goes); a part waits, undrawn, until its mesh and all its
+// material's textures are there. Needs the current render context; one thread (the render thread,
 // here the game thread in the draw step).
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,11 @@ class FSceneRenderer {
   // Number of draw calls of the last frame (meshes and shadow casters), for benchmarks and tests.
   int32_t GetLastDrawCount() const;
 
+  // The bytes of meshes and textures a frame may upload. About one large texture's mip chain:
+  // uploading costs the game thread's frame time on a software rasteriser.
+  static constexpr size_t DefaultUploadBudgetBytes = size_t(24) << 20;
+  void SetUploadBudget(size_t BytesPerFrame);
+
   // What the following frames spend: shadow map, samples, view distance, grading, textures.
   void SetQuality(const FRenderQuality& Quality);
   const FRenderQuality& GetQuality() const;
@@ -47,6 +55,7 @@ class FSceneRenderer {
     int32_t ShadowMapSize = 0;      // 0: no shadow drawn
     int32_t Samples = 1;            // of the scene's pixels
     int32_t LeftOutByDistance = 0;  // components beyond their draw distance
+    int32_t WaitingForUpload = 0;   // sections not drawn yet: their mesh or a texture waits for a later frame
   };
   FFrameStats GetLastFrameStats() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Config/Config.h"
+#include "Loop/GameThreadTasks.h"
 #include "Render/RenderBenchmark.h"
 
 namespace {
@@ -40,7 +41,22 @@ void UGameUserSettings::SaveSettings() {
 }
 
 void UGameUserSettings::RunHardwareBenchmark(int32_t WorkScale, float CPUMultiplier, float GPUMultiplier) {
-  const FRenderBenchmarkResult Result = RunRenderBenchmark(WorkScale);
+  TakeBenchmarkResult(RunRenderBenchmark(WorkScale), CPUMultiplier, GPUMultiplier);
+}
+
+void UGameUserSettings::TakeBenchmarkResult(const FRenderBenchmarkResult& Result, float CPUMultiplier, float GPUMultiplier) {
   LastGPUBenchmarkResult = Result.GpuScore * GPUMultiplier;
   LastCPUBenchmarkResult = Result.CpuScore * CPUMultiplier;
+}
+
+void UGameUserSettings::RunHardwareBenchmarkInBackground(int32_t WorkScale, float CPUMultiplier, float GPUMultiplier,
+                                                         const FLauncher& Launch, std::function<void()> OnDone) {
+  Launch([WorkScale, CPUMultiplier, GPUMultiplier, OnDone = std::move(OnDone)]() mutable {
+    FRenderBenchmarkResult Result = RunRenderBenchmark(WorkScale);
+    FGameThreadTasks::Post([Result = std::move(Result), CPUMultiplier, GPUMultiplier, OnDone = std::move(OnDone)] {
+      Get().TakeBenchmarkResult(Result, CPUMultiplier, GPUMultiplier);
+      if (!FGraphicsInfo::Get().bKnown && Result.Graphics.bKnown) FGraphicsInfo::Set(Result.Graphics);
+      if (OnDone) OnDone();
+    });
+  });
 }

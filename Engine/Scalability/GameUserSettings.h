@@ -3,8 +3,11 @@
 // user settings (GameUserSettings.ini, section "ScalabilityGroups", one "sg.<Group>Quality" key
 // a group), and the graphics speed test that scores this machine. Game thread only.
 #include <cstdint>
+#include <functional>
 
 #include "Scalability/Scalability.h"
+
+struct FRenderBenchmarkResult;
 
 class UGameUserSettings {
  public:
@@ -27,9 +30,17 @@ class UGameUserSettings {
   // LastGPUBenchmarkResult (0 when nothing could be drawn); LastCPUBenchmarkResult scores
   // the processor's share of the same frames.
   void RunHardwareBenchmark(int32_t WorkScale = 10, float CPUMultiplier = 1.0f, float GPUMultiplier = 1.0f);
+  // The same test on a thread that Launch starts (one its caller can wait for when the program
+  // ends: the driver must not be torn down under it), in a headless render context of its own,
+  // so that the game thread goes on drawing frames meanwhile. Back on the game thread the scores
+  // land as above (and the measured adapter is named where none was known yet), then OnDone runs.
+  using FLauncher = std::function<void(std::function<void()> Work)>;
+  void RunHardwareBenchmarkInBackground(int32_t WorkScale, float CPUMultiplier, float GPUMultiplier, const FLauncher& Launch,
+                                        std::function<void()> OnDone);
   float LastCPUBenchmarkResult = 0;
   float LastGPUBenchmarkResult = 0;
 
  private:
+  void TakeBenchmarkResult(const FRenderBenchmarkResult& Result, float CPUMultiplier, float GPUMultiplier);
   Scalability::FQualityLevels Levels;
 };

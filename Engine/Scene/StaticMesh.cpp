@@ -6,6 +6,7 @@
 bool UStaticMesh::SetRenderData(std::shared_ptr<const FStaticMeshData> Data) {
   const std::size_t Slots = std::max<std::size_t>(StaticMaterials.size(), 1);
   if (!Data || !Data->IsConsistent(Slots)) return false;
+  if (Data != RenderData) CollisionMesh.reset();
   RenderData = std::move(Data);
   return true;
 }

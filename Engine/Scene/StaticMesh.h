@@ -10,6 +10,8 @@
 #include "Scene/Material.h"
 #include "Scene/StaticMeshData.h"
 
+class FCollisionMesh;
+
 enum class ECollisionTraceFlag : uint8_t { CTF_UseDefault, CTF_UseSimpleAndComplex, CTF_UseSimpleAsComplex, CTF_UseComplexAsSimple };
 
 struct FStaticMaterial {
@@ -37,11 +39,18 @@ class UStaticMesh : public UObject {
   const std::shared_ptr<const FDistanceFieldVolumeData>& GetDistanceField() const { return DistanceField; }
   void SetDistanceField(std::shared_ptr<const FDistanceFieldVolumeData> Field) { DistanceField = std::move(Field); }
 
+  // The geometry made ready for tracing by the physics facility, when the mesh's builder
+  // prepared it off the game thread (the glTF kit does); null otherwise. Dropped with the
+  // geometry it was made from.
+  const std::shared_ptr<const FCollisionMesh>& GetCollisionMesh() const { return CollisionMesh; }
+  void SetCollisionMesh(std::shared_ptr<const FCollisionMesh> Mesh) { CollisionMesh = std::move(Mesh); }
+
   FBox GetBoundingBox() const { return RenderData ? RenderData->LocalBounds : FBox(); }
 
  private:
   std::shared_ptr<const FStaticMeshData> RenderData;
   std::shared_ptr<const FDistanceFieldVolumeData> DistanceField;
+  std::shared_ptr<const FCollisionMesh> CollisionMesh;
 };
 
 // The engine's meshes addressed by object path; the basic 100 x 100 cm plane

@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include "PumpUntil.h"
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "Slate/Widgets/EditableTextBox.h"
 #include "Slate/Widgets/TextBlock.h"
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Platform/LumivalePlatform.h"
 #include "Flows/LumivaleApplicationView.h"
 #include "Render/RenderContext.h"
@@ -28,6 +31,7 @@
 #include "Screens/LumivaleOverlayScreen.h"
 #include "Screens/LumivaleSignInScreen.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
 
 // Stands in for the browser: remembers what the application asked to open.
@@ -103,6 +107,11 @@ void FAppHarness::Start() {
     });
   }
   Client().SetUrlOpener(Opener);
+  // The tasks that came back meanwhile ran without a frame: one frame paints what they did.
+  if (bAwaitQualityPick && FLumivaleSettings::IsQualityPickRunning()) {
+    EXPECT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
+    Frame();
+  }
 }
 
 void FAppHarness::Stop() {
@@ -146,14 +155,11 @@ ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformC
 void FAppHarness::Frame(float DeltaSeconds) { Loop->Tick(DeltaSeconds); }
 
 bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds, float DeltaSeconds) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
-  while (!Condition()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
+  return StepUntil(Condition, TimeoutSeconds, [this, DeltaSeconds] {
     Frame(DeltaSeconds);
     // Answers come from the HTTP and parse threads; give them the processor between frames.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  });
 }
 
 void FAppHarness::Advance(double Seconds) {

@@ -35,7 +35,11 @@ class FAppHarness {
   FTestHome& Home() { return HomeFolder; }
 
   // Boots the application as its main does: game instance, world, game mode, the first screen.
+  // A first start's quality pick runs its speed test on the thread pool; Start waits for its
+  // level (running posted tasks, drawing no frame), so that every test begins at a known level.
   void Start();
+  // Before Start: Start leaves the quality pick running, for tests of what happens meanwhile.
+  void LeaveQualityPickRunning() { bAwaitQualityPick = false; }
   // Before Start: the application gets a scene viewport of that size, headless, as in a window:
   // the world from the person's eye with the interface over it. Pictures, screenshots and scene
   // captures need it. The world is drawn only in the frames that take a screenshot, because a
@@ -125,5 +129,6 @@ class FAppHarness {
   std::unique_ptr<FGameEngine> Engine;
   int32_t ViewWidth = 0, ViewHeight = 0;
   bool bDrawWorldEachFrame = false;
+  bool bAwaitQualityPick = true;
   std::unique_ptr<FSceneViewport> View;
 };

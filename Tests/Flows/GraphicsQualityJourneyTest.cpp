@@ -52,14 +52,21 @@ void Walk(FAppHarness& App, double Seconds, float FrameSeconds, bool bWalking = 
 
 TEST(GraphicsQualityJourney, TheFirstStartPicksTheLevelFromARealSpeedTestAndLaterStartsKeepIt) {
   FAppHarness App;
+  App.LeaveQualityPickRunning();
   App.Start();
+  // Play has begun without the speed test's result: it draws on a thread of its own while frames go on.
+  ASSERT_TRUE(FLumivaleSettings::IsQualityPickRunning());
+  EXPECT_EQ(Count(App.Journal(), "Quality picked by the app"), 0u);
+  int Frames = 0;
+  ASSERT_TRUE(App.Until([&] { return !FLumivaleSettings::IsQualityPickRunning() || (++Frames, false); }, 60.0));
+  EXPECT_GT(Frames, 1) << "the game thread drew frames while the speed test ran";
   const std::string First = App.Journal();
   ASSERT_EQ(Count(First, "Quality picked by the app: level "), 1u) << First;
   EXPECT_NE(First.find(", speed-test score "), std::string::npos) << First;
   const int32_t Picked = FLumivaleSettings::GetUniformQualityLevel();
   ASSERT_GE(Picked, 0);
   EXPECT_NE(First.find("Quality picked by the app: level " + std::to_string(Picked) + " of 3"), std::string::npos) << First;
-  EXPECT_EQ(First.find("Graphics: none"), std::string::npos) << "the speed test's renderer named the adapter\n" << First;
+  EXPECT_EQ(First.find("Graphics: none"), std::string::npos) << "the renderer named the adapter\n" << First;
   FConfigCache::Get().Reload();
   EXPECT_EQ(FConfigCache::Get().GetInt(UserFile, "Lumivale", "QualityPickRule"), 1);
   EXPECT_EQ(FConfigCache::Get().GetInt(UserFile, "ScalabilityGroups", "sg.ShadowQuality"), Picked);

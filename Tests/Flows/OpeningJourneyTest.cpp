@@ -8,6 +8,7 @@
 #include "Screens/LumivaleOverlayScreen.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleStrings.h"
+#include "TestGltf.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ void ToModelList(FAppHarness& App, bool bSignedIn = true) { App.ToModelList(bSig
 
 // A valid binary glTF whose one node holds nothing: it loads and places, but has no bounds.
 std::string GlbWithoutMeshes() {
-  std::string Json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"empty"}]})";
-  while (Json.size() % 4 != 0) Json += ' ';
-  const auto Le32 = [](uint32_t V) { return std::string{char(V & 0xFF), char((V >> 8) & 0xFF), char((V >> 16) & 0xFF), char(V >> 24)}; };
-  return "glTF" + Le32(2) + Le32(static_cast<uint32_t>(12 + 8 + Json.size())) + Le32(static_cast<uint32_t>(Json.size())) + "JSON" + Json;
+  FTestGltf Gltf;
+  Gltf.AddNode({{"name", "empty"}});
+  const std::vector<uint8_t> Bytes = Gltf.Glb();
+  return {Bytes.begin(), Bytes.end()};
 }
 
 void OpenAndWait(FAppHarness& App, const std::string& TileText) { App.OpenFromList(TileText); }

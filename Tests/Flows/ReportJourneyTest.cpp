@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "AppHarness.h"
+#include "PumpUntil.h"
 #include "Image/ImageDecoder.h"
-#include "Loop/PlatformTime.h"
 #include "Screens/LumivaleReportCard.h"
 #include "Security/Base64.h"
 #include "Shell/LumivaleGameMode.h"
@@ -135,8 +135,7 @@ void RunAndKill() {
   char* Argv[] = {Program.data(), nullptr};
   pid_t Pid = -1;
   ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), nullptr, nullptr, Argv, environ), 0);
-  const double Deadline = FPlatformTime::Seconds() + 20;
-  while (FPlatformTime::Seconds() < Deadline && ReadJournal().find("] Graphics mode: ") == std::string::npos) usleep(10000);
+  (void)WaitUntil([] { return ReadJournal().find("] Graphics mode: ") != std::string::npos; }, 20);
   ASSERT_EQ(kill(Pid, SIGKILL), 0);
   int Status = 0;
   waitpid(Pid, &Status, 0);

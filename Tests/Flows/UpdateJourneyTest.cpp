@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "AppHarness.h"
@@ -20,7 +19,6 @@
 #include "Screens/LumivaleUpdateRequired.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleStrings.h"
-#include "Slate/Widgets/TextBlock.h"
 #include "Toolkit/LumivaleLayers.h"
 
 namespace {
@@ -35,14 +33,6 @@ std::vector<uint8_t> RecordingInstaller(const std::string& Record) {
 class UpdateJourney : public ::testing::Test {
  protected:
   void SetUp() override { Content.WriteSigningKey(App.Platform().GetSigningKeyBase64()); }
-
-  // Frames until the condition holds, keeping every text shown on the way.
-  bool UntilSeeing(const std::function<bool()>& Condition, std::set<std::string>& Seen) {
-    return App.Until([&] {
-      for (const auto& Block : App.ShownOf<STextBlock>()) Seen.insert(Block->GetText());
-      return Condition();
-    });
-  }
 
   std::vector<std::string> RequestPathsSince(size_t First) {
     std::vector<std::string> Paths;
@@ -71,14 +61,12 @@ TEST_F(UpdateJourney, AnOfferedVersionIsInstalledFromTheNoticeAndTheApplicationQ
   })) << App.ShownTexts();
   EXPECT_TRUE(App.IsShown(LocalText("updateCancel")));
   App.Platform().StopHolding();
-  std::set<std::string> Seen;
-  ASSERT_TRUE(UntilSeeing([&] { return App.IsShown(FormatLocalText("updateRestartText", {{"version", "2.0.0"}})); }, Seen))
+  ASSERT_TRUE(App.Until([&] { return App.IsShown(FormatLocalText("updateRestartText", {{"version", "2.0.0"}})); }))
       << App.ShownTexts();
-#if !defined(__SANITIZE_ADDRESS__)
-  // The check's stage lasts a few frames here; under the sanitizers its answer can come back
-  // within the frame it started in, and then no frame shows it.
-  EXPECT_TRUE(Seen.count(FormatLocalText("updatePreparing", {{"version", "2.0.0"}})));
-#endif
+  // The check may end within the frame it began in, so no frame need show "updatePreparing":
+  // the updater's own record says it was passed.
+  EXPECT_EQ(App.Mode().GetUpdater()->GetStatesPassed(),
+            (std::vector{ELumivaleUpdateState::Downloading, ELumivaleUpdateState::Preparing, ELumivaleUpdateState::Ready}));
   EXPECT_FALSE(App.IsExitRequested());
   App.ClickText(LocalText("updateRestart"));
   EXPECT_TRUE(App.IsExitRequested());

@@ -20,6 +20,7 @@ rm -f build/try-out/data/lumivale/Config/GameUserSettings.ini build/try-out/data
 exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   set -euo pipefail
   out="$1"
+  . Tests/Flows/sign-in-clicks.sh
   journal="$PWD/build/try-out/data/lumivale/Journal/journal.txt"
   # The positions below are those of a 1280 by 720 window.
   ./run -ResX=1280 -ResY=720 -Windowed >/tmp/lumivale-screenshots.log 2>&1 &
@@ -29,12 +30,7 @@ exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   fail() { echo "take-screenshots: $1" >&2; kill -INT "$app"; wait || true; exit 1; }
   sleep 4
   shot sign-in
-  # The form: e-mail, password, then the sign-in button.
-  xdotool mousemove --window "$window" 640 253 click 1
-  xdotool type --delay 30 "sample@lumivale.test"
-  xdotool mousemove --window "$window" 600 330 click 1
-  xdotool type --delay 30 "sample-password"
-  xdotool mousemove --window "$window" 640 427 click 1
+  sign_in_with_sample_account "$window"
   sleep 6
   # Any other window shown now (a keyring prompt, say) takes the clicks meant for the list.
   root="$(($(xwininfo -root | sed -n "s/.*Window id: \(0x[0-9a-f]*\).*/\1/p")))"

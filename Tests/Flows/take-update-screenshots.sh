@@ -17,6 +17,7 @@ mkdir -p "$tryout/data/lumivale/Config" "$tryout/cache"
 exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   set -euo pipefail
   out="$1" tryout="$2"
+  . Tests/Flows/sign-in-clicks.sh
   export XDG_DATA_HOME="$tryout/data" XDG_CACHE_HOME="$tryout/cache"
   journal="$tryout/data/lumivale/Journal/journal.txt"
   platform=""
@@ -38,12 +39,7 @@ exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   serve "{\"update\":\"available\",\"latest\":\"1.1.0\",\"download_url\":\"https://example.org/lumivale/download\"}"
   start
   sleep 4
-  # The form: e-mail, password, then the sign-in button (positions of a 1280 by 720 window).
-  xdotool mousemove --window "$window" 640 253 click 1
-  xdotool type --delay 30 "sample@lumivale.test"
-  xdotool mousemove --window "$window" 600 330 click 1
-  xdotool type --delay 30 "sample-password"
-  xdotool mousemove --window "$window" 640 427 click 1
+  sign_in_with_sample_account "$window"
   sleep 6
   shot update-notice
   # Killed outright: the next run offers the report card two seconds after its start.

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the glTF loader and builds whatever it accepts.
+// Feeds arbitrary bytes to the glTF loader and builds whatever it accepts; what each step answers
+// does not matter here, only that no input makes it crash or misbehave.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,23 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const FglTFRuntimeParser& Parser = *Result.Parser;
   for (int32_t Mesh = 0; Mesh < Parser.NumMeshes(); ++Mesh) {
     FglTFRuntimeMeshBuild Build;
-    Parser.BuildStaticMeshData(Mesh, Build);
+    (void)Parser.BuildStaticMeshData(Mesh, Build);
   }
   FglTFRuntimeMaterialsConfig Materials;
   Materials.bGeneratesMipMaps = true;
   for (int32_t Texture = 0; Texture < Parser.NumTextures(); ++Texture) {
     FglTFRuntimeTextureBuild Build;
-    Parser.BuildTexture(Texture, Materials, true, Build);
+    (void)Parser.BuildTexture(Texture, Materials, true, Build);
   }
   for (int32_t Node = 0; Node < Parser.NumNodes(); ++Node) {
     FglTFRuntimeNode Out;
-    Parser.LoadNode(Node, Out);
+    (void)Parser.LoadNode(Node, Out);
     FglTFRuntimeLight Light;
-    if (Out.LightIndex >= 0) Parser.LoadLight(Out.LightIndex, Light);
+    if (Out.LightIndex >= 0) (void)Parser.LoadLight(Out.LightIndex, Light);
   }
   for (int32_t Material = 0; Material < Parser.NumMaterials(); ++Material) {
     FglTFRuntimeMaterialDesc Desc;
-    Parser.DescribeMaterial(Material, Desc);
+    (void)Parser.DescribeMaterial(Material, Desc);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Physics/CollisionMesh.h"
 #include "Physics/CollisionScene.h"
 #include "World/Actor.h"
 
@@ -156,6 +157,63 @@ TEST(CollisionSceneTest, TeleportSpotSearchLeavesAFreePlaceNearby) {
   FVector Place(10, 0, 150);
   EXPECT_FALSE(Slots.FindTeleportSpot(Place, Person, {}));
   EXPECT_EQ(Place, FVector(10, 0, 150));
+}
+
+// One mesh placed twice as parts of their own: turned, stretched unevenly and moved. Each part
+// is traced, swept and searched where the world puts it, and taking one away leaves the other.
+TEST(CollisionSceneTest, PartsShareAMeshAndAreTracedWhereTheyArePlaced) {
+  const FCollisionBody Unit = Floor(0);  // a 1000 cm square at z 0
+  auto Mesh = FCollisionMesh::Build(Unit.Positions, Unit.Indices);
+  ASSERT_NE(Mesh, nullptr);
+  auto Owner = NewObject<AActor>(nullptr);
+  FCollisionScene Scene;
+  // Stood up as a wall x = 300 (turned about y) and stretched to 2000 cm along its height.
+  const FTransform WallPlace(FRotator(90, 0, 0), {300, 0, 0}, {2, 1, 1});
+  const auto Wall = Scene.AddPart(Mesh, WallPlace, Owner.get(), nullptr);
+  const auto Ground = Scene.AddPart(Mesh, FTransform(FRotator(0, 0, 0), {0, 0, -50}, {3, 3, 1}), nullptr, nullptr);
+  ASSERT_TRUE(Wall && Ground);
+  EXPECT_FALSE(Scene.AddPart(Mesh, FTransform(FRotator(), {}, {1, 0, 1}), nullptr, nullptr)) << "a flattened part blocks nothing";
+  EXPECT_FALSE(Scene.AddPart(nullptr, FTransform(), nullptr, nullptr));
+  EXPECT_EQ(Scene.GetTriangleCount(), 4u);
+  const FVector WallTop = WallPlace.TransformPosition({500, 0, 0}), WallBottom = WallPlace.TransformPosition({-500, 0, 0});
+  ASSERT_NEAR(WallTop.X, 300, 1e-6);
+  const double Low = std::min(WallTop.Z, WallBottom.Z), High = std::max(WallTop.Z, WallBottom.Z);
+  ASSERT_NEAR(High - Low, 2000, 1e-6);
+
+  struct Case {
+    const char* Name;
+    FVector Start, End;
+    bool bHit;
+    FVector Impact;
+  } Cases[] = {
+      {"ground far out, inside its stretch", {1400, 1400, 100}, {1400, 1400, -100}, true, {1400, 1400, -50}},
+      {"beyond the ground", {1600, 0, 100}, {1600, 0, -100}, false, {}},
+      {"wall low", {0, 0, Low + 10}, {600, 0, Low + 10}, true, {300, 0, Low + 10}},
+      {"wall high, where only the stretch reaches", {0, 0, High - 10}, {600, 0, High - 10}, true, {300, 0, High - 10}},
+      {"over the wall", {0, 0, High + 10}, {600, 0, High + 10}, false, {}},
+  };
+  for (const Case& C : Cases) {
+    FHitResult Hit;
+    ASSERT_EQ(Scene.LineTrace(C.Start, C.End, {}, Hit), C.bHit) << C.Name;
+    if (C.bHit) EXPECT_LT((Hit.ImpactPoint - C.Impact).Size(), 1e-3) << C.Name;
+  }
+  FHitResult Hit;
+  ASSERT_TRUE(Scene.SweepCapsule({0, 0, 100}, {1000, 0, 100}, Person, {}, Hit));
+  EXPECT_NEAR(Hit.Location.X, 300 - 34, 0.02) << "the capsule's side stops at the turned wall";
+  EXPECT_EQ(Hit.HitActor, Owner.get());
+  EXPECT_TRUE(Scene.OverlapCapsule({290, 0, 100}, Person, {}));
+  EXPECT_FALSE(Scene.OverlapCapsule({290, 0, 100}, Person, FCollisionQueryParams("", true, Owner.get())));
+  FVector Spot(1200, 1200, -50 + 80);
+  ASSERT_TRUE(Scene.FindTeleportSpot(Spot, Person, {}));
+  EXPECT_NEAR(Spot.Z, -50 + 88, 0.2) << "pushed up out of the stretched ground";
+
+  const uint64_t Commits = Scene.GetCommitCount();
+  Scene.RemovePart(*Wall);
+  Scene.RemovePart(*Wall);  // twice is once
+  EXPECT_FALSE(Scene.LineTrace({0, 0, Low + 10}, {600, 0, Low + 10}, {}, Hit));
+  EXPECT_TRUE(Scene.LineTrace({1400, 1400, 100}, {1400, 1400, -100}, {}, Hit));
+  EXPECT_EQ(Scene.GetCommitCount(), Commits + 1);
+  EXPECT_EQ(Scene.GetTriangleCount(), 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "Gltf/glTFRuntimeAssetActorAsync.h"
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "PersonFixture.h"
 
 namespace {
@@ -25,11 +26,7 @@ AActor* PlaceSample(UWorld& World) {
   if (!Asset->SetParser(Parsed.Parser)) return nullptr;
   auto* Actor = World.SpawnActor<AglTFRuntimeAssetActorAsync>(FVector::Zero(), FRotator(), Asset);
   // The meshes are built on the thread pool and handed back through the game thread's queue.
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Actor->IsLoadingMeshes() && std::chrono::steady_clock::now() < Deadline) {
-    if (FGameThreadTasks::ProcessUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return Actor->IsLoadingMeshes() ? nullptr : Actor;
+  return PumpUntil([Actor] { return !Actor->IsLoadingMeshes(); }, 60) ? Actor : nullptr;
 }
 
 TEST(PersonSampleModelTest, StandsOnTheSampleModelAndItsSidesStopASolidWalker) {

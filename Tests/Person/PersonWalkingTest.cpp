@@ -211,9 +211,9 @@ TEST(PersonWalkingTest, WalkingDoesNotRebuildTheCollisionScene) {
   FPersonFixture F(true);
   F.Person->StandAt({100, 100, 10}, FRotator(0, 30, 0));
   const FCollisionScene& Scene = FPhysicsScene::Get(*F.World).GetCollisionScene();
-  const uint64_t Builds = Scene.GetBuildCount();
+  const uint64_t Builds = Scene.GetCommitCount();
   F.Hold(SDLK_w, 1.0);
-  EXPECT_EQ(FPhysicsScene::Get(*F.World).GetCollisionScene().GetBuildCount(), Builds);
+  EXPECT_EQ(FPhysicsScene::Get(*F.World).GetCollisionScene().GetCommitCount(), Builds);
   EXPECT_GT(Scene.GetTraceCount("LumivaleFloor"), 0u);
 }
 

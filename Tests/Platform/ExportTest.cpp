@@ -237,9 +237,7 @@ TEST_F(ExportTest, ProgressPiledUpOnTheHttpThreadReachesTheGameThreadAsOneCall) 
   FDownload Download;
   Client->DownloadFile(FileAddress("/files/big.bin"), File, 0, Download.Bind(), Download.BindProgress());
   // No frame runs meanwhile: the game thread then finds one progress task and the end.
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (FGameThreadTasks::NumQueued() < 2 && std::chrono::steady_clock::now() < End)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  (void)WaitUntil([] { return FGameThreadTasks::NumQueued() >= 2; });
   ASSERT_TRUE(PumpUntil([&] { return Download.bDone; }));
   EXPECT_TRUE(Download.bOk);
   EXPECT_EQ(Download.Progress, std::vector<uint64_t>{Size});

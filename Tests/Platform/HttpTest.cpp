@@ -6,7 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "GameThreadPump.h"
+#include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Http/HttpManager.h"
 
 namespace {
@@ -75,9 +76,7 @@ class HttpTest : public ::testing::Test {
   }
 
   void WaitForStop() const {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!bStopping.load() && std::chrono::steady_clock::now() < End)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)WaitUntil([this] { return bStopping.load(); });
   }
 
   std::string Url(const char* Path) const { return "http://127.0.0.1:" + std::to_string(Port) + Path; }
@@ -220,9 +219,7 @@ TEST_F(HttpTest, BodyStreamOnTheHttpThreadSeesTheStatusFirst) {
   };
   FGameThreadTasks::MarkCurrentThreadAsGameThread();
   ASSERT_TRUE(Request->ProcessRequest());
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!bDone.load() && std::chrono::steady_clock::now() < End) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(bDone.load());
+  ASSERT_TRUE(WaitUntil([&] { return bDone.load(); }));
   EXPECT_FALSE(bOnGameThread.load());
   EXPECT_EQ(Stream->StatusAtFirstPiece.load(), 200);
   EXPECT_EQ(Stream->Bytes, std::string(4 << 20, 'x'));
@@ -241,9 +238,7 @@ TEST_F(HttpTest, ProgressPiledUpBetweenFramesArrivesAsOneCallWithTheNewestCount)
   };
   auto Outcome = Send(Request);
   // No frame runs while the body arrives: the game thread finds one progress task and the end.
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (FGameThreadTasks::NumQueued() < 2 && std::chrono::steady_clock::now() < End)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  (void)WaitUntil([] { return FGameThreadTasks::NumQueued() >= 2; });
   ASSERT_TRUE(PumpUntil([&] { return Outcome->bDone; }));
   EXPECT_EQ(Counts, std::vector<uint64_t>{4u << 20});
   EXPECT_EQ(Length, 4 << 20);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "../Support/TestHome.h"
-#include "GameThreadPump.h"
+#include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Http/UrlEncoding.h"
 #include "Platform/LumivaleKeychain.h"
 #include "Platform/LumivalePlatform.h"

@@ -253,10 +253,7 @@ TEST_F(PlatformClientTest, ACancelledRequestNeverCompletesEvenWhenItsAnswerHadAr
     SendListing(Outcome, Options);
     if (bAnswerFirst) {
       // The answer waits in the game thread's queue when the cancel comes.
-      const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (FGameThreadTasks::NumQueued() == 0 && std::chrono::steady_clock::now() < End)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_GT(FGameThreadTasks::NumQueued(), 0u);
+      ASSERT_TRUE(WaitUntil([] { return FGameThreadTasks::NumQueued() > 0; }, 5));
     }
     Options.Handle->Cancel();
     Options.Handle->Cancel();

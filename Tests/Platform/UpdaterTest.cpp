@@ -101,6 +101,8 @@ TEST_F(UpdaterTest, AnOfferIsDownloadedCheckedAndStartedWithItsArgumentsInASessi
   Updater->Start(Client.get(), Offered());
   EXPECT_EQ(Updater->GetState(), ELumivaleUpdateState::Downloading);
   ASSERT_TRUE(SettlesIn(ELumivaleUpdateState::Ready));
+  EXPECT_EQ(Updater->GetStatesPassed(), (std::vector{ELumivaleUpdateState::Downloading, ELumivaleUpdateState::Preparing,
+                                                     ELumivaleUpdateState::Ready}));
   const std::string Path = Folder("2.0.0") + "/Setup.exe";
   EXPECT_EQ(Updater->GetDownloaded(), static_cast<int64_t>(Installer.size()));
   EXPECT_EQ(ReadTestFile(Path), std::string(Installer.begin(), Installer.end()));
@@ -147,6 +149,9 @@ TEST_F(UpdaterTest, AShortDownloadResumesWithARangeAfterTwoFourAndEightSecondsTh
     FireRetry();
   }
   ASSERT_TRUE(SettlesIn(ELumivaleUpdateState::Ready));
+  EXPECT_EQ(Updater->GetStatesPassed(), (std::vector{ELumivaleUpdateState::Downloading, ELumivaleUpdateState::Preparing,
+                                                     ELumivaleUpdateState::Ready}))
+      << "the retries stay in one download";
   EXPECT_EQ(Waits, (std::vector<double>{2, 4, 8}));
   EXPECT_EQ(Ranges(), (std::vector<std::string>{"", "bytes=50000-", "bytes=100000-", "bytes=150000-"}));
   EXPECT_EQ(ReadTestFile(Folder("2.0.0") + "/Setup.exe"), std::string(Installer.begin(), Installer.end()));
@@ -163,6 +168,8 @@ TEST_F(UpdaterTest, AShortDownloadResumesWithARangeAfterTwoFourAndEightSecondsTh
   ASSERT_TRUE(Settled());
   EXPECT_EQ(Updater->GetState(), ELumivaleUpdateState::Failed);
   EXPECT_EQ(Updater->GetFailure(), ELumivaleUpdateFailure::Download);
+  EXPECT_EQ(Updater->GetStatesPassed(), (std::vector{ELumivaleUpdateState::Downloading, ELumivaleUpdateState::Failed}))
+      << "a new start keeps a record of its own";
   EXPECT_EQ(std::filesystem::file_size(Folder("3.0.0") + "/Setup.exe"), 4000u);
   EXPECT_FALSE(std::filesystem::exists(Folder("2.0.0"))) << "one version's files stay on disk";
 }
@@ -217,9 +224,12 @@ TEST_F(UpdaterTest, WhatIsOnDiskDecidesWhereTheDownloadBegins) {
     Fresh->Start(Client.get(), Status);
     ASSERT_TRUE(PumpUntil([&] { return Fresh->GetState() == ELumivaleUpdateState::Ready; }));
     const auto Requests = Server.RequestsTo("GET", "/files/updates/");
+    const auto Downloaded = std::vector{ELumivaleUpdateState::Downloading, ELumivaleUpdateState::Preparing, ELumivaleUpdateState::Ready};
     if (C.Range == "none") {
       EXPECT_TRUE(Requests.empty());
+      EXPECT_EQ(Fresh->GetStatesPassed(), std::vector(Downloaded.begin() + 1, Downloaded.end())) << "straight on to the check";
     } else {
+      EXPECT_EQ(Fresh->GetStatesPassed(), Downloaded);
       ASSERT_EQ(Requests.size(), 1u);
       EXPECT_EQ(Requests[0].Header("range"), C.Range);
     }

@@ -3,12 +3,14 @@
 #include "Config/Config.h"
 #include "Core/GraphicsInfo.h"
 #include "Console/ConsoleVariables.h"
+#include "Render/FeatureLevel.h"
 #include "Render/RenderQuality.h"
 #include "Scalability/GameUserSettings.h"
 #include "Scalability/Scalability.h"
 #include "SettingsHost.h"
 #include "Shell/LumivaleJournal.h"
 #include "Viewing/LumivaleSettings.h"
+#include "PumpUntil.h"
 #include "../Support/TestHome.h"
 
 namespace {
@@ -136,6 +138,8 @@ TEST_F(QualityTest, LimitsThatAreNotThreeIncreasingPositiveNumbersLeaveTheAppsOw
 
 TEST_F(QualityTest, TheFirstStartPicksFromARealSpeedTestOnceAndAChoiceEndsEveryAutomaticChange) {
   FLumivaleSettings::PickQualityAutomatically();
+  EXPECT_TRUE(FLumivaleSettings::IsQualityPickRunning()) << "the speed test draws on a thread of its own";
+  ASSERT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
   const float Score = UGameUserSettings::Get().LastGPUBenchmarkResult;
   EXPECT_GT(Score, 0) << "the renderer drew the speed test";
   const int32_t Picked = FLumivaleSettings::GetUniformQualityLevel();
@@ -174,6 +178,26 @@ TEST_F(QualityTest, TheFirstStartPicksFromARealSpeedTestOnceAndAChoiceEndsEveryA
   EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 3);
 }
 
+TEST_F(QualityTest, ALevelChosenWhileTheSpeedTestRunsStandsAndAPickGivenUpChangesNothing) {
+  FLumivaleSettings::PickQualityAutomatically();
+  FSettingsHost Host;
+  FLumivaleSettings::OnQualityRowChanged(Host, 1);
+  ASSERT_TRUE(PumpUntil([] { return !FLumivaleSettings::IsQualityPickRunning(); }, 60.0));
+  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
+
+  // Play ends before the test does: its score still comes back, and changes nothing.
+  FConfigCache::Get().RemoveKey(UserFile, "Lumivale", "bQualityChosen");
+  UGameUserSettings::Get().LastGPUBenchmarkResult = -1;
+  FLumivaleSettings::PickQualityAutomatically();
+  FLumivaleSettings::CancelQualityPick();
+  EXPECT_FALSE(FLumivaleSettings::IsQualityPickRunning());
+  ASSERT_TRUE(PumpUntil([] { return UGameUserSettings::Get().LastGPUBenchmarkResult != -1; }, 60.0));
+  EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 1);
+  EXPECT_EQ(ReadJournal().find("Quality picked by the app"), std::string::npos) << ReadJournal();
+  FConfigCache::Get().Reload();
+  EXPECT_EQ(FConfigCache::Get().GetInt(UserFile, "Lumivale", "QualityPickRule"), std::nullopt) << "the next start picks again";
+}
+
 TEST_F(QualityTest, AStepDownAtTheLowestLevelDoesNothing) {
   FLumivaleSettings::ApplyQualityLevel(0);
   EXPECT_FALSE(FLumivaleSettings::StepQualityDown(5.0f));
@@ -184,6 +208,31 @@ TEST_F(QualityTest, GraphicsAreCapableFromShaderModelSixOrWhenForced) {
   EXPECT_FALSE(FLumivaleSettings::IsGraphicsCapable(false, 3));
   EXPECT_TRUE(FLumivaleSettings::IsGraphicsCapable(false, 4));
   EXPECT_TRUE(FLumivaleSettings::IsGraphicsCapable(true, 1));
+}
+
+// What a context says of itself decides whether the renderer's programs run there.
+TEST_F(QualityTest, GraphicsAreCapableWhereTheRenderersProgramsRun) {
+  struct FCase {
+    const char* Name;
+    FGraphicsCapabilities Capabilities;
+    bool bCapable;
+  };
+  const FCase Cases[] = {
+      {"OpenGL 3.3 with GLSL 3.30", {3, 3, "3.30"}, true},
+      {"a newer driver with vendor words", {4, 6, "4.60 NVIDIA"}, true},
+      {"a shading language without its second digit", {4, 1, "4.1"}, true},
+      {"OpenGL 3.2", {3, 2, "1.50"}, false},
+      {"OpenGL 2.1 of an old driver", {2, 1, "1.20"}, false},
+      {"a 3.3 context whose shading language is older than the programs", {3, 3, "1.50"}, false},
+      {"an ES shading language", {3, 3, "OpenGL ES GLSL ES 3.20"}, false},
+      {"no shading-language text", {4, 6, ""}, false},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(FLumivaleSettings::IsGraphicsCapable(false, static_cast<int32_t>(FeatureLevelOf(C.Capabilities))), C.bCapable);
+  }
+  // The renderer's own context here (Mesa's, made headless) runs them.
+  EXPECT_TRUE(FLumivaleSettings::IsGraphicsCapable(false, static_cast<int32_t>(GetMaxSupportedFeatureLevel())));
 }
 
 }  // namespace

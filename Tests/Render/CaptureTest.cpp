@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Loop/Ticker.h"
 #include "Render/SceneViewport.h"
 #include "RenderScene.h"
@@ -44,16 +45,6 @@ struct FHeadlessGame {
     FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
     FGameThreadTasks::ProcessUntilIdle();
     Viewport->Draw(DeltaSeconds);
-  }
-  // Pumps the game thread's queue until Done or the deadline (seconds of real time).
-  static bool PumpUntil(const std::function<bool()>& Done, double Seconds) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > Deadline) return false;
-      FGameThreadTasks::ProcessUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
   }
 };
 
@@ -100,7 +91,7 @@ TEST(CaptureTest, APictureIsAStampedPngWithAThumbnail) {
   EXPECT_FALSE(First.bCalled);
 
   Game.Frame(1 / 30.0f);
-  ASSERT_TRUE(FHeadlessGame::PumpUntil([&] { return First.bCalled; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return First.bCalled; }, 60));
   EXPECT_TRUE(First.bOk);
   ASSERT_TRUE(First.Texture);
   EXPECT_EQ(First.Texture->GetSizeX(), 480);
@@ -120,7 +111,7 @@ TEST(CaptureTest, APictureIsAStampedPngWithAThumbnail) {
   FResult Third;
   Capture.TakePicture(Folder / "third.png", Third.Completion());
   Game.Frame(1 / 30.0f);
-  ASSERT_TRUE(FHeadlessGame::PumpUntil([&] { return Third.bCalled; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return Third.bCalled; }, 60));
   EXPECT_TRUE(Third.bOk);
 }
 
@@ -163,7 +154,7 @@ TEST(CaptureTest, AFiveSecondRecordingIsHighProfileH264WithAPoster) {
   Capture.StopRecording(Stopped.Completion());
   EXPECT_FALSE(Capture.IsRecording());
   // How quickly this finishes with frames queued is measured by the capture benchmarks.
-  ASSERT_TRUE(FHeadlessGame::PumpUntil([&] { return Stopped.bCalled; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return Stopped.bCalled; }, 60));
   EXPECT_TRUE(Stopped.bOk);
   ASSERT_TRUE(Stopped.Texture);
   EXPECT_EQ(Stopped.Texture->GetSizeX(), 480);
@@ -195,7 +186,7 @@ TEST(CaptureTest, StoppingBeforeAnyFrameFailsAndRemovesTheFile) {
   ASSERT_TRUE(Capture.StartRecording(Path));
   FResult Stopped;
   Capture.StopRecording(Stopped.Completion());
-  ASSERT_TRUE(FHeadlessGame::PumpUntil([&] { return Stopped.bCalled; }, 30));
+  ASSERT_TRUE(PumpUntil([&] { return Stopped.bCalled; }, 30));
   EXPECT_FALSE(Stopped.bOk);
   EXPECT_FALSE(Stopped.Texture);
   EXPECT_FALSE(std::filesystem::exists(Path));

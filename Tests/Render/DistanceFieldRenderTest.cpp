@@ -57,22 +57,6 @@ struct FRoomCorner {
   }
 };
 
-// Mean absolute difference per channel against a committed picture (written anew when
-// LUMIVALE_WRITE_REFERENCES is set).
-double DifferenceFromReference(const std::vector<FColor>& Pixels, const std::string& Name) {
-  const std::string Path = std::string(LUMIVALE_TEST_DATA_DIR) + "/" + Name;
-  if (std::getenv("LUMIVALE_WRITE_REFERENCES")) (void)FPngWriter::WriteBgra(Path, Width, Height, Pixels);
-  const FPngRead Reference = ReadPng(Path);
-  if (!Reference.bOk || Reference.Width != Width || Reference.Height != Height) return 255;
-  double Sum = 0;
-  for (std::size_t I = 0; I < Pixels.size(); ++I) {
-    const FColor& P = Pixels[I];
-    const FColor& R = Reference.Pixels[I];
-    Sum += std::abs(P.R - R.R) + std::abs(P.G - R.G) + std::abs(P.B - R.B);
-  }
-  return Sum / (Pixels.size() * 3.0);
-}
-
 }  // namespace
 
 TEST(DistanceFieldRenderTest, TheRoomsCornerIsDarkerThanMidWallWithTheFieldsAndNotWithout) {
@@ -100,6 +84,7 @@ TEST(DistanceFieldRenderTest, TheRoomsCornerIsDarkerThanMidWallWithTheFieldsAndN
   EXPECT_LT(Room.BrightnessAt(Lit, FloorByWall), 0.9 * Room.BrightnessAt(Plain, FloorByWall));
 
   // Against the committed pictures of the same two frames.
-  EXPECT_LT(DifferenceFromReference(Plain, "room-corner-without-fields.png"), 3.0);
-  EXPECT_LT(DifferenceFromReference(Lit, "room-corner-with-fields.png"), 3.0);
+  const std::string Data = LUMIVALE_TEST_DATA_DIR;
+  EXPECT_TRUE(MatchesReferencePicture(Plain, Width, Height, Data + "/room-corner-without-fields.png"));
+  EXPECT_TRUE(MatchesReferencePicture(Lit, Width, Height, Data + "/room-corner-with-fields.png"));
 }

@@ -8,6 +8,7 @@
 #include "Capture/PngWriter.h"
 #include "Gltf/glTFRuntimeAssetActorAsync.h"
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "RenderScene.h"
 #include "RenderTestSupport.h"
 #include "TestGltf.h"
@@ -50,12 +51,7 @@ AglTFRuntimeAssetActorAsync* PlaceModel(UWorld& World, std::vector<uint8_t> Byte
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
   EXPECT_TRUE(Asset->SetParser(Parsed.Parser));
   auto* Actor = World.SpawnActor<AglTFRuntimeAssetActorAsync>(Location, FRotator(), Asset);
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Actor->IsLoadingMeshes() && std::chrono::steady_clock::now() < Deadline) {
-    FGameThreadTasks::ProcessUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  EXPECT_FALSE(Actor->IsLoadingMeshes());
+  EXPECT_TRUE(PumpUntil([Actor] { return !Actor->IsLoadingMeshes(); }, 60));
   return Actor;
 }
 
@@ -110,25 +106,7 @@ TEST(ModelRenderTest, PlacedModelsShowWhereTheirBoundsSayAndMatchTheReference) {
   EXPECT_GT(Sky.B, Sky.R);
 
   if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) EXPECT_EQ(FPngWriter::WriteBgra(Out, Width, Height, Pixels), EPngError::None);
-  if (std::getenv("LUMIVALE_WRITE_RENDER_REFERENCE")) {
-    ASSERT_EQ(FPngWriter::WriteBgra(ReferencePath, Width, Height, Pixels), EPngError::None);
-  }
-  const FPngRead Reference = ReadPng(ReferencePath);
-  ASSERT_TRUE(Reference.bOk) << "no reference picture at " << ReferencePath;
-  ASSERT_EQ(Reference.Width, Width);
-  ASSERT_EQ(Reference.Height, Height);
-  // Drivers differ in the last bits of filtering and shadows: a small mean difference and a few
-  // stray pixels are allowed, a moved model or a changed light is not.
-  double Sum = 0;
-  size_t Far = 0;
-  for (size_t I = 0; I < Pixels.size(); ++I) {
-    const int Difference = std::max({std::abs(Pixels[I].R - Reference.Pixels[I].R), std::abs(Pixels[I].G - Reference.Pixels[I].G),
-                                     std::abs(Pixels[I].B - Reference.Pixels[I].B)});
-    Sum += Difference;
-    Far += Difference > 24;
-  }
-  EXPECT_LT(Sum / Pixels.size(), 3.0);
-  EXPECT_LT(static_cast<double>(Far) / Pixels.size(), 0.01);
+  EXPECT_TRUE(MatchesReferencePicture(Pixels, Width, Height, ReferencePath));
 }
 
 }  // namespace

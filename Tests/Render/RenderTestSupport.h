@@ -1,7 +1,6 @@
 #pragma once
 // Helpers shared by the render and capture tests: a private temporary folder, reading PNG files
 // back, and running a program with an argument list to read its output.
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Core/Math.h"
+#include "ReferencePicture.h"
 
 extern char** environ;
 
@@ -35,26 +35,9 @@ class FTemporaryFolder {
   std::string Path;
 };
 
-struct FPngRead {
-  bool bOk = false;
-  int32_t Width = 0, Height = 0;
-  std::vector<FColor> Pixels;
-};
-
-inline FPngRead ReadPng(const std::string& Path) {
-  FPngRead Result;
-  png_image Image;
-  std::memset(&Image, 0, sizeof Image);
-  Image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&Image, Path.c_str())) return Result;
-  Image.format = PNG_FORMAT_BGRA;
-  Result.Pixels.resize(static_cast<size_t>(Image.width) * Image.height);
-  Result.bOk = png_image_finish_read(&Image, nullptr, Result.Pixels.data(), 0, nullptr) != 0;
-  Result.Width = static_cast<int32_t>(Image.width);
-  Result.Height = static_cast<int32_t>(Image.height);
-  png_image_free(&Image);
-  return Result;
-}
+// The picture readers and reference comparison are the shared test support's.
+using ::FPngRead;
+using ::ReadPng;
 
 // Runs a program found on PATH with the arguments, no shell; its standard output.
 inline std::string RunAndRead(const std::vector<std::string>& Arguments) {

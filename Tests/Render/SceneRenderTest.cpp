@@ -259,4 +259,65 @@ TEST(SceneRenderTest, AnObjectOutOfSightStillCastsItsShadowIntoTheView) {
   EXPECT_GT(Brightness(PixelAt(Pixels, 64, Lit)), 1.6 * Brightness(PixelAt(Pixels, 64, Shadowed)));
 }
 
+// Four red-textured boxes appear at once. With a budget of one piece a frame they arrive over
+// several frames, each box only once its mesh and its texture are both there: a box is sky or
+// red in every frame, never drawn in its white base colour. The default budget takes a small
+// model in one frame.
+TEST(SceneRenderTest, ANewModelReachesTheGpuOverFramesAndNoPartShowsWithoutItsTexture) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady()) << Gpu.Renderer->GetError();
+  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  ASSERT_TRUE(Target);
+  FSceneView View;
+  View.ViewLocation = {0, -1500, 100};
+  View.ViewRotation = FRotator(0, 90, 0);
+  View.FieldOfViewDegrees = 75;
+  auto MakeWorld = [] {
+    auto World = NewObject<UWorld>(nullptr);
+    for (double X : {-600.0, -200.0, 200.0, 600.0}) {
+      auto Material = MakeColourMaterial({1, 1, 1, 1});
+      Material->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture, UTexture2D::CreateTransient(1, 1, {0, 0, 230, 255}));
+      SpawnMesh(*World, MakeBoxData({X - 75, -75, 25}, {X + 75, 75, 175}), Material);
+    }
+    SpawnSun(*World, FRotator(-50, 60, 0));
+    return World;
+  };
+  // How many boxes show red; a box in any other colour than red or sky fails.
+  auto RedBoxes = [&](int Frame) {
+    const std::vector<FColor> Pixels = Target->ReadPixels();
+    int Red = 0;
+    for (double X : {-600.0, -200.0, 200.0, 600.0}) {
+      FVector2D At;
+      EXPECT_TRUE(ProjectWorldToPixel(View, Width, Height, {X, -76, 100}, At));
+      const FColor C = PixelAt(Pixels, Width, At);
+      const bool bRed = C.R > C.G + 40 && C.R > C.B + 40, bSky = C.B > C.R;
+      EXPECT_TRUE(bRed || bSky) << "frame " << Frame << " box " << X << ": " << int(C.R) << "," << int(C.G) << "," << int(C.B);
+      Red += bRed;
+    }
+    return Red;
+  };
+
+  auto World = MakeWorld();
+  Gpu.Renderer->SetUploadBudget(1);
+  FSceneViewState State;
+  int Red = 0, Frames = 0;
+  while (Red < 4 && Frames < 20) {
+    Gpu.Renderer->Render(*World, View, State, *Target, 1 / 60.0f);
+    ++Frames;
+    const int Now = RedBoxes(Frames);
+    EXPECT_GE(Now, Red) << "a box that arrived stays";
+    EXPECT_LE(Now, Frames / 2) << "one piece a frame, two pieces a box";
+    Red = Now;
+    EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 4 - Red);
+  }
+  EXPECT_EQ(Red, 4);
+  EXPECT_EQ(Frames, 8);
+
+  auto Again = MakeWorld();
+  Gpu.Renderer->SetUploadBudget(FSceneRenderer::DefaultUploadBudgetBytes);
+  FSceneViewState Fresh;
+  Gpu.Renderer->Render(*Again, View, Fresh, *Target, 1 / 60.0f);
+  EXPECT_EQ(RedBoxes(1), 4);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Console/ConsoleVariables.h"
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Loop/ThreadPool.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/Material.h"
@@ -99,13 +100,7 @@ struct FRequestWorld {
   }
   // Runs the game thread's tasks until nothing is pending or Seconds have passed.
   bool PumpUntilIdle(double Seconds = 60) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (IsBounceLightPending()) {
-      if (std::chrono::steady_clock::now() > Deadline) return false;
-      FGameThreadTasks::ProcessUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return PumpUntil([] { return !IsBounceLightPending(); }, Seconds);
   }
 };
 
@@ -240,12 +235,8 @@ TEST(BounceLightRequestTest, CancelEmptiesAtOnceAndARunningBuildInstallsNothing)
   // The pool is free again soon: a task posted now runs once the workers skip the rest.
   std::atomic<bool> bRan{false};
   FThreadPool::GetBackground().Post([&] { bRan = true; });
-  for (int I = 0; I < 3000 && !bRan; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(bRan);
-  for (int I = 0; I < 50; ++I) {
-    FGameThreadTasks::ProcessUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(WaitUntil([&] { return bRan.load(); }, 3));
+  PumpFor(0.1);
   EXPECT_FALSE(Mesh->GetDistanceField());
 }
 
@@ -268,9 +259,5 @@ TEST(BounceLightRequestTest, ForgottenPartsStopWaitingAndAGoneMeshIsLeftAlone) {
   EXPECT_TRUE(W.PumpUntilIdle());
   EXPECT_FALSE(WeakDropped.IsValid());
   // The forgotten build still completes its mesh, which later requests then leave alone.
-  for (int I = 0; I < 5000 && !Kept->GetDistanceField(); ++I) {
-    FGameThreadTasks::ProcessUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(Kept->GetDistanceField());
+  EXPECT_TRUE(PumpUntil([&] { return Kept->GetDistanceField() != nullptr; }, 5));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Physics/PhysicsScene.h"
 #include "SceneTestWorld.h"
 #include "Shell/LumivaleJournal.h"
 #include "Support/TestHome.h"
@@ -52,8 +53,14 @@ TEST(SceneLoaderTest, PlacesDebiansSampleModels) {
     }
     std::vector<UStaticMeshComponent*> Parts;
     Placed->GetComponents(Parts);
+    // Every part's collision came with its mesh, built off the game thread: the world builds none.
+    FHitResult Hit;
+    EXPECT_TRUE(FPhysicsScene::Get(T.World).LineTraceSingleByChannel(Hit, Centre + FVector(0, 0, Half.Z * 3), Centre - FVector(0, 0, Half.Z * 3),
+                                                                    ECollisionChannel::Visibility, {}));
+    EXPECT_EQ(FPhysicsScene::Get(T.World).GetMeshBuildCount(), 0u);
     for (UStaticMeshComponent* Part : Parts) {
       ASSERT_NE(Part->GetStaticMesh(), nullptr);
+      EXPECT_NE(Part->GetStaticMesh()->GetCollisionMesh(), nullptr);
       const auto& Data = *Part->GetStaticMesh()->GetRenderData();
       for (const FVector3f& N : Data.Normals) EXPECT_NEAR(N.ToVector().Size(), 1.0, 1e-4);  // bad normals are remade
       for (int32_t Slot = 0; Slot < Part->GetNumMaterials(); ++Slot) {

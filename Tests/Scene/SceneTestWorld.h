@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Loop/GameThreadTasks.h"
+#include "PumpUntil.h"
 #include "Loop/Ticker.h"
 #include "Scene/LumivaleImageHook.h"
 #include "Scene/LumivaleScene.h"
@@ -44,14 +45,11 @@ class FSceneTestWorld {
   }
   // Steps frames until Done answers true or Seconds have passed; answers Done().
   bool Pump(const std::function<bool()>& Done, double Seconds = 60.0) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > Deadline) return false;
+    return StepUntil(Done, Seconds, [this] {
       Step();
       // Nothing queued: give the cores to the loading threads (and to other tests) for a moment.
       if (FGameThreadTasks::NumQueued() == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
+    });
   }
   // Pumps until the scene has answered as many loads or replacements as asked.
   bool PumpUntilAnswers(std::size_t Count) {

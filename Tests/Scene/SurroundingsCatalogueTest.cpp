@@ -5,6 +5,7 @@
 namespace {
 
 FJsonValue Json(const char* Text) { return FJson::Parse(Text).value(); }
+FOrderedJsonValue CatalogueJson(const char* Text) { return FOrderedJsonValue::parse(Text); }
 
 const char* CatalogueText = R"({
   "catalogue": "outdoors-1",
@@ -32,7 +33,7 @@ const char* CatalogueText = R"({
 })";
 
 TEST(SurroundingsCatalogueTest, ReadsTheFileLenientlyAndSkipsWhatBreaksItsRules) {
-  const FSurroundingsCatalogue C = ParseCatalogue(Json(CatalogueText));
+  const FSurroundingsCatalogue C = ParseCatalogue(CatalogueJson(CatalogueText));
   EXPECT_EQ(C.SurfaceIds, (std::vector<std::string>{"Grass", "gravel", "GRASS"})) << "both ids stay in the list";
   ASSERT_TRUE(FindSurface(C, "grass"));
   EXPECT_EQ(FindSurface(C, "grass")->File, "Surroundings/Grass/grass-2.gltf") << "the later entry replaces";
@@ -54,8 +55,21 @@ TEST(SurroundingsCatalogueTest, ReadsTheFileLenientlyAndSkipsWhatBreaksItsRules)
   EXPECT_EQ(C.Presets[0].Settings.Seed, 7);
 
   const std::pair<const char*, int32_t> Limits[] = {{R"({"maxPlants": -5})", 0}, {R"({})", 4000}, {R"({"maxPlants": 12.9})", 12}};
-  for (const auto& [Text, Most] : Limits) EXPECT_EQ(ParseCatalogue(Json(Text)).MaxPlants, Most) << Text;
-  EXPECT_TRUE(ParseCatalogue(Json("[1]")).Surfaces.empty());
+  for (const auto& [Text, Most] : Limits) EXPECT_EQ(ParseCatalogue(CatalogueJson(Text)).MaxPlants, Most) << Text;
+  EXPECT_TRUE(ParseCatalogue(CatalogueJson("[1]")).Surfaces.empty());
+}
+
+TEST(SurroundingsCatalogueTest, OfTwoPlantKindsNamedAlikeTheLaterInTheFileCounts) {
+  // Both orders: a reader that sorts the names would answer the same for both.
+  const std::pair<const char*, float> Files[] = {
+      {R"({"plants": {"oak": {"shapes": ["a.glb#A"], "cullCm": 1}, "Oak": {"shapes": ["b.glb#B"], "cullCm": 2}}})", 2},
+      {R"({"plants": {"Oak": {"shapes": ["b.glb#B"], "cullCm": 2}, "oak": {"shapes": ["a.glb#A"], "cullCm": 1}}})", 1}};
+  for (const auto& [Text, Cull] : Files) {
+    const FSurroundingsCatalogue C = ParseCatalogue(CatalogueJson(Text));
+    ASSERT_TRUE(FindPlantKind(C, "OAK")) << Text;
+    EXPECT_EQ(FindPlantKind(C, "OAK")->CullCm, Cull) << Text;
+    EXPECT_EQ(C.PlantKinds.size(), 1u);
+  }
 }
 
 TEST(SurroundingsSettingsTest, ReadsTheModelsExtraWithItsDefaultsAndLimits) {
@@ -101,7 +115,7 @@ TEST(SurroundingsSettingsTest, ReadsTheModelsExtraWithItsDefaultsAndLimits) {
 }
 
 TEST(SurroundingsOverridesTest, ThePanelsChoicesAreLaidOverTheModelsSettings) {
-  const FSurroundingsCatalogue C = ParseCatalogue(Json(CatalogueText));
+  const FSurroundingsCatalogue C = ParseCatalogue(CatalogueJson(CatalogueText));
   FSurroundingsSettings Model;
   Model.Seed = 99;
   Model.Building = FSurroundingsBuilding{"b", "1", "/b.glb", 100, 100, true};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../Support/PumpUntil.h"
 #include "../Support/TestHome.h"
 #include "Core/FileHelper.h"
 #include "Loop/PlatformTime.h"
@@ -39,13 +40,8 @@ int WaitForExit(pid_t Pid) {
 // Waits until the new instance answers on its link socket (an empty message only asks it to raise
 // its window) and has written its journal's banner. Files a killed run left behind do not count.
 bool WaitUntilServing() {
-  const double Deadline = FPlatformTime::Seconds() + 20;
-  while (FPlatformTime::Seconds() < Deadline && !SendLinkToRunningInstance("", "")) usleep(10000);
-  while (FPlatformTime::Seconds() < Deadline) {
-    if (ReadJournal().find("] Graphics mode: ") != std::string::npos) return true;
-    usleep(10000);
-  }
-  return false;
+  return WaitUntil([] { return SendLinkToRunningInstance("", ""); }, 20) &&
+         WaitUntil([] { return ReadJournal().find("] Graphics mode: ") != std::string::npos; }, 20);
 }
 
 class AppTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../Support/PumpUntil.h"
 #include "../Support/TestHome.h"
 #include "Loop/PlatformTime.h"
 #include "Paths/Paths.h"
@@ -223,6 +224,16 @@ TEST(LinkSocketTest, NoServerFailsAfterItsAttemptsAndASilentClientDoesNotBlockTh
   EXPECT_EQ(Served.Count(), 1u);
 }
 
+// The links the server thread queues, once at least one has arrived (or after ten seconds).
+std::vector<std::string> WaitForPendingLinks() {
+  std::vector<std::string> Links;
+  (void)WaitUntil([&] {
+    for (auto& L : TakePendingLinks()) Links.push_back(L);
+    return !Links.empty();
+  });
+  return Links;
+}
+
 TEST(LinkServerTest, SecondStartsLinkReachesTheQueueAndAsksForTheWindow) {
   FTestHome Home;
   TakePendingLinks();
@@ -233,28 +244,12 @@ TEST(LinkServerTest, SecondStartsLinkReachesTheQueueAndAsksForTheWindow) {
   ASSERT_TRUE(SendLinkToRunningInstance("korvix-lumivale://open?s=x&t=y", ""));
   ASSERT_TRUE(SendLinkToRunningInstance("", ""));
   // Wait for the server thread: both messages raise, only the first queues.
-  std::vector<std::string> Links;
-  const double Deadline = FPlatformTime::Seconds() + 10;
-  while (Links.empty() && FPlatformTime::Seconds() < Deadline) {
-    for (auto& L : TakePendingLinks()) Links.push_back(L);
-    std::this_thread::yield();
-  }
+  std::vector<std::string> Links = WaitForPendingLinks();
   StopLinkServer();  // joins: every message handled
   for (auto& L : TakePendingLinks()) Links.push_back(L);
   EXPECT_EQ(Links, std::vector<std::string>{"korvix-lumivale://open?s=x&t=y"});
   EXPECT_TRUE(TakeRaiseRequest());
   EXPECT_FALSE(TakeRaiseRequest());
-}
-
-// The links the server thread queues, once at least one has arrived (or after ten seconds).
-std::vector<std::string> WaitForPendingLinks() {
-  std::vector<std::string> Links;
-  const double Deadline = FPlatformTime::Seconds() + 10;
-  while (Links.empty() && FPlatformTime::Seconds() < Deadline) {
-    for (auto& L : TakePendingLinks()) Links.push_back(L);
-    std::this_thread::yield();
-  }
-  return Links;
 }
 
 // A socket bound at Path by "another program" (this test), listening or left stale.

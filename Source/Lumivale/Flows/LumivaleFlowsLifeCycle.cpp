@@ -65,6 +65,7 @@ void ALumivaleGameMode::BeginFlows() {
   if (UWorld* World = GetWorld()) {
     SpawnSurroundings(*World);
     Room = World->SpawnActor<ALumivaleRoom>();
+    SpawnBuilding(*World);
     if (ALumivaleScene* Spawned = World->SpawnActor<ALumivaleScene>()) {
       Scene = Spawned;
       Spawned->OnLoaded.AddWeak(this, [Weak](bool bOk, int32_t Ticket) {

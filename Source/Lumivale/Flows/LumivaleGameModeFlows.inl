@@ -122,6 +122,18 @@
   void PlaceSurroundings();
   void ApplySurroundingsChoices();
   void ScheduleSurroundingsApply();
+  // The neighbouring building (LumivaleBuildingFlow.cpp): spawned at play start, given the
+  // effective settings' building for the placed model, and its changes taken in.
+  void SpawnBuilding(UWorld& World);
+  void ApplyNeighbourBuilding();
+  // The shown model's link server, else its server, else the platform client's.
+  std::string GetBuildingServer() const;
+  void OnBuildingChanged();
+  ALumivaleBuilding* GetBuilding() const;
+  // The building's plot while it stands; not valid otherwise.
+  FPlanRect BuildingPlot() const;
+  // The larger of Radius and half the plan diagonal of the standing building's plot.
+  float RadiusWithBuilding(float Radius) const;
   // The floor the person falls to where nothing is under them: the surroundings' ground level.
   float FallbackFloor() const;
   static std::string ModelSizeText(const FVector& Extent, const FSceneDescription& Description);
@@ -337,6 +349,7 @@
   std::unique_ptr<FLumivaleCapture> Capture;
   TWeakObjectPtr<ALumivaleScene> Scene;
   TWeakObjectPtr<ALumivaleRoom> Room;
+  TWeakObjectPtr<ALumivaleBuilding> Building;
   TWeakObjectPtr<ALumivaleSurroundings> Surroundings;
   FSunSettings SunSettings;
   bool bHasSun = false;

@@ -191,6 +191,7 @@ void ALumivaleGameMode::OnSceneReplaced(bool bOk, int32_t Generation) {
   // The lens of the newer version is blended in; the person stays where they stand.
   if (Person) Person->SetSceneLens(MergeCameraSettings(Live->Description.Camera, FCameraLook{}), false);
   ApplyPersonBounds();
+  ApplyNeighbourBuilding();
   if (Overlay) Overlay->FlashModelUpdated();
   ApplyPictureLogo();
   RefreshShotsPanel();

@@ -8,6 +8,7 @@
 
 #include "Platform/LumivalePlatform.h"
 #include "Scene/LumivaleBounceLight.h"
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSurroundings.h"
 #include "Screens/LumivaleLoadingScreen.h"
@@ -233,10 +234,14 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   if (ALumivalePerson* Person = GetPerson(this)) {
     BindPersonEvents(Person);
     RegisterKeyActions();
-    Person->SetScene(Centre, static_cast<float>(Extent.Size()), FallbackFloor());
+    Person->SetScene(Centre, RadiusWithBuilding(static_cast<float>(Extent.Size())), FallbackFloor());
   }
   ApplySceneSun();
   ApplyPersonBounds();
+  ApplyNeighbourBuilding();
+  const ALumivaleBuilding* Neighbour = Building.Get();
+  bBuildingAwaited = Neighbour && Neighbour->IsLoading();
+  if (bBuildingAwaited && Layers) Layers->ShowNotice(LocalText("surroundingsBuildingLoading"), false);
   if (bOpening) {
     bOpening = false;
     bControlsHidden = false;
@@ -275,13 +280,15 @@ bool ALumivaleGameMode::FitViewToModel(FVector& Centre, FVector& Extent) {
   if (!Live) return false;
   ALumivaleSurroundings* Outdoors = Surroundings.Get();
   if (Outdoors) {
-    Outdoors->SetPlotRect(Live->TerrainRect());
+    const FPlanRect NeighbourPlot = BuildingPlot();
+    Outdoors->SetPlotRect(NeighbourPlot.bValid ? NeighbourPlot : Live->TerrainRect());
     Outdoors->SetSlabRect(Live->GroundSlabRect());
   }
   if (!Live->PlacedBounds(Centre, Extent)) return false;
   const float Radius = static_cast<float>(Extent.Size());
   if (Outdoors)
-    Outdoors->PlaceGround({Centre.X, Centre.Y}, Radius, static_cast<float>(FLumivaleSettings::GetWalkSettings().EyeHeightMm * 0.1));
+    Outdoors->PlaceGround({Centre.X, Centre.Y}, RadiusWithBuilding(Radius),
+                          static_cast<float>(FLumivaleSettings::GetWalkSettings().EyeHeightMm * 0.1));
   ApplyGround(Centre, Extent);
   GNearClippingPlane = std::min(std::max(Radius * 0.01f, 0.0001f), NearClipCap);
   ModelCentre = Centre;
@@ -342,4 +349,6 @@ void ALumivaleGameMode::CloseModel() {
 void ALumivaleGameMode::ClearSceneActors() {
   if (ALumivaleScene* Live = Scene.Get()) Live->ClearScene();
   if (ALumivaleSurroundings* Outdoors = Surroundings.Get()) Outdoors->ClearSurroundings();
+  if (ALumivaleBuilding* Neighbour = Building.Get()) Neighbour->ClearBuilding();
+  bBuildingAwaited = false;
 }

@@ -4,6 +4,7 @@
 #include "Shell/LumivaleGameMode.h"
 
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleShot.h"
@@ -109,6 +110,15 @@ void ALumivaleGameMode::PlacePersonAtStart() {
     Person->StandAt(Shot.Position, Shot.Rotation);
     Person->HoldLens(EmptyCameraSettings(), FLumivaleLookTarget{Shot.Target, Shot.bHasTarget});
     return;
+  }
+  // With a neighbouring building standing, the first shot: the model's own, else the building's.
+  if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood()) {
+    const std::vector<FLumivaleShot> Shots = Live && !Live->Description.Shots.empty() ? Live->Description.Shots : Neighbour->BuildingViewShots();
+    if (!Shots.empty()) {
+      Person->StandAt(Shots[0].Position, Shots[0].Rotation);
+      Person->HoldLens(Shots[0].Look, FLumivaleLookTarget{Shots[0].Target, Shots[0].bHasTarget});
+      return;
+    }
   }
   // Without a room or a neighbouring building to stand in, the corner view on the sunlit side.
   Person->StandInFront(PickCornerYaw(CurrentSunDirection()));

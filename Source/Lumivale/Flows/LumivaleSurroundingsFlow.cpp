@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSurroundings.h"
@@ -78,8 +79,10 @@ void ALumivaleGameMode::ApplyGround(const FVector& Centre, const FVector& HalfSi
   if (!Outdoors || !Scene.Get()) return;
   const FPlanRect Footprint{Centre.X - HalfSize.X, Centre.Y - HalfSize.Y, Centre.X + HalfSize.X, Centre.Y + HalfSize.Y, true, 0};
   const std::optional<FSurroundingsSettings> Settings = GetSurroundingsSettings();
-  // No neighbouring building is placed in this build, so the pad is the settings' own.
-  Outdoors->PlacePad(Settings ? Settings->Pad : std::nullopt, Footprint);
+  // A standing neighbouring building brings its own plot, so no pad is laid.
+  const ALumivaleBuilding* Neighbour = Building.Get();
+  const bool bBuildingStands = Neighbour && Neighbour->IsStood();
+  Outdoors->PlacePad(Settings && !bBuildingStands ? Settings->Pad : std::nullopt, Footprint);
 }
 
 void ALumivaleGameMode::PlaceSurroundings() {
@@ -92,7 +95,10 @@ void ALumivaleGameMode::PlaceSurroundings() {
     Outdoors->ApplyGroundAndPlants(std::nullopt, FPlanRect(), {}, {});
     return;
   }
-  const FPlanRect Plot{Centre.X - HalfSize.X, Centre.Y - HalfSize.Y, Centre.X + HalfSize.X, Centre.Y + HalfSize.Y, true, 0};
+  const FPlanRect NeighbourPlot = BuildingPlot();
+  const FPlanRect Plot = NeighbourPlot.bValid
+                             ? NeighbourPlot
+                             : FPlanRect{Centre.X - HalfSize.X, Centre.Y - HalfSize.Y, Centre.X + HalfSize.X, Centre.Y + HalfSize.Y, true, 0};
   std::vector<FPlanSegment> ViewLines;
   const FVector2D Middle(Centre.X, Centre.Y);
   if (StartPlace) ViewLines.push_back({*StartPlace, Middle});
@@ -115,6 +121,7 @@ void ALumivaleGameMode::ApplySurroundingsChoices() {
   ApplyPersonBounds();
   // Switching the room on or off changes the default shots and what their thumbnails show.
   if (bHadRoom != (Room.Get() && Room.Get()->HasRoom())) RefreshShotsPanel();
+  ApplyNeighbourBuilding();
   ApplyGround(Centre, HalfSize);
   if (ALumivalePerson* Person = GetPerson(this)) Person->FallbackFloor = Outdoors->GetGroundLevel();
   PlaceSurroundings();

@@ -63,6 +63,7 @@ void FLumivaleUpdater::Start(ULumivalePlatform* Client, const FLumivaleAppStatus
   ExpectedSize = Status.Size;
   ++Generation;
   Failure = ELumivaleUpdateFailure::None;
+  StatesPassed.clear();
   const std::string Updates = UpdatesFolder();
   VersionFolder = FPaths::Combine(Updates, Offer.Latest);
   InstallerPath = FPaths::Combine(VersionFolder, InstallerName);
@@ -85,7 +86,7 @@ void FLumivaleUpdater::Start(ULumivalePlatform* Client, const FLumivaleAppStatus
   if (const std::optional<uint64_t> Free = FreeSpaceProbe ? FreeSpaceProbe(VersionFolder) : std::nullopt) {
     // Free < 3 x size, without the product overflowing (the size is above 0).
     if (*Free / FreeSpaceFactor < static_cast<uint64_t>(ExpectedSize)) {
-      State = ELumivaleUpdateState::Failed;
+      Enter(ELumivaleUpdateState::Failed);
       Failure = ELumivaleUpdateFailure::Space;
       return;
     }
@@ -103,18 +104,18 @@ void FLumivaleUpdater::CleanOtherVersions() const {
 }
 
 void FLumivaleUpdater::Download(int32_t Attempt) {
-  State = ELumivaleUpdateState::Downloading;
   int64_t Offset = PresentSize(InstallerPath);
   if (Offset == ExpectedSize) {
     Downloaded = ExpectedSize;
     Check();
     return;
   }
+  Enter(ELumivaleUpdateState::Downloading);
   if (Offset < 1 || Offset >= ExpectedSize) Offset = 0;
   Downloaded = Offset;
   ULumivalePlatform* Client = Platform.Get();
   if (!Client) {
-    State = ELumivaleUpdateState::Failed;
+    Enter(ELumivaleUpdateState::Failed);
     Failure = ELumivaleUpdateFailure::Download;
     return;
   }
@@ -156,8 +157,13 @@ void FLumivaleUpdater::OnDownloaded(int32_t AttemptGeneration, bool bOk, int32_t
     return;
   }
   if (Size > ExpectedSize) (void)FFileHelper::DeleteFile(InstallerPath);
-  State = ELumivaleUpdateState::Failed;
+  Enter(ELumivaleUpdateState::Failed);
   Failure = ELumivaleUpdateFailure::Download;
+}
+
+void FLumivaleUpdater::Enter(ELumivaleUpdateState Next) {
+  if (StatesPassed.empty() || StatesPassed.back() != Next) StatesPassed.push_back(Next);
+  State = Next;
 }
 
 void FLumivaleUpdater::RetryDownload(int32_t RetryGeneration, int32_t Attempt) {
@@ -168,13 +174,13 @@ void FLumivaleUpdater::RetryDownload(int32_t RetryGeneration, int32_t Attempt) {
 void FLumivaleUpdater::Cancel() {
   if (State != ELumivaleUpdateState::Downloading) return;
   ++Generation;
-  State = ELumivaleUpdateState::Idle;
+  Enter(ELumivaleUpdateState::Idle);
   if (Request) Request->Cancel();
   Request.reset();
 }
 
 void FLumivaleUpdater::Check() {
-  State = ELumivaleUpdateState::Preparing;
+  Enter(ELumivaleUpdateState::Preparing);
   const std::weak_ptr<FLumivaleUpdater> Weak = weak_from_this();
   FThreadPool::Get().Post([Weak, Path = InstallerPath, Sha256 = Offer.Sha256, Size = ExpectedSize,
                            Signature = Offer.Signature] {
@@ -210,7 +216,7 @@ FLumivaleUpdater::FCheckResult FLumivaleUpdater::CheckInstaller(const std::strin
 
 void FLumivaleUpdater::OnChecked(const FCheckResult& Result) {
   Checked = Result;
-  State = Result.bPassed ? ELumivaleUpdateState::Ready : ELumivaleUpdateState::Failed;
+  Enter(Result.bPassed ? ELumivaleUpdateState::Ready : ELumivaleUpdateState::Failed);
   Failure = Result.bPassed ? ELumivaleUpdateFailure::None : ELumivaleUpdateFailure::Check;
 }
 
@@ -222,12 +228,12 @@ bool FLumivaleUpdater::RunInstaller() {
                           static_cast<int64_t>(Info.st_size) == Checked.Size && SameInstant(Info.st_mtim, Checked.ModifiedAt);
   if (!bUnchanged) {
     (void)FFileHelper::DeleteFile(InstallerPath);
-    State = ELumivaleUpdateState::Failed;
+    Enter(ELumivaleUpdateState::Failed);
     Failure = ELumivaleUpdateFailure::Check;
     return false;
   }
   if (!FProcessLauncher::StartInOwnSession(InstallerPath, InstallerArguments(VersionFolder))) {
-    State = ELumivaleUpdateState::Failed;
+    Enter(ELumivaleUpdateState::Failed);
     Failure = ELumivaleUpdateFailure::Install;
     return false;
   }

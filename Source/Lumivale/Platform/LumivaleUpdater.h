@@ -61,6 +61,9 @@ class FLumivaleUpdater : public std::enable_shared_from_this<FLumivaleUpdater> {
   [[nodiscard]] bool RunInstaller();
 
   ELumivaleUpdateState GetState() const { return State; }
+  // Every state entered since the last Start, in order (a retry stays in Downloading, so it adds
+  // nothing). A stage can begin and end between two frames; the record still has it.
+  const std::vector<ELumivaleUpdateState>& GetStatesPassed() const { return StatesPassed; }
   ELumivaleUpdateFailure GetFailure() const { return Failure; }
   int64_t GetExpectedSize() const { return ExpectedSize; }
   int64_t GetDownloaded() const { return Downloaded; }
@@ -91,6 +94,7 @@ class FLumivaleUpdater : public std::enable_shared_from_this<FLumivaleUpdater> {
                                      const std::string& Signature);
   void OnChecked(const FCheckResult& Result);
   void CleanOtherVersions() const;
+  void Enter(ELumivaleUpdateState Next);
 
   TWeakObjectPtr<ULumivalePlatform> Platform;
   FLumivaleAppStatus Offer;
@@ -98,6 +102,7 @@ class FLumivaleUpdater : public std::enable_shared_from_this<FLumivaleUpdater> {
   std::string InstallerPath;
   FLumivaleRequestHandlePtr Request;
   ELumivaleUpdateState State = ELumivaleUpdateState::Idle;
+  std::vector<ELumivaleUpdateState> StatesPassed;
   ELumivaleUpdateFailure Failure = ELumivaleUpdateFailure::None;
   int64_t ExpectedSize = 0;
   int64_t Downloaded = 0;

@@ -6,6 +6,7 @@
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LightComponent.h"
 #include "Scene/LumivaleImageHook.h"
+#include "Scene/LumivaleSceneTasks.h"
 
 namespace {
 constexpr const char* GlassMaterialPath = "/Game/Glass/M_LumivaleGlass.M_LumivaleGlass";
@@ -181,6 +182,28 @@ void ALumivalePlacedScene::PostUnregisterAllComponents() {
   // actor gone, so nothing needs waiting for.
   if (!bPlacingDone) MarkAsGarbage();
   AglTFRuntimeAssetActorAsync::PostUnregisterAllComponents();
+}
+
+FLumivalePlacedSceneSetup ALumivalePlacedScene::MakeSetup(std::shared_ptr<UglTFRuntimeAsset> Asset) {
+  FLumivalePlacedSceneSetup Setup;
+  Setup.Asset = std::move(Asset);
+  Setup.StaticMeshConfig.CollisionComplexity = ECollisionTraceFlag::CTF_UseComplexAsSimple;
+  Setup.StaticMeshConfig.bAllowCPUAccess = true;
+  Setup.StaticMeshConfig.bBuildComplexCollision = true;
+  Setup.StaticMeshConfig.bBuildLumenCards = IsBounceLightEnabled();
+  Setup.StaticMeshConfig.MaterialsConfig = MakeGlassMaterialConfig();
+  return Setup;
+}
+
+void ALumivalePlacedScene::DestroyLater(ALumivalePlacedScene* Scene) {
+  if (!Scene) return;
+  Scene->OnPlaced = nullptr;
+  Scene->SetActorHiddenInGame(true);
+  Scene->SetActorEnableCollision(false);
+  TWeakObjectPtr<ALumivalePlacedScene> Weak(Scene);
+  FLumivaleSceneTasks::RunOrPostOnGameThread([Weak] {
+    if (ALumivalePlacedScene* S = Weak.Get()) S->Destroy();
+  });
 }
 
 FglTFRuntimeMaterialsConfig ALumivalePlacedScene::MakeGlassMaterialConfig() {

@@ -51,6 +51,12 @@ class ALumivalePlacedScene : public AglTFRuntimeAssetActorAsync {
   // The kit's materials configuration for model and building files: mip chains, specular 0.5,
   // model texture group, and every transmissive material on the glass base material.
   static FglTFRuntimeMaterialsConfig MakeGlassMaterialConfig();
+  // What model and building files are placed with: complex collision, meshes kept readable,
+  // cards for the distance fields, the glass materials.
+  static FLumivalePlacedSceneSetup MakeSetup(std::shared_ptr<UglTFRuntimeAsset> Asset);
+  // Hides the scene and switches its collision off now, unbinds its callback, and destroys it
+  // outside the game thread's task step (nothing when it is gone by then).
+  static void DestroyLater(ALumivalePlacedScene* Scene);
 
  protected:
   void StartPlacing() override;

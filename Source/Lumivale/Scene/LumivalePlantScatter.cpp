@@ -1,6 +1,7 @@
 #include "Scene/LumivalePlantScatter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -33,29 +34,17 @@ struct FCellHash {
   size_t operator()(const FCellKey& K) const { return std::hash<int64_t>()(K.X * 73856093 ^ K.Y * 19349663); }
 };
 
+// A priority in [0, 1) keeps its order in its bits; the candidate's index below it breaks ties.
+uint64_t PriorityKey(float Priority, size_t Index) { return (static_cast<uint64_t>(std::bit_cast<uint32_t>(Priority)) << 32) | Index; }
+
+// A cell that passed every test; what grows there is drawn only if the cell's turn comes.
 struct FPlantCandidate {
-  int32_t Layer;
-  const std::string* Kind;
-  int32_t Shape;
+  uint32_t Cx, Cy;
   double X, Y;
-  float Yaw, Scale, Priority, Radius;
 };
 
 }  // namespace
 
-uint32_t PlantHash(uint32_t Seed, uint32_t Salt, uint32_t CellX, uint32_t CellY) {
-  uint32_t H = 0x811C9DC5u;
-  for (uint32_t W : {Seed, Salt, CellX, CellY}) {
-    H ^= W;
-    H *= 0x01000193u;
-    H ^= H >> 15;
-    H *= 0x2C1B3C6Du;
-    H ^= H >> 12;
-  }
-  return H;
-}
-
-float PlantHashFraction(uint32_t Hash) { return static_cast<float>(Masked(Hash)) * TwoToMinus24; }
 
 FPlanRect UnionRect(const FPlanRect& A, const FPlanRect& B) {
   if (!A.bValid) return B;
@@ -94,6 +83,8 @@ FGroundLevels GroundLevels(const FPlanRect& Plot, const FPlanRect& Slab, bool bP
 namespace {
 // A view line made ready for many points: its length and direction once.
 struct FViewCone {
+  static constexpr float Cosine = 0.882947564125061f;  // of 28 degrees
+  static constexpr float CosineSquared = Cosine * Cosine;
   FVector2D Start;
   float L = 0, Tx = 0, Ty = 0;
   explicit FViewCone(const FPlanSegment& S) : Start(S.Start) {
@@ -111,8 +102,12 @@ struct FViewCone {
     if (!(F > 0) || !(F < L)) return false;
     const float Squared = Px * Px + Py * Py;
     if (!(Squared > 1e-8f)) return false;
+    // Far from the cone's edge the answer is plain without a root; near it, the exact test decides.
+    const float Edge = CosineSquared * Squared;
+    if (F * F < Edge * 0.9999f) return false;
+    if (F * F > Edge * 1.0001f) return true;
     const float Length = std::sqrt(Squared);
-    return Tx * (Px / Length) + Ty * (Py / Length) > 0.882947564125061f;
+    return Tx * (Px / Length) + Ty * (Py / Length) > Cosine;
   }
 };
 }  // namespace
@@ -176,6 +171,7 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
   std::unordered_map<FCellKey, std::vector<size_t>, FCellHash> SpacingGrid;
   const size_t MaxPlants = static_cast<size_t>(std::max(Catalogue.MaxPlants, 0));
   std::vector<FPlantCandidate> Candidates;
+  std::vector<uint64_t> Priorities;
 
   for (size_t LayerIndex = 0; LayerIndex < Settings.Layers.size(); ++LayerIndex) {
     if (Result.size() >= MaxPlants) break;
@@ -183,16 +179,16 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
     struct FKind {
       const std::string* Name;
       const FPlantKind* Record;
-      float Weight;
+      float Weight, Size;
     };
     std::vector<FKind> Kinds;
     float TotalWeight = 0, Largest = 0;
     for (const FLayerPlant& P : Layer.Plants) {
       const FPlantKind* Record = FindPlantKind(Catalogue, P.Kind);
       if (!Record || !(P.Weight > 0)) continue;
-      Kinds.push_back({&P.Kind, Record, P.Weight});
+      Kinds.push_back({&P.Kind, Record, P.Weight, SizeOf(P.Kind)});
       TotalWeight += P.Weight;
-      Largest = std::max(Largest, SizeOf(P.Kind));
+      Largest = std::max(Largest, Kinds.back().Size);
     }
     const float BandTo = Settings.Reach > 0 ? std::min(Layer.BandTo, Settings.Reach) : Layer.BandTo;
     const float Inner = H * Layer.BandFrom, Outer = H * BandTo;
@@ -224,13 +220,19 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
     const uint32_t Seed = static_cast<uint32_t>(Settings.Seed);
     const uint32_t Base = static_cast<uint32_t>(LayerIndex) * 0x9E3779B1u;
     Candidates.clear();
+    Priorities.clear();
+    // The hash's state after the seed and each salt the grid loop draws, then after the column.
+    enum { DrawnHere = 0, OffsetX = 1, OffsetY = 2, PriorityDraw = 7, Draws = 8 };
+    uint32_t AfterSalt[Draws], AfterColumn[Draws];
+    for (uint32_t K = 0; K < Draws; ++K) AfterSalt[K] = PlantHashMix(PlantHashMix(PlantHashStart, Seed), Base + K);
     for (int64_t Gx = Gx0; Gx <= Gx1; ++Gx) {
       const uint32_t Cx = static_cast<uint32_t>(Gx);
+      for (uint32_t K : {DrawnHere, OffsetX, OffsetY, PriorityDraw}) AfterColumn[K] = PlantHashMix(AfterSalt[K], Cx);
       for (int64_t Gy = Gy0; Gy <= Gy1; ++Gy) {
         const uint32_t Cy = static_cast<uint32_t>(Gy);
-        if (!(PlantHashFraction(PlantHash(Seed, Base + 0, Cx, Cy)) < Layer.Density)) continue;
-        const float Ox = static_cast<float>(Masked(PlantHash(Seed, Base + 1, Cx, Cy))) * SixTenthsOverTwoTo24;
-        const float Oy = static_cast<float>(Masked(PlantHash(Seed, Base + 2, Cx, Cy))) * SixTenthsOverTwoTo24;
+        if (!(PlantHashFraction(PlantHashMix(AfterColumn[DrawnHere], Cy)) < Layer.Density)) continue;
+        const float Ox = static_cast<float>(Masked(PlantHashMix(AfterColumn[OffsetX], Cy))) * SixTenthsOverTwoTo24;
+        const float Oy = static_cast<float>(Masked(PlantHashMix(AfterColumn[OffsetY], Cy))) * SixTenthsOverTwoTo24;
         const double X = (Ox + (static_cast<float>(Gx) + 0.2f)) * M;
         const double Y = ((Oy + static_cast<float>(Gy)) + 0.2f) * M;
         const float Dx = static_cast<float>(std::max({R.MinX - X, 0.0, X - R.MaxX}));
@@ -245,32 +247,49 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
         }
         if (Layer.bBlocksSun && SunCone && SunCone->Holds(Point)) continue;
         if (ObstacleGrid.Blocks(X, Y)) continue;
-
-        float V = PlantHashFraction(PlantHash(Seed, Base + 3, Cx, Cy)) * TotalWeight;
-        const FKind* Chosen = &Kinds.back();
-        for (const FKind& K : Kinds) {
-          if (V < K.Weight) {
-            Chosen = &K;
-            break;
-          }
-          V -= K.Weight;
-        }
-        const int32_t N = static_cast<int32_t>(Chosen->Record->Shapes.size());
-        const float ShapeAt = static_cast<float>(N) * static_cast<float>(Masked(PlantHash(Seed, Base + 4, Cx, Cy))) * TwoToMinus24;
-        const int32_t Shape = std::min(static_cast<int32_t>(ShapeAt), N - 1);
-        const float Yaw = static_cast<float>(Masked(PlantHash(Seed, Base + 5, Cx, Cy))) * 360.0f / 16777216.0f;
-        const float Scale = (static_cast<float>(Masked(PlantHash(Seed, Base + 6, Cx, Cy))) * TwoToMinus23 - 1.0f) * Layer.SizeJitter + 1.0f;
-        const float Priority = PlantHashFraction(PlantHash(Seed, Base + 7, Cx, Cy));
-        const float Radius = SizeOf(*Chosen->Name) * 0.5f * Scale;
-        Candidates.push_back({static_cast<int32_t>(LayerIndex), Chosen->Name, Shape, X, Y, Yaw, Scale, Priority, Radius});
+        Priorities.push_back(PriorityKey(PlantHashFraction(PlantHashMix(AfterColumn[PriorityDraw], Cy)), Candidates.size()));
+        Candidates.push_back({Cx, Cy, X, Y});
       }
     }
-    // Stable: candidates that draw the same priority keep the grid's order, on every machine.
-    std::stable_sort(Candidates.begin(), Candidates.end(), [](const FPlantCandidate& A, const FPlantCandidate& B) { return A.Priority < B.Priority; });
 
+    // What grows in a cell, drawn when its turn comes: most cells of a large plot never get one.
+    auto Grow = [&](const FPlantCandidate& C, float& Radius) {
+      float V = PlantHashFraction(PlantHash(Seed, Base + 3, C.Cx, C.Cy)) * TotalWeight;
+      const FKind* Chosen = &Kinds.back();
+      for (const FKind& K : Kinds) {
+        if (V < K.Weight) {
+          Chosen = &K;
+          break;
+        }
+        V -= K.Weight;
+      }
+      const int32_t N = static_cast<int32_t>(Chosen->Record->Shapes.size());
+      const float ShapeAt = static_cast<float>(N) * static_cast<float>(Masked(PlantHash(Seed, Base + 4, C.Cx, C.Cy))) * TwoToMinus24;
+      const int32_t Shape = std::min(static_cast<int32_t>(ShapeAt), N - 1);
+      const float Yaw = static_cast<float>(Masked(PlantHash(Seed, Base + 5, C.Cx, C.Cy))) * 360.0f / 16777216.0f;
+      const float Scale = (static_cast<float>(Masked(PlantHash(Seed, Base + 6, C.Cx, C.Cy))) * TwoToMinus23 - 1.0f) * Layer.SizeJitter + 1.0f;
+      Radius = Chosen->Size * 0.5f * Scale;
+      return FPlacedPlant{static_cast<int32_t>(LayerIndex), *Chosen->Name, Shape, C.X, C.Y, Yaw, Scale};
+    };
+
+    // In order of priority, ties in the grid's order (the key holds the candidate's index), the
+    // same on every machine. Only the front is sorted at first: a layer is usually full long
+    // before its candidates run out.
     int32_t Accepted = 0;
-    for (const FPlantCandidate& C : Candidates) {
+    size_t Sorted = 0;
+    for (size_t Turn = 0; Turn < Priorities.size(); ++Turn) {
       if (Accepted >= Layer.Most || Result.size() >= MaxPlants) break;
+      if (Turn == Sorted) {
+        const size_t Wanted = std::max<size_t>(static_cast<size_t>(Layer.Most) * 2, 256);
+        const auto Begin = Priorities.begin() + static_cast<std::ptrdiff_t>(Sorted);
+        const auto End = Priorities.size() - Sorted > Wanted ? Begin + static_cast<std::ptrdiff_t>(Wanted) : Priorities.end();
+        if (End != Priorities.end()) std::nth_element(Begin, End, Priorities.end());
+        std::sort(Begin, End);
+        Sorted = static_cast<size_t>(End - Priorities.begin());
+      }
+      const FPlantCandidate& C = Candidates[static_cast<uint32_t>(Priorities[Turn])];
+      float Radius = 0;
+      FPlacedPlant Plant = Grow(C, Radius);
       const FCellKey Cell{static_cast<int64_t>(std::floor(C.X / SpacingCellCm)), static_cast<int64_t>(std::floor(C.Y / SpacingCellCm))};
       if (Layer.bBlocksView) {
         bool bCrowded = false;
@@ -280,7 +299,7 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
             if (It == SpacingGrid.end()) continue;
             for (size_t Index : It->second) {
               const FSpaced& O = Spaced[Index];
-              if (std::hypot(C.X - O.X, C.Y - O.Y) < (C.Radius + O.Radius) * 0.3) {
+              if (std::hypot(C.X - O.X, C.Y - O.Y) < (Radius + O.Radius) * 0.3) {
                 bCrowded = true;
                 break;
               }
@@ -288,11 +307,11 @@ std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, c
           }
         if (bCrowded) continue;
       }
-      Result.push_back({C.Layer, *C.Kind, C.Shape, C.X, C.Y, C.Yaw, C.Scale});
+      Result.push_back(std::move(Plant));
       ++Accepted;
       if (Layer.bBlocksView) {
         SpacingGrid[Cell].push_back(Spaced.size());
-        Spaced.push_back({C.X, C.Y, C.Radius});
+        Spaced.push_back({C.X, C.Y, Radius});
       }
     }
   }

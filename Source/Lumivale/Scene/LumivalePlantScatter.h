@@ -52,9 +52,22 @@ struct FGroundLevels {
   bool bPadAllowed = false;
 };
 
-uint32_t PlantHash(uint32_t Seed, uint32_t Salt, uint32_t CellX, uint32_t CellY);
+// One word into the hash. The scatter mixes a layer's seed and salt once and a grid column once
+// for the many cells that share them.
+constexpr uint32_t PlantHashStart = 0x811C9DC5u;
+inline uint32_t PlantHashMix(uint32_t H, uint32_t Word) {
+  H ^= Word;
+  H *= 0x01000193u;
+  H ^= H >> 15;
+  H *= 0x2C1B3C6Du;
+  H ^= H >> 12;
+  return H;
+}
+inline uint32_t PlantHash(uint32_t Seed, uint32_t Salt, uint32_t CellX, uint32_t CellY) {
+  return PlantHashMix(PlantHashMix(PlantHashMix(PlantHashMix(PlantHashStart, Seed), Salt), CellX), CellY);
+}
 // The hash's fraction in [0, 1), single precision.
-float PlantHashFraction(uint32_t Hash);
+inline float PlantHashFraction(uint32_t Hash) { return static_cast<float>(Hash & 0xFFFFFFu) * (1.0f / 16777216.0f); }
 
 std::vector<FPlacedPlant> ScatterPlants(const FSurroundingsSettings& Settings, const FSurroundingsCatalogue& Catalogue,
                                         const FPlanRect& Footprint, const FPlanRect& ClearArea, const std::vector<FPlanSegment>& ViewLines,

@@ -132,13 +132,7 @@ void ALumivaleScene::OnAssetLoaded(std::shared_ptr<UglTFRuntimeAsset> Asset) {
 ALumivalePlacedScene* ALumivaleScene::SpawnPlacedScene(std::shared_ptr<UglTFRuntimeAsset> Asset, bool bHidden) {
   UWorld* World = GetWorld();
   if (!World) return nullptr;
-  FLumivalePlacedSceneSetup Setup;
-  Setup.Asset = std::move(Asset);
-  Setup.StaticMeshConfig.CollisionComplexity = ECollisionTraceFlag::CTF_UseComplexAsSimple;
-  Setup.StaticMeshConfig.bAllowCPUAccess = true;
-  Setup.StaticMeshConfig.bBuildComplexCollision = true;
-  Setup.StaticMeshConfig.bBuildLumenCards = IsBounceLightEnabled();
-  Setup.StaticMeshConfig.MaterialsConfig = ALumivalePlacedScene::MakeGlassMaterialConfig();
+  FLumivalePlacedSceneSetup Setup = ALumivalePlacedScene::MakeSetup(std::move(Asset));
   Setup.bHidden = bHidden;
   return World->SpawnActor<ALumivalePlacedScene>(FVector::Zero(), FRotator::Zero(), std::move(Setup));
 }
@@ -193,16 +187,7 @@ void ALumivaleScene::DropArriving() {
   }
 }
 
-void ALumivaleScene::DestroyPlacedScene(ALumivalePlacedScene* Scene) {
-  if (!Scene) return;
-  Scene->OnPlaced = nullptr;
-  Scene->SetActorHiddenInGame(true);
-  Scene->SetActorEnableCollision(false);
-  TWeakObjectPtr<ALumivalePlacedScene> Weak(Scene);
-  FLumivaleSceneTasks::RunOrPostOnGameThread([Weak] {
-    if (ALumivalePlacedScene* S = Weak.Get()) S->Destroy();
-  });
-}
+void ALumivaleScene::DestroyPlacedScene(ALumivalePlacedScene* Scene) { ALumivalePlacedScene::DestroyLater(Scene); }
 
 bool ALumivaleScene::GetPlacingProgress(int32_t& Done, int32_t& Total) const {
   const ALumivalePlacedScene* Scene = Placed.Get();

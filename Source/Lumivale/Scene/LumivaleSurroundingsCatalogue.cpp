@@ -14,14 +14,18 @@ std::string Lower(std::string Text) {
   return Text;
 }
 
+// The readers below take either kind of JSON value: the catalogue keeps its file's order, a
+// model's extras do not need to.
+
 // A number, also written as a text that holds one, or a boolean (1 or 0).
-std::optional<double> Number(const FJsonValue& Object, const char* Name) {
-  const FJsonValue* V = FJson::Find(Object, Name);
+template <class J>
+std::optional<double> Number(const J& Object, const char* Name) {
+  const J* V = FJson::Find(Object, Name);
   if (!V) return std::nullopt;
-  if (V->is_number()) return V->get<double>();
-  if (V->is_boolean()) return V->get<bool>() ? 1.0 : 0.0;
+  if (V->is_number()) return V->template get<double>();
+  if (V->is_boolean()) return V->template get<bool>() ? 1.0 : 0.0;
   if (V->is_string()) {
-    const std::string& S = V->get_ref<const std::string&>();
+    const std::string& S = V->template get_ref<const std::string&>();
     char* End = nullptr;
     const double D = std::strtod(S.c_str(), &End);
     if (!S.empty() && End == S.c_str() + S.size() && std::isfinite(D)) return D;
@@ -29,51 +33,58 @@ std::optional<double> Number(const FJsonValue& Object, const char* Name) {
   return std::nullopt;
 }
 
-std::string Text(const FJsonValue& Object, const char* Name) {
-  const FJsonValue* V = FJson::Find(Object, Name);
+template <class J>
+std::string Text(const J& Object, const char* Name) {
+  const J* V = FJson::Find(Object, Name);
   return V ? FJson::AsText(*V).value_or("") : "";
 }
 
-std::optional<bool> Bool(const FJsonValue& Object, const char* Name) {
-  const FJsonValue* V = FJson::Find(Object, Name);
+template <class J>
+std::optional<bool> Bool(const J& Object, const char* Name) {
+  const J* V = FJson::Find(Object, Name);
   if (!V) return std::nullopt;
-  if (V->is_boolean()) return V->get<bool>();
-  if (V->is_number()) return V->get<double>() != 0;
+  if (V->is_boolean()) return V->template get<bool>();
+  if (V->is_number()) return V->template get<double>() != 0;
   if (V->is_string()) {
-    if (FJson::EqualsIgnoreCase(V->get_ref<const std::string&>(), "true")) return true;
-    if (FJson::EqualsIgnoreCase(V->get_ref<const std::string&>(), "false")) return false;
+    if (FJson::EqualsIgnoreCase(V->template get_ref<const std::string&>(), "true")) return true;
+    if (FJson::EqualsIgnoreCase(V->template get_ref<const std::string&>(), "false")) return false;
   }
   return std::nullopt;
 }
 
-float Float(const FJsonValue& Object, const char* Name, float Default) {
+template <class J>
+float Float(const J& Object, const char* Name, float Default) {
   const auto N = Number(Object, Name);
   return N && std::isfinite(*N) ? static_cast<float>(*N) : Default;
 }
 
 // Clamped to 0..2147483647 and truncated.
-int32_t Count(const FJsonValue& Object, const char* Name, int32_t Default) {
+template <class J>
+int32_t Count(const J& Object, const char* Name, int32_t Default) {
   const auto N = Number(Object, Name);
   if (!N || std::isnan(*N)) return Default;
   return static_cast<int32_t>(std::clamp(*N, 0.0, 2147483647.0));
 }
 
-const FJsonValue* ObjectOf(const FJsonValue& Object, const char* Name) {
-  const FJsonValue* V = FJson::Find(Object, Name);
+template <class J>
+const J* ObjectOf(const J& Object, const char* Name) {
+  const J* V = FJson::Find(Object, Name);
   return V && V->is_object() ? V : nullptr;
 }
-const FJsonValue* ArrayOf(const FJsonValue& Object, const char* Name) {
-  const FJsonValue* V = FJson::Find(Object, Name);
+template <class J>
+const J* ArrayOf(const J& Object, const char* Name) {
+  const J* V = FJson::Find(Object, Name);
   return V && V->is_array() ? V : nullptr;
 }
 
-FSurroundingsLayer ParseLayer(const FJsonValue& L) {
+template <class J>
+FSurroundingsLayer ParseLayer(const J& L) {
   FSurroundingsLayer Layer;
   Layer.Id = Text(L, "id");
-  if (const FJsonValue* Plants = ArrayOf(L, "plants"))
-    for (const FJsonValue& P : *Plants)
+  if (const J* Plants = ArrayOf(L, "plants"))
+    for (const J& P : *Plants)
       if (P.is_object()) Layer.Plants.push_back({Text(P, "kind"), Float(P, "weight", 1)});
-  if (const FJsonValue* Band = ObjectOf(L, "band")) {
+  if (const J* Band = ObjectOf(L, "band")) {
     Layer.BandFrom = Float(*Band, "from", 0);
     Layer.BandTo = Float(*Band, "to", 0);
   }
@@ -86,26 +97,25 @@ FSurroundingsLayer ParseLayer(const FJsonValue& L) {
   return Layer;
 }
 
-}  // namespace
-
-FSurroundingsSettings ParseSurroundingsSettings(const FJsonValue* Object) {
+template <class J>
+FSurroundingsSettings ParseSettings(const J* Object) {
   FSurroundingsSettings S;
   if (!Object || !Object->is_object()) return S;
-  const FJsonValue& O = *Object;
+  const J& O = *Object;
   S.Seed = Count(O, "seed", 0);
   S.Preset = Text(O, "preset");
   S.Catalogue = Text(O, "catalogue");
-  if (const FJsonValue* Ground = ObjectOf(O, "ground")) S.Ground = Text(*Ground, "surface");
-  if (const FJsonValue* Pad = ObjectOf(O, "pad")) {
+  if (const J* Ground = ObjectOf(O, "ground")) S.Ground = Text(*Ground, "surface");
+  if (const J* Pad = ObjectOf(O, "pad")) {
     FSurroundingsPad P{Text(*Pad, "surface"), Text(*Pad, "edge"), Float(*Pad, "margin", 0)};
     if (!P.Surface.empty()) S.Pad = P;
   }
-  if (const FJsonValue* B = ObjectOf(O, "building")) {
+  if (const J* B = ObjectOf(O, "building")) {
     FSurroundingsBuilding Building;
     Building.Id = Text(*B, "id");
     Building.Version = Text(*B, "version");
     Building.File = Text(*B, "file");
-    if (const FJsonValue* Size = ObjectOf(*B, "size")) {
+    if (const J* Size = ObjectOf(*B, "size")) {
       Building.WidthCm = Float(*Size, "width_mm", 0) * 0.1f;
       Building.HeightCm = Float(*Size, "height_mm", 0) * 0.1f;
     }
@@ -114,51 +124,55 @@ FSurroundingsSettings ParseSurroundingsSettings(const FJsonValue* Object) {
         Building.HeightCm > 0)
       S.Building = Building;
   }
-  if (const FJsonValue* Clear = ObjectOf(O, "clear")) {
+  if (const J* Clear = ObjectOf(O, "clear")) {
     S.ClearMargin = Float(*Clear, "margin", 0);
     S.Reach = Float(*Clear, "reach", 0);
   }
-  if (const FJsonValue* Layers = ArrayOf(O, "layers"))
-    for (const FJsonValue& L : *Layers)
+  if (const J* Layers = ArrayOf(O, "layers"))
+    for (const J& L : *Layers)
       if (L.is_object()) S.Layers.push_back(ParseLayer(L));
   return S;
 }
 
-FSurroundingsCatalogue ParseCatalogue(const FJsonValue& O) {
+}  // namespace
+
+FSurroundingsSettings ParseSurroundingsSettings(const FJsonValue* Object) { return ParseSettings(Object); }
+
+FSurroundingsCatalogue ParseCatalogue(const FOrderedJsonValue& O) {
   FSurroundingsCatalogue C;
   if (!O.is_object()) return C;
-  if (const FJsonValue* Surfaces = ArrayOf(O, "surfaces"))
-    for (const FJsonValue& E : *Surfaces) {
+  if (const auto* Surfaces = ArrayOf(O, "surfaces"))
+    for (const FOrderedJsonValue& E : *Surfaces) {
       if (!E.is_object()) continue;
       const std::string Id = Text(E, "id");
       if (Id.empty()) continue;
       C.Surfaces[Lower(Id)] = {Text(E, "word"), Text(E, "file"), Float(E, "tileCm", 250)};
       C.SurfaceIds.push_back(Id);
     }
-  if (const FJsonValue* Pads = ArrayOf(O, "padSurfaces"))
-    for (const FJsonValue& E : *Pads)
+  if (const auto* Pads = ArrayOf(O, "padSurfaces"))
+    for (const FOrderedJsonValue& E : *Pads)
       if (const auto Id = FJson::AsText(E); Id && C.Surfaces.count(Lower(*Id))) C.PadSurfaceIds.push_back(*Id);
-  if (const FJsonValue* Presets = ArrayOf(O, "presets"))
-    for (const FJsonValue& E : *Presets) {
+  if (const auto* Presets = ArrayOf(O, "presets"))
+    for (const FOrderedJsonValue& E : *Presets) {
       if (!E.is_object()) continue;
-      FSurroundingsPreset P{Text(E, "id"), Text(E, "word"), ParseSurroundingsSettings(ObjectOf(E, "description"))};
+      FSurroundingsPreset P{Text(E, "id"), Text(E, "word"), ParseSettings(ObjectOf(E, "description"))};
       if (P.Id.empty()) continue;
       P.Settings.Preset = P.Id;
       C.Presets.push_back(std::move(P));
     }
-  if (const FJsonValue* Pad = ObjectOf(O, "pad")) {
+  if (const auto* Pad = ObjectOf(O, "pad")) {
     C.PadEdge = Text(*Pad, "edge");
     C.PadMargin = Float(*Pad, "margin", 0);
   }
   C.MaxPlants = Count(O, "maxPlants", 4000);
   C.CatalogueName = Text(O, "catalogue");
-  if (const FJsonValue* Indoors = ObjectOf(O, "indoors")) C.IndoorsPreset = Text(*Indoors, "preset");
-  if (const FJsonValue* Plants = ObjectOf(O, "plants"))
+  if (const auto* Indoors = ObjectOf(O, "indoors")) C.IndoorsPreset = Text(*Indoors, "preset");
+  if (const auto* Plants = ObjectOf(O, "plants"))
     for (const auto& [Name, Value] : Plants->items()) {
       if (!Value.is_object()) continue;
       FPlantKind Kind;
-      if (const FJsonValue* Shapes = ArrayOf(Value, "shapes"))
-        for (const FJsonValue& Shape : *Shapes)
+      if (const auto* Shapes = ArrayOf(Value, "shapes"))
+        for (const auto& Shape : *Shapes)
           if (const auto T = FJson::AsText(Shape)) Kind.Shapes.push_back(*T);
       if (Kind.Shapes.empty()) continue;
       Kind.CullCm = Float(Value, "cullCm", 0);
@@ -169,7 +183,7 @@ FSurroundingsCatalogue ParseCatalogue(const FJsonValue& O) {
 
 FSurroundingsCatalogue LoadCatalogue() {
   const auto Text = FFileHelper::LoadFileToString(FPaths::Combine(FPaths::ProjectContentDir(), "Platform/surroundings.json"));
-  const auto Root = Text ? FJson::ParseObject(*Text) : std::nullopt;
+  const auto Root = Text ? FJson::ParseOrderedObject(*Text) : std::nullopt;
   return Root ? ParseCatalogue(*Root) : FSurroundingsCatalogue();
 }
 

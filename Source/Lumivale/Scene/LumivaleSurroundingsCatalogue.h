@@ -91,7 +91,8 @@ struct FSurroundingsOverrides {
 
 const FSurroundingsCatalogue& GetCatalogue();
 FSurroundingsCatalogue LoadCatalogue();
-FSurroundingsCatalogue ParseCatalogue(const FJsonValue& Object);
+// In the file's order: of two plant kinds whose names differ only in case, the later one counts.
+FSurroundingsCatalogue ParseCatalogue(const FOrderedJsonValue& Object);
 FSurroundingsSettings ParseSurroundingsSettings(const FJsonValue* Object);
 // Set when the extras hold "korvix_surroundings" whose "version" truncates to 1.
 std::optional<FSurroundingsSettings> ReadSurroundingsExtra(const FJsonValue& Extras);

@@ -40,7 +40,7 @@ std::shared_ptr<UglTFRuntimeAsset> LoadAsset(const std::string& Relative) {
   FglTFRuntimeParser::FResult Result = FglTFRuntimeParser::FromData(Bytes, FglTFRuntimeConfig());
   if (!Result.Parser) return nullptr;
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
-  Asset->SetParser(Result.Parser);
+  if (!Asset->SetParser(Result.Parser)) return nullptr;
   return Asset;
 }
 

@@ -70,6 +70,7 @@ APawn* ALumivaleGameMode::SpawnDefaultPawnFor(AController* NewPlayer, AActor* /*
 
 void ALumivaleGameMode::EndPlay(EEndPlayReason Reason) {
   JournalEnd();
+  FLumivaleSettings::CancelQualityPick();
   FTSTicker& Ticker = FTSTicker::GetCoreTicker();
   if (Ticker.HasTicker(WalkingSpeedTicker)) Ticker.RemoveTicker(WalkingSpeedTicker);
   WalkingSpeedTicker.Reset();

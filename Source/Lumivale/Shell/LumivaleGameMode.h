@@ -29,12 +29,14 @@
 #include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"
 #include "Loop/TimerManager.h"
+#include "Scene/LumivalePlanRect.h"
 #include "Scene/LumivaleSunSky.h"
 #include "Scene/LumivaleSurroundingsCatalogue.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleRest.h"
 #include "World/GameModeBase.h"
 
+class ALumivaleBuilding;
 class ALumivalePerson;
 class ALumivaleRoom;
 class ALumivaleScene;

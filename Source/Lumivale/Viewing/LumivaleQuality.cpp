@@ -2,13 +2,17 @@
 // speed test, stepped down once after a slow first minute of walking, and left alone for good
 // once the user chooses a level. The server may retune what each level means. Game thread only.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
+#include <thread>
 
 #include "Config/Config.h"
 #include "Core/GraphicsInfo.h"
 #include "Core/Printf.h"
 #include "Scalability/GameUserSettings.h"
 #include "Scalability/Scalability.h"
+#include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleScreenHost.h"
 #include "Viewing/LumivaleSettings.h"
@@ -32,6 +36,14 @@ const std::vector<float>& DefaultScoreLimits() {
   return Limits;
 }
 std::vector<float> ServerScoreLimits;
+// The pick whose speed test is under way; a result of any other is void.
+int32_t PickGeneration = 0;
+bool bPickRunning = false;
+// Speed tests still drawing, given up or not (their threads count it down).
+std::atomic<int32_t> DrawingSpeedTests{0};
+// How long the end of play waits for a speed test to stop drawing: far more than it takes on a
+// processor-only driver under load.
+constexpr double SpeedTestEndWaitSeconds = 15.0;
 
 FConfigCache& Config() { return FConfigCache::Get(); }
 constexpr EConfigFile UserFile = EConfigFile::GameUserSettings;
@@ -108,9 +120,39 @@ void FLumivaleSettings::PickQualityAutomatically() {
   if (Config().GetBool(UserFile, Section, ChosenKey).value_or(false)) return;
   if (Config().GetInt(UserFile, Section, PickRuleKey).value_or(0) >= CurrentPickRule) return;
 
-  UGameUserSettings& Settings = UGameUserSettings::Get();
-  Settings.RunHardwareBenchmark(BenchmarkWorkScale, 1.0f, 1.0f);
-  const float Score = Settings.LastGPUBenchmarkResult;
+  if (bPickRunning) return;
+  bPickRunning = true;
+  const int32_t Generation = ++PickGeneration;
+  // A tracked thread: the end of play waits for it, and the process never tears the driver down
+  // under a test still drawing.
+  const auto Launch = [](std::function<void()> Work) {
+    DrawingSpeedTests.fetch_add(1);
+    FLumivaleSceneTasks::LaunchTrackedTask([Work = std::move(Work)] {
+      Work();
+      DrawingSpeedTests.fetch_sub(1);
+    });
+  };
+  UGameUserSettings::Get().RunHardwareBenchmarkInBackground(BenchmarkWorkScale, 1.0f, 1.0f, Launch, [Generation] {
+    if (Generation != PickGeneration) return;
+    bPickRunning = false;
+    // A level the user chose while the test ran stands.
+    if (Config().GetBool(UserFile, Section, ChosenKey).value_or(false)) return;
+    ApplyPickedQuality(UGameUserSettings::Get().LastGPUBenchmarkResult);
+  });
+}
+
+bool FLumivaleSettings::IsQualityPickRunning() { return bPickRunning; }
+
+void FLumivaleSettings::CancelQualityPick() {
+  if (bPickRunning) {
+    bPickRunning = false;
+    ++PickGeneration;
+  }
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(SpeedTestEndWaitSeconds);
+  while (DrawingSpeedTests.load() > 0 && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void FLumivaleSettings::ApplyPickedQuality(float Score) {
   const bool bIntegrated = FGraphicsInfo::Get().bIntegrated;
   const int32_t Level = QualityLevelForScore(Score, bIntegrated, GetScoreLimits());
   const std::string Note = Printf("%s, speed-test score %.0f", bIntegrated ? "built-in graphics" : "a graphics card", static_cast<double>(Score));

@@ -48,8 +48,16 @@ class FLumivaleSettings {
   static int32_t GetQualityLevelOrBest();
   // Every group to the level (clamped to 0..3), applied and stored in the engine's settings.
   static void ApplyQualityLevel(int32_t Level);
-  // Once per user: the level from the renderer's speed test against the score limits.
+  // Once per user: the level from the renderer's speed test against the score limits. The test
+  // draws on a tracked thread of its own, so no frame waits for it; its level is applied, stored and
+  // journalled on the game thread when it ends, unless the user chose a level meanwhile.
   static void PickQualityAutomatically();
+  // Whether the speed test of a pick is under way.
+  static bool IsQualityPickRunning();
+  // The pick under way is given up (play ends): its result changes nothing, so the next start
+  // picks again. Waits (at most 15 s) until no speed test draws any more, so that the program
+  // never tears the graphics driver down under one.
+  static void CancelQualityPick();
   // Re-applies the level once under the current render-scale rule.
   static void MigrateRenderScaleRule();
   // The one step-down after a slow first minute of walking; true when it stepped.
@@ -90,4 +98,7 @@ class FLumivaleSettings {
   static void SaveWindowPlacementNow();
   static bool TickWindowPlacement();
   static bool IsWindowPlacementMemoryRunning();
+ private:
+  // The level the speed test's score reaches, applied, stored and journalled.
+  static void ApplyPickedQuality(float Score);
 };

@@ -8,11 +8,12 @@ FTestGltf::FTestGltf() {
   Doc = {{"asset", {{"version", "2.0"}}}, {"scene", 0}, {"scenes", {{{"nodes", nlohmann::json::array()}}}}, {"nodes", nlohmann::json::array()}};
 }
 
-int FTestGltf::AddBufferView(const void* Bytes, std::size_t Size) {
+int FTestGltf::AddBufferView(const void* Bytes, std::size_t Size, int Target) {
   const std::size_t Offset = Bin.size();
   Bin.insert(Bin.end(), static_cast<const uint8_t*>(Bytes), static_cast<const uint8_t*>(Bytes) + Size);
   while (Bin.size() % 4) Bin.push_back(0);
   Doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", Offset}, {"byteLength", Size}});
+  if (Target) Doc["bufferViews"].back()["target"] = Target;
   return static_cast<int>(Doc["bufferViews"].size()) - 1;
 }
 

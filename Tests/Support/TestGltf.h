@@ -1,5 +1,6 @@
 #pragma once
-// Builds small binary glTF files in code: a document and its binary chunk, grown by helpers.
+// Builds binary glTF files in code: a document and its binary chunk, grown by helpers. The tests
+// build their shapes of trouble with it, the test platform the models it exports.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,8 +14,9 @@ class FTestGltf {
   nlohmann::json Doc;
   std::vector<uint8_t> Bin;
 
-  // A buffer view over bytes appended to the binary chunk (4-byte aligned).
-  int AddBufferView(const void* Bytes, std::size_t Size);
+  // A buffer view over bytes appended to the binary chunk (4-byte aligned); Target, when given,
+  // says whether it holds vertices (34962) or indices (34963).
+  int AddBufferView(const void* Bytes, std::size_t Size, int Target = 0);
   int AddAccessor(int BufferView, int ComponentType, int Count, const char* Type);
   // A mesh of one triangle primitive; positions in glTF metres (x, y, z triples).
   int AddMesh(const std::vector<float>& Positions, const std::vector<uint32_t>& Indices, int Material = -1);

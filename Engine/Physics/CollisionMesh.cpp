@@ -1,0 +1,82 @@
+#include "Physics/CollisionMesh.h"
+
+#include <embree3/rtcore.h>
+
+#include <cmath>
+
+#include "Physics/EmbreeDevice.h"
+#include "Scene/StaticMeshData.h"
+
+FCollisionMesh::~FCollisionMesh() {
+  if (Scene) rtcReleaseScene(Scene);
+}
+
+bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
+  TriangleCount = IndexCount / 3;
+  RTCDevice Device = FEmbreeDevice::Get();
+  if (!Device || TriangleCount == 0) return false;
+  Scene = rtcNewScene(Device);
+  rtcSetSceneFlags(Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+  rtcSetSceneBuildQuality(Scene, RTC_BUILD_QUALITY_MEDIUM);
+  RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  // Embree drops on its own the triangles that name a missing vertex or a corner that is not
+  // finite, so shared geometry needs no cleaning.
+  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Positions, 0, sizeof(float) * 3, VertexCount);
+  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Indices, 0, sizeof(uint32_t) * 3, TriangleCount);
+  rtcCommitGeometry(Geometry);
+  rtcAttachGeometry(Scene, Geometry);
+  rtcReleaseGeometry(Geometry);
+  rtcCommitScene(Scene);
+  return true;
+}
+
+std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<const FStaticMeshData> Data) {
+  if (!Data || Data->Positions.empty() || Data->NumTriangles() == 0) return nullptr;
+  std::shared_ptr<FCollisionMesh> Mesh(new FCollisionMesh());
+  const size_t VertexCount = Data->Positions.size();
+  // Embree reads a vertex as 16 bytes, so the last one needs room for a float after it; mesh
+  // builders keep that room, and a mesh without it is copied.
+  if (Data->Positions.capacity() > VertexCount) {
+    Mesh->Positions = &Data->Positions.front().X;
+  } else {
+    Mesh->OwnPositions.reserve(VertexCount * 3 + 1);
+    for (const FVector3f& P : Data->Positions) Mesh->OwnPositions.insert(Mesh->OwnPositions.end(), {P.X, P.Y, P.Z});
+    Mesh->OwnPositions.push_back(0.0f);
+    Mesh->Positions = Mesh->OwnPositions.data();
+  }
+  // Embree takes 32-bit indices only; 16-bit ones belong to meshes of at most 65536 vertices.
+  if (Data->Indices.Is32Bit()) {
+    Mesh->Indices = Data->Indices.Data32().data();
+  } else {
+    Mesh->OwnIndices.assign(Data->Indices.Data16().begin(), Data->Indices.Data16().end());
+    Mesh->Indices = Mesh->OwnIndices.data();
+  }
+  const size_t IndexCount = Data->Indices.Num() / 3 * 3;
+  Mesh->Shared = std::move(Data);
+  if (!Mesh->Commit(VertexCount, IndexCount)) return nullptr;
+  return Mesh;
+}
+
+std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> Positions, std::vector<uint32_t> Indices) {
+  const size_t VertexCount = Positions.size() / 3;
+  Positions.resize(VertexCount * 3);
+  // Our own triangles are read back by index, so broken ones must not stay in the arrays.
+  std::vector<uint32_t> Kept;
+  Kept.reserve(Indices.size() / 3 * 3);
+  for (size_t T = 0; T + 2 < Indices.size(); T += 3) {
+    bool bGood = true;
+    for (size_t I = 0; I < 3 && bGood; ++I) {
+      const uint32_t V = Indices[T + I];
+      bGood = V < VertexCount && std::isfinite(Positions[V * 3]) && std::isfinite(Positions[V * 3 + 1]) && std::isfinite(Positions[V * 3 + 2]);
+    }
+    if (bGood) Kept.insert(Kept.end(), Indices.begin() + T, Indices.begin() + T + 3);
+  }
+  Positions.push_back(0.0f);
+  std::shared_ptr<FCollisionMesh> Mesh(new FCollisionMesh());
+  Mesh->OwnPositions = std::move(Positions);
+  Mesh->OwnIndices = std::move(Kept);
+  Mesh->Positions = Mesh->OwnPositions.data();
+  Mesh->Indices = Mesh->OwnIndices.data();
+  if (!Mesh->Commit(VertexCount, Mesh->OwnIndices.size())) return nullptr;
+  return Mesh;
+}

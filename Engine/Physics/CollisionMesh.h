@@ -1,0 +1,50 @@
+#pragma once
+// One mesh's triangles made ready for tracing: an Embree scene in the mesh's own space. The
+// build is the costly part (about a tenth of a second for a million triangles), so it runs once
+// per mesh on whatever thread made the mesh, and the result is shared read-only by every
+// component that shows the mesh, in every world; placing it in a world costs only an instance.
+// Built over the mesh's own buffers whenever they allow it, so a large model's vertices are not
+// held twice.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Core/Math.h"
+
+struct FStaticMeshData;
+struct RTCSceneTy;
+
+class FCollisionMesh {
+ public:
+  // Safe on any thread. Null when no triangle can block (none, or all broken).
+  static std::shared_ptr<const FCollisionMesh> Build(std::shared_ptr<const FStaticMeshData> Data);
+  // Over arrays of its own (x, y, z each; three indices a triangle). Triangles with an index
+  // past the positions or a corner that is not finite are dropped.
+  static std::shared_ptr<const FCollisionMesh> Build(std::vector<float> Positions, std::vector<uint32_t> Indices);
+
+  ~FCollisionMesh();
+  FCollisionMesh(const FCollisionMesh&) = delete;
+  FCollisionMesh& operator=(const FCollisionMesh&) = delete;
+
+  size_t GetTriangleCount() const { return TriangleCount; }
+  // Corner 0..2 of a triangle, in the mesh's space.
+  FVector GetCorner(uint32_t Triangle, int Corner) const {
+    const float* P = Positions + size_t(Indices[size_t(Triangle) * 3 + Corner]) * 3;
+    return {P[0], P[1], P[2]};
+  }
+  RTCSceneTy* GetEmbreeScene() const { return Scene; }
+
+ private:
+  FCollisionMesh() = default;
+  bool Commit(size_t VertexCount, size_t IndexCount);
+
+  // What keeps the buffers alive: the mesh's geometry, or arrays of our own.
+  std::shared_ptr<const FStaticMeshData> Shared;
+  std::vector<float> OwnPositions;
+  std::vector<uint32_t> OwnIndices;
+  const float* Positions = nullptr;
+  const uint32_t* Indices = nullptr;
+  size_t TriangleCount = 0;
+  RTCSceneTy* Scene = nullptr;
+};

@@ -1,0 +1,31 @@
+#include "PumpUntil.h"
+
+#include <chrono>
+#include <thread>
+
+#include "Loop/GameThreadTasks.h"
+
+bool StepUntil(const std::function<bool()>& Condition, double TimeoutSeconds, const std::function<void()>& Step) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > End) return false;
+    Step();
+  }
+  return true;
+}
+
+bool WaitUntil(const std::function<bool()>& Condition, double TimeoutSeconds) {
+  return StepUntil(Condition, TimeoutSeconds, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+}
+
+bool PumpUntil(const std::function<bool()>& Condition, double TimeoutSeconds, const std::function<bool()>& Idle) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  FGameThreadTasks::ProcessUntilIdle();
+  return StepUntil(Condition, TimeoutSeconds, [&] {
+    // Whatever the other threads posted meanwhile runs before the condition is asked again.
+    if (!(Idle && Idle())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    FGameThreadTasks::ProcessUntilIdle();
+  });
+}
+
+void PumpFor(double Seconds) { (void)PumpUntil([] { return false; }, Seconds); }
