@@ -29,7 +29,7 @@ class FConfigCache {
   void SetDouble(EConfigFile File, const std::string& Section, const std::string& Key, double Value);
   void RemoveKey(EConfigFile File, const std::string& Section, const std::string& Key);
   // Writes the saved layer of File to disk. Answers whether it was written.
-  bool Flush(EConfigFile File);
+  [[nodiscard]] bool Flush(EConfigFile File);
 
   // Reads both files again from the current folders (tests that change them call this).
   void Reload();

@@ -11,9 +11,9 @@ class FFileHelper {
   [[nodiscard]] static std::optional<std::string> LoadFileToString(const std::string& Path);
   // Writes Text to a temporary file beside Path, flushes it to disk and renames it over Path, so
   // a crash leaves either the old file or the new one, never half of one. Makes missing folders.
-  static bool SaveStringToFileAtomically(const std::string& Path, const std::string& Text);
+  [[nodiscard]] static bool SaveStringToFileAtomically(const std::string& Path, const std::string& Text);
   // Appends and closes at once (nothing buffered). Answers whether every byte was written.
-  static bool AppendToFile(const std::string& Path, const std::string& Text);
+  [[nodiscard]] static bool AppendToFile(const std::string& Path, const std::string& Text);
   // The size in bytes, or -1 when the file does not exist.
   static int64_t FileSize(const std::string& Path);
   // Fills Out (its size is the length asked for) with the bytes from Offset on; false when the
@@ -21,8 +21,8 @@ class FFileHelper {
   [[nodiscard]] static bool ReadFileRange(const std::string& Path, int64_t Offset, std::vector<uint8_t>& Out);
   static bool FileExists(const std::string& Path);
   static bool DirectoryExists(const std::string& Path);
-  static bool MakeDirectoryTree(const std::string& Path);
+  [[nodiscard]] static bool MakeDirectoryTree(const std::string& Path);
   // Moves From over To (replacing it). Same file system only.
-  static bool MoveFile(const std::string& From, const std::string& To);
-  static bool DeleteFile(const std::string& Path);
+  [[nodiscard]] static bool MoveFile(const std::string& From, const std::string& To);
+  [[nodiscard]] static bool DeleteFile(const std::string& Path);
 };

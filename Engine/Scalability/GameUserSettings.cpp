@@ -33,11 +33,11 @@ int32_t UGameUserSettings::GetOverallScalabilityLevel() const {
 
 void UGameUserSettings::ApplyNonResolutionSettings() { Scalability::SetQualityLevels(Levels); }
 
-void UGameUserSettings::SaveSettings() {
+bool UGameUserSettings::SaveSettings() {
   FConfigCache& Config = FConfigCache::Get();
   for (int32_t Group = 0; Group < Scalability::NumGroups; ++Group)
     Config.SetInt(EConfigFile::GameUserSettings, Section, KeyOf(Group), Levels.Levels[static_cast<size_t>(Group)]);
-  Config.Flush(EConfigFile::GameUserSettings);
+  return Config.Flush(EConfigFile::GameUserSettings);
 }
 
 void UGameUserSettings::RunHardwareBenchmark(int32_t WorkScale, float CPUMultiplier, float GPUMultiplier) {

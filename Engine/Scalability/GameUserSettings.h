@@ -22,8 +22,8 @@ class UGameUserSettings {
   const Scalability::FQualityLevels& GetScalabilityLevels() const { return Levels; }
   // Sets the scalability system to the held levels.
   void ApplyNonResolutionSettings();
-  // Stores the held levels and flushes the user settings.
-  void SaveSettings();
+  // Stores the held levels and flushes the user settings; answers whether they were written.
+  [[nodiscard]] bool SaveSettings();
 
   // Times a fixed scene drawn by the renderer and scores it (100: the scene at 1920 x 1080
   // sixty times a second); WorkScale multiplies the frames drawn. The score lands in

@@ -81,10 +81,10 @@ int GetFullscreenModeSetting() {
   return FConfigCache::Get().GetInt(EConfigFile::GameUserSettings, EngineSettingsSection, "FullscreenMode").value_or(2);
 }
 
-void SetFullscreenModeSetting(int Mode) {
+bool SetFullscreenModeSetting(int Mode) {
   auto& Config = FConfigCache::Get();
   Config.SetInt(EConfigFile::GameUserSettings, EngineSettingsSection, "FullscreenMode", Mode);
-  Config.Flush(EConfigFile::GameUserSettings);
+  return Config.Flush(EConfigFile::GameUserSettings);
 }
 
 std::vector<FLumivaleMonitor> CollectMonitors() { return MonitorsFromDisplays(FGameWindow::GetDisplays()); }
@@ -128,14 +128,14 @@ FLumivaleWindowPlacement LoadWindowPlacement() {
   return P;
 }
 
-void StoreWindowPlacement(const FLumivaleWindowPlacement& Placement) {
-  if (!Placement.HasSize()) return;
+bool StoreWindowPlacement(const FLumivaleWindowPlacement& Placement) {
+  if (!Placement.HasSize()) return true;
   auto& Config = FConfigCache::Get();
   Config.SetString(EConfigFile::GameUserSettings, Section, "WindowPlaceScreen", Placement.Screen);
   for (const auto& Key : IntegerKeys) Config.SetInt(EConfigFile::GameUserSettings, Section, Key.Name, Placement.*Key.Field);
   Config.SetBool(EConfigFile::GameUserSettings, Section, "bWindowPlaceMaximized", Placement.bMaximized);
   for (const char* Old : {"WindowWidth", "WindowHeight", "bWindowInPixels"}) Config.RemoveKey(EConfigFile::GameUserSettings, Section, Old);
-  Config.Flush(EConfigFile::GameUserSettings);
+  return Config.Flush(EConfigFile::GameUserSettings);
 }
 
 int PrimaryMonitorIndex(const std::vector<FLumivaleMonitor>& Monitors) {

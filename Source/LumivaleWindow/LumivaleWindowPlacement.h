@@ -54,8 +54,9 @@ std::vector<FLumivaleMonitor> CollectMonitors();
 // is left and the primary display has a width, one made-up primary monitor from it.
 std::vector<FLumivaleMonitor> MonitorsFromDisplays(const std::vector<FDisplayInfo>& Displays);
 FLumivaleWindowPlacement LoadWindowPlacement();
-// Saves only a placement with a size; writes the user settings to disk at once.
-void StoreWindowPlacement(const FLumivaleWindowPlacement& Placement);
+// Saves only a placement with a size; writes the user settings to disk at once. Answers whether
+// they were written (nothing to save counts as written).
+[[nodiscard]] bool StoreWindowPlacement(const FLumivaleWindowPlacement& Placement);
 std::optional<FLumivaleWindowRect> ComputeWindowRect(const std::vector<FLumivaleMonitor>& Monitors,
                                                      const FLumivaleWindowPlacement& Placement);
 FLumivaleWindowPlacement MakeWindowPlacement(const std::vector<FLumivaleMonitor>& Monitors, const FLumivaleWindowRect& Window,
@@ -66,4 +67,4 @@ int PrimaryMonitorIndex(const std::vector<FLumivaleMonitor>& Monitors);
 bool WindowPlacementEquals(const FLumivaleWindowPlacement& A, const FLumivaleWindowPlacement& B);
 // The engine's window mode in the user settings: 1 windowed full screen, 2 windowed (default).
 int GetFullscreenModeSetting();
-void SetFullscreenModeSetting(int Mode);
+[[nodiscard]] bool SetFullscreenModeSetting(int Mode);

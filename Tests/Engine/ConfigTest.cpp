@@ -60,7 +60,7 @@ TEST_F(ConfigTest, UserSettingsWrittenAtomicallyAndReadBackTyped) {
   EXPECT_FALSE(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "next"));
 
   Config.RemoveKey(EConfigFile::GameUserSettings, "Lumivale", "email");
-  Config.Flush(EConfigFile::GameUserSettings);
+  ASSERT_TRUE(Config.Flush(EConfigFile::GameUserSettings));
   Config.Reload();
   EXPECT_FALSE(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Email"));
 }

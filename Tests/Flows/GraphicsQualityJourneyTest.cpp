@@ -137,7 +137,7 @@ TEST(GraphicsQualityJourney, AChoiceInTheSettingsIsStoredAppliedAndNeverChangedA
 
   // Even with the pick's rule forgotten, a chosen level is never picked again.
   FConfigCache::Get().RemoveKey(UserFile, "Lumivale", "QualityPickRule");
-  FConfigCache::Get().Flush(UserFile);
+  ASSERT_TRUE(FConfigCache::Get().Flush(UserFile));
   App.Restart();
   EXPECT_EQ(Count(App.Journal(), "Quality picked by the app"), 0u);
   EXPECT_EQ(FLumivaleSettings::GetUniformQualityLevel(), 3);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Config/Config.h"
+#include "Loop/GameThreadTasks.h"
+#include "Paths/Paths.h"
 #include "RecordingScreenHost.h"
+#include "Shell/LumivaleJournal.h"
 #include "../Support/TestHome.h"
 #include "Viewing/LumivaleSettings.h"
 
@@ -54,6 +57,21 @@ TEST(WalkSettingsTest, UserKeysOverrideTheDefaultsAndAnEditStoresAllFourAndTells
   EXPECT_EQ(Config.GetInt(File, "Lumivale", "StepHeightMm"), 350);
   EXPECT_EQ(Config.GetString(File, "Lumivale", "bSolidWalls"), "True");
   EXPECT_EQ(FLumivaleSettings::GetWalkSettings(), Edited);
+}
+
+TEST(WalkSettingsTest, AnEditThatCannotBeSavedHoldsForThisRunAndTheJournalSaysSo) {
+  FTestHome Home;
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  JournalStart("1.0.0");
+  // A file where the settings folder belongs: no write can succeed (whoever runs the test).
+  Home.Write(FPaths::GeneratedConfigDir().substr(Home.Path().size() + 1), "");
+  FRecordingScreenHost Host;
+  FLumivaleSettings::ChangeWalkSettings(Host, [](FLumivaleWalkSettings& S) { S.EyeHeightMm = 1500; });
+  ASSERT_EQ(Host.Applied.size(), 1u);
+  EXPECT_EQ(FLumivaleSettings::GetWalkSettings().EyeHeightMm, 1500);
+  EXPECT_NE(ReadJournal().find("] The settings could not be saved (walk settings); they last until the program ends\n"), std::string::npos)
+      << ReadJournal();
+  JournalEnd();
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(ExportTest, ACancelledDownloadCallsNothingMoreAndKeepsItsPartialFile) {
   auto Handle = Client->DownloadFile(FileAddress("/files/stall.bin"), File, 0, Download.Bind(), Download.BindProgress());
   ASSERT_TRUE(PumpUntil([&] { return !Download.Progress.empty() && Download.Progress.back() == 5000; }));
   Handle->Cancel();
-  PumpUntil([&] { return Handle->Request == nullptr; }, 2);
+  EXPECT_TRUE(PumpUntil([&] { return Handle->Request == nullptr; }, 2));
   PumpFor(0.1);
   EXPECT_FALSE(Download.bDone);
   EXPECT_EQ(Handle->Request, nullptr);

@@ -121,7 +121,7 @@ TEST_F(PlatformClientTest, UpdateRequiredFiresOnceAndThenOnlyTheStatusIsSent) {
   SendListing(First);
   SendListing(Second);
   ASSERT_TRUE(Server.WaitForRequests([](const auto& R) { return R.size() >= 2; }));
-  PumpUntil([&] { return !Fired.empty(); });
+  EXPECT_TRUE(PumpUntil([&] { return !Fired.empty(); }));
   PumpFor(0.1);
   EXPECT_EQ(Fired, std::vector<std::string>{"https://example.invalid/setup"});
   EXPECT_TRUE(Client->bUpdateRequired);
@@ -238,7 +238,7 @@ TEST_F(PlatformClientTest, ClearingTheSessionWhileARefreshIsOutSilencesItsParked
   ASSERT_TRUE(PumpUntil([&] { return Server.CountHeld() == 1; }));
   Client->ClearSession();
   Server.ReleaseHeld();
-  PumpUntil([&] { return !Client->bRefreshRunning; });
+  EXPECT_TRUE(PumpUntil([&] { return !Client->bRefreshRunning; }));
   PumpFor(0.1);
   EXPECT_FALSE(Outcome.Done());
   EXPECT_EQ(Client->LastError, "superseded");

@@ -119,12 +119,12 @@ TEST(WindowPlacementTest, MakingAPlacementFromTheWindowRoundTrips) {
 
 TEST(WindowPlacementTest, StoredOnlyWithASizeAndReadBack) {
   FTestHome Home;
-  StoreWindowPlacement({});
+  EXPECT_TRUE(StoreWindowPlacement({}));
   EXPECT_FALSE(FConfigCache::Get().GetString(EConfigFile::GameUserSettings, "Lumivale", "WindowPlaceWidth"));
   FConfigCache::Get().SetInt(EConfigFile::GameUserSettings, "Lumivale", "WindowWidth", 5);
   FLumivaleWindowPlacement P = Saved("HDMI-1", -20, 30, 1000, 600);
   P.bMaximized = true;
-  StoreWindowPlacement(P);
+  ASSERT_TRUE(StoreWindowPlacement(P));
   FConfigCache::Get().Reload();
   EXPECT_TRUE(WindowPlacementEquals(LoadWindowPlacement(), P));
   EXPECT_FALSE(FConfigCache::Get().GetString(EConfigFile::GameUserSettings, "Lumivale", "WindowWidth"));

@@ -55,6 +55,19 @@ std::string KeepForALook(const std::vector<FColor>& Pixels, const std::vector<FC
 
 }  // namespace
 
+FPictureDifference DifferenceBetween(const std::vector<FColor>& A, const std::vector<FColor>& B, const FPictureTolerance& Tolerance) {
+  const size_t Count = std::min(A.size(), B.size());
+  double Sum = 0;
+  size_t Far = 0;
+  for (size_t I = 0; I < Count; ++I) {
+    const int32_t Difference = LargestChannelDifference(A[I], B[I]);
+    Sum += Difference;
+    Far += Difference > Tolerance.FarDifference;
+  }
+  if (Count == 0) return {};
+  return {Sum / Count, static_cast<double>(Far) / Count};
+}
+
 ::testing::AssertionResult MatchesReferencePicture(const std::vector<FColor>& Pixels, int32_t Width, int32_t Height,
                                                    const std::string& ReferencePath, const FPictureTolerance& Tolerance) {
   if (std::getenv("LUMIVALE_WRITE_REFERENCES") && FPngWriter::WriteBgra(ReferencePath, Width, Height, Pixels) != EPngError::None)
@@ -64,16 +77,9 @@ std::string KeepForALook(const std::vector<FColor>& Pixels, const std::vector<FC
   if (Reference.Width != Width || Reference.Height != Height)
     return ::testing::AssertionFailure() << ReferencePath << " is " << Reference.Width << "x" << Reference.Height << ", the picture "
                                          << Width << "x" << Height;
-  double Sum = 0;
-  size_t Far = 0;
-  for (size_t I = 0; I < Pixels.size(); ++I) {
-    const int32_t Difference = LargestChannelDifference(Pixels[I], Reference.Pixels[I]);
-    Sum += Difference;
-    Far += Difference > Tolerance.FarDifference;
-  }
-  const double Mean = Pixels.empty() ? 0 : Sum / Pixels.size();
-  const double FarShare = Pixels.empty() ? 0 : static_cast<double>(Far) / Pixels.size();
-  if (Mean < Tolerance.MeanDifference && FarShare < Tolerance.FarShare)
+  const FPictureDifference Difference = DifferenceBetween(Pixels, Reference.Pixels, Tolerance);
+  const double Mean = Difference.Mean, FarShare = Difference.FarShare;
+  if (Difference.Within(Tolerance))
     return ::testing::AssertionSuccess() << "mean difference " << Mean << ", far off " << FarShare;
   return ::testing::AssertionFailure() << "differs from " << ReferencePath << ": mean difference " << Mean << " (allowed "
                                        << Tolerance.MeanDifference << "), far off " << FarShare << " of the pixels (allowed "

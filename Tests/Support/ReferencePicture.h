@@ -28,5 +28,15 @@ struct FPictureTolerance {
   double FarShare = 0.01;       // the share of the pixels that may be far off
 };
 
+// How far two pictures of one size lie apart, in the tolerance's terms.
+struct FPictureDifference {
+  double Mean = 0;      // of each pixel's largest channel difference
+  double FarShare = 0;  // of the pixels whose largest channel difference passes FarDifference
+  [[nodiscard]] bool Within(const FPictureTolerance& Tolerance) const {
+    return Mean < Tolerance.MeanDifference && FarShare < Tolerance.FarShare;
+  }
+};
+[[nodiscard]] FPictureDifference DifferenceBetween(const std::vector<FColor>& A, const std::vector<FColor>& B, const FPictureTolerance& Tolerance);
+
 [[nodiscard]] ::testing::AssertionResult MatchesReferencePicture(const std::vector<FColor>& Pixels, int32_t Width, int32_t Height,
                                                                  const std::string& ReferencePath, const FPictureTolerance& Tolerance = {});

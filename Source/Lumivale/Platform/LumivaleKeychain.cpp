@@ -13,6 +13,7 @@
 #include "Loop/GameThreadTasks.h"
 #include "Loop/RunnableThread.h"
 #include "Shell/LumivaleJournal.h"
+#include "Shell/LumivaleSettingsSave.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void SetForgetPending(const std::string& Server, bool bPending) {
   } else {
     Config.SetString(EConfigFile::GameUserSettings, SettingsSection, ForgetPendingKey, Text);
   }
-  Config.Flush(EConfigFile::GameUserSettings);
+  JournalIfUnsaved(Config.Flush(EConfigFile::GameUserSettings), "keyring removals still to do");
 }
 
 // Runs on the pipe: the forget, and on the game thread what its outcome means for the list.

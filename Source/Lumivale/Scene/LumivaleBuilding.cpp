@@ -20,7 +20,8 @@ const FClassRegistrar<ALumivaleBuildingParts, ALumivalePlacedScene> BuildingPart
 const FClassRegistrar<ALumivaleBuilding, AActor> BuildingClass("LumivaleBuilding", "/Script/Lumivale");
 
 void DeleteIfPresent(const std::string& Path) {
-  if (FFileHelper::FileExists(Path)) FFileHelper::DeleteFile(Path);
+  // A part file that cannot be removed is written over from its start by the next download.
+  if (FFileHelper::FileExists(Path)) (void)FFileHelper::DeleteFile(Path);
 }
 }  // namespace
 
@@ -90,7 +91,7 @@ void ALumivaleBuilding::SetBuilding(const std::optional<FSurroundingsBuilding>& 
     return;
   }
   const std::string PartPath = *Path + ".part";
-  FFileHelper::MakeDirectoryTree(Folder);
+  (void)FFileHelper::MakeDirectoryTree(Folder);  // a folder that cannot be made fails the download
   DeleteIfPresent(PartPath);
   TWeakObjectPtr<ALumivaleBuilding> Weak(this);
   Download = Client->DownloadFile(*Address, PartPath, 0, [Weak, Started, PartPath, Path = *Path, Id = Request->Id](bool bOk, int32_t) {

@@ -11,6 +11,7 @@
 #include "Core/Utf8.h"
 #include "Shell/LumivaleLinks.h"
 #include "Shell/LumivalePlatformClient.h"
+#include "Shell/LumivaleSettingsSave.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleWindowMemory.h"
 #include "World/Actor.h"
@@ -160,14 +161,14 @@ std::string ULumivaleGameInstance::CurrentServer() {
 void ULumivaleGameInstance::SaveServerChoice(const std::string& Server) {
   auto& Config = FConfigCache::Get();
   Config.SetString(EConfigFile::GameUserSettings, Section, "Server", Server);
-  Config.Flush(EConfigFile::GameUserSettings);
+  JournalIfUnsaved(Config.Flush(EConfigFile::GameUserSettings), "server choice");
 }
 
 void ULumivaleGameInstance::SaveSignIn(const std::string& Server, const std::string& Email) {
   auto& Config = FConfigCache::Get();
   Config.SetString(EConfigFile::GameUserSettings, Section, "Email", Email);
   Config.SetString(EConfigFile::GameUserSettings, Section, "Server", Server);
-  Config.Flush(EConfigFile::GameUserSettings);
+  JournalIfUnsaved(Config.Flush(EConfigFile::GameUserSettings), "e-mail and server of the sign-in");
 }
 
 std::string ULumivaleGameInstance::LoadLastEmail() {

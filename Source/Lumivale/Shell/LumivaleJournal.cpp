@@ -54,12 +54,14 @@ std::string JournalPath() { return FPaths::Combine(JournalFolder(), "journal.txt
 std::string JournalBeforePath() { return FPaths::Combine(JournalFolder(), "journal-before.txt"); }
 std::string JournalMarkerPath() { return FPaths::Combine(JournalFolder(), "running"); }
 
+// The journal's own writes are not checked: it is where a failure would be told, and a journal
+// that cannot be written must not stop the program.
 bool JournalStart(const std::string& Version) {
-  FFileHelper::MakeDirectoryTree(JournalFolder());
+  (void)FFileHelper::MakeDirectoryTree(JournalFolder());
   const bool bUnclean = FFileHelper::FileExists(JournalMarkerPath());
-  if (FFileHelper::FileExists(JournalPath())) FFileHelper::MoveFile(JournalPath(), JournalBeforePath());
-  FFileHelper::SaveStringToFileAtomically(JournalMarkerPath(), "");
-  FFileHelper::SaveStringToFileAtomically(JournalPath(), "");
+  if (FFileHelper::FileExists(JournalPath())) (void)FFileHelper::MoveFile(JournalPath(), JournalBeforePath());
+  (void)FFileHelper::SaveStringToFileAtomically(JournalMarkerPath(), "");
+  (void)FFileHelper::SaveStringToFileAtomically(JournalPath(), "");
   State = {true, false, FPlatformTime::Seconds()};
 
   JournalWrite(Printf("KORVIX Lumivale %s, started %s", Version.c_str(), LocalDateTime().c_str()));
@@ -80,16 +82,16 @@ void JournalWrite(const std::string& Text) {
   const long long Size = FFileHelper::FileSize(JournalPath());
   if (Size + Utf16Length(Line) > JournalLimit) {
     State.bFull = true;
-    FFileHelper::AppendToFile(JournalPath(), FullNotice);
+    (void)FFileHelper::AppendToFile(JournalPath(), FullNotice);
     return;
   }
-  FFileHelper::AppendToFile(JournalPath(), Line);
+  (void)FFileHelper::AppendToFile(JournalPath(), Line);
 }
 
 void JournalEnd() {
   if (!State.bEnabled) return;
   JournalWrite("Ended cleanly");
-  FFileHelper::DeleteFile(JournalMarkerPath());
+  (void)FFileHelper::DeleteFile(JournalMarkerPath());
   State.bEnabled = false;
 }
 

@@ -15,6 +15,7 @@
 #include "Scene/LumivaleSceneTasks.h"
 #include "Shell/LumivaleJournal.h"
 #include "Shell/LumivaleScreenHost.h"
+#include "Shell/LumivaleSettingsSave.h"
 #include "Viewing/LumivaleSettings.h"
 
 namespace {
@@ -95,7 +96,7 @@ void FLumivaleSettings::ApplyQualityLevel(int32_t Level) {
   UGameUserSettings& Settings = UGameUserSettings::Get();
   Settings.SetOverallScalabilityLevel(std::clamp(Level, 0, Scalability::MaxLevel));
   Settings.ApplyNonResolutionSettings();
-  Settings.SaveSettings();
+  JournalIfUnsaved(Settings.SaveSettings(), "graphics quality");
 }
 
 std::vector<float> FLumivaleSettings::GetScoreLimits() {
@@ -160,7 +161,7 @@ void FLumivaleSettings::ApplyPickedQuality(float Score) {
   ApplyQualityLevel(Level);
   Config().SetInt(UserFile, Section, PickRuleKey, CurrentPickRule);
   Config().SetBool(UserFile, Section, SteppedKey, false);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
   JournalWrite(Printf("Quality picked by the app: level %d of %d (%s)", Level, Scalability::MaxLevel, Note.c_str()));
 }
 
@@ -168,7 +169,7 @@ void FLumivaleSettings::MigrateRenderScaleRule() {
   if (Config().GetInt(UserFile, Section, RenderScaleRuleKey).value_or(0) >= CurrentRenderScaleRule) return;
   if (const int32_t Level = GetUniformQualityLevel(); Level != -1) ApplyQualityLevel(Level);
   Config().SetInt(UserFile, Section, RenderScaleRuleKey, CurrentRenderScaleRule);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
 }
 
 bool FLumivaleSettings::StepQualityDown(float PicturesPerSecond) {
@@ -179,7 +180,7 @@ bool FLumivaleSettings::StepQualityDown(float PicturesPerSecond) {
   if (bStepped || Level == 0 || PicturesPerSecond >= StepDownBelowPicturesPerSecond) return false;
   ApplyQualityLevel(Level - 1);
   Config().SetBool(UserFile, Section, SteppedKey, true);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
   JournalWrite(Printf("A minute of walking drew %.0f pictures a second: the app stepped its pick down to level %d",
                       static_cast<double>(PicturesPerSecond), Level - 1));
   return true;
@@ -191,7 +192,7 @@ void FLumivaleSettings::StoreServerQuality(const std::shared_ptr<const FJsonValu
   const std::string Stored = Config().GetString(UserFile, ServerSection, JsonKey).value_or("");
   if (FJson::EqualsIgnoreCase(Text, Stored)) return;
   Config().SetString(UserFile, ServerSection, JsonKey, Text);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "the server's quality settings");
   ApplyServerQuality(*Quality);
 }
 
@@ -236,7 +237,7 @@ std::vector<FLumivaleQualityEntry> FLumivaleSettings::FilterQualitySections(cons
 void FLumivaleSettings::OnQualityRowChanged(ILumivaleScreenHost& Host, int32_t Level) {
   ApplyQualityLevel(Level);
   Config().SetBool(UserFile, Section, ChosenKey, true);
-  Config().Flush(UserFile);
+  JournalIfUnsaved(Config().Flush(UserFile), "graphics quality");
   Host.ScheduleSurroundingsRefresh();
 }
 

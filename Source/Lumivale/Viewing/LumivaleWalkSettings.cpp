@@ -8,6 +8,7 @@
 #include "Json/Json.h"
 #include "Paths/Paths.h"
 #include "Shell/LumivaleScreenHost.h"
+#include "Shell/LumivaleSettingsSave.h"
 #include "Viewing/LumivaleSettings.h"
 
 namespace {
@@ -79,6 +80,6 @@ void FLumivaleSettings::ChangeWalkSettings(ILumivaleScreenHost& Host,
   Config.SetInt(File, Section, "StepHeightMm", Settings.StepHeightMm);
   Config.SetInt(File, Section, "WalkPaceMmPerSecond", Settings.WalkPaceMmPerSecond);
   Config.SetBool(File, Section, "bSolidWalls", Settings.bSolidWalls);
-  Config.Flush(File);
+  JournalIfUnsaved(Config.Flush(File), "walk settings");
   Host.ApplyWalkSettings(Settings);
 }

@@ -3,6 +3,7 @@
 #include "Config/Config.h"
 #include "Loop/Ticker.h"
 #include "Window/GameWindow.h"
+#include "Shell/LumivaleSettingsSave.h"
 
 namespace {
 struct FWatchState {
@@ -71,7 +72,7 @@ bool FLumivaleSettings::TickWindowPlacement() {
 void FLumivaleSettings::SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
   if (Frame.bMinimized) return;
   if ((GetFullscreenModeSetting() != WindowedMode) != Frame.bFullScreen)
-    SetFullscreenModeSetting(Frame.bFullScreen ? FullScreenMode : WindowedMode);
+    JournalIfUnsaved(SetFullscreenModeSetting(Frame.bFullScreen ? FullScreenMode : WindowedMode), "window mode");
   if (Watch.bWasFullScreen && !Frame.bFullScreen) {
     Watch.bWasFullScreen = false;  // the first windowed frame after full screen is still settling
     return;
@@ -81,7 +82,7 @@ void FLumivaleSettings::SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
   const FLumivaleWindowPlacement Saved = LoadWindowPlacement();
   const FLumivaleWindowPlacement Placement = MakeWindowPlacement(
       Monitors(), {Frame.Left, Frame.Top, Frame.Width, Frame.Height}, Frame.bMaximized, Saved);
-  if (!WindowPlacementEquals(Placement, Saved)) StoreWindowPlacement(Placement);
+  if (!WindowPlacementEquals(Placement, Saved)) JournalIfUnsaved(StoreWindowPlacement(Placement), "window placement");
 }
 
 void FLumivaleSettings::SaveWindowPlacementNow() {
@@ -106,12 +107,12 @@ void FLumivaleSettings::SetDisplayMode(int Mode) {
   SaveWindowPlacementNow();
   FGameWindow* Window = FGameWindow::Get();
   if (Mode == FullScreenMode) {
-    SetFullscreenModeSetting(FullScreenMode);
+    JournalIfUnsaved(SetFullscreenModeSetting(FullScreenMode), "window mode");
     if (Window) Window->SetFullScreen(true);
     return;
   }
   const auto Rect = ComputeWindowRect(Monitors(), LoadWindowPlacement());
-  SetFullscreenModeSetting(WindowedMode);
+  JournalIfUnsaved(SetFullscreenModeSetting(WindowedMode), "window mode");
   if (!Window) return;
   Window->SetFullScreen(false);
   if (Rect) {
@@ -127,6 +128,6 @@ bool FLumivaleSettings::GetKeysHelpSeen() {
 void FLumivaleSettings::SetKeysHelpSeen() {
   auto& Config = FConfigCache::Get();
   Config.SetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen", true);
-  Config.Flush(EConfigFile::GameUserSettings);
+  JournalIfUnsaved(Config.Flush(EConfigFile::GameUserSettings), "the keys help seen");
 }
 
