@@ -1,13 +1,20 @@
 // The surroundings' game-thread work: one plant scatter of 6 layers of about 50,000 cells each
 // with 30 view lines, 200 obstacles and the limit of 4000 plants (goal: under 20 ms on one
-// core), and one clamp of the sun's hour (goal: under 1 ms).
+// core), and one clamp of the sun's hour (goal: under 1 ms). Then what the plants cost a person
+// looking at the plot: a 1920 x 1080 frame with the catalogue's 4000 plants beside the same
+// frame without them, each timed up to the finished picture read back.
 // Run: build/bin/benchmarks/surroundings
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "Render/RenderContext.h"
+#include "Render/RenderTarget.h"
+#include "Render/SceneRenderer.h"
 #include "Scene/LumivalePlantScatter.h"
 #include "Scene/LumivaleSunSky.h"
+#include "Scene/LumivaleSurroundings.h"
+#include "World/World.h"
 
 namespace {
 
@@ -69,6 +76,59 @@ void BM_ClampSunHour(benchmark::State& State) {
   State.counters["hour"] = Hour;
 }
 BENCHMARK(BM_ClampSunHour)->Unit(benchmark::kMicrosecond);
+
+// Trees, shrubs and a dense meadow of grass and flowers around a 10 x 8 m model: enough cells
+// that the catalogue's limit, not the layers, ends the scatter.
+FSurroundingsSettings FullPlot() {
+  FSurroundingsSettings Settings;
+  Settings.Seed = 5;
+  Settings.Ground = "grass";
+  Settings.Pad = FSurroundingsPad{"paving", "concrete", 0.15f};
+  // Id, plants, band from and to, density, spacing, most, size jitter, blocks the view.
+  Settings.Layers = {{"trees", {{"oak", 1}, {"birch", 2}, {"pine", 1}}, 1.2f, 6, 0.6f, 1, 300, 0.3f, true},
+                     {"shrubs", {{"shrub", 1}}, 0.2f, 3, 0.6f, 1, 700, 0.3f, true},
+                     {"meadow", {{"grass", 2}, {"flowers", 1}}, 0.05f, 3, 1, 1, 4000, 0.3f, false}};
+  return Settings;
+}
+
+void BM_PlotFrame(benchmark::State& State) {
+  ERenderContextError Error = ERenderContextError::None;
+  auto Context = FRenderContext::CreateHeadless(Error);
+  if (!Context) {
+    State.SkipWithError(LexToString(Error));
+    return;
+  }
+  const bool bPlants = State.range(0) != 0;
+  auto World = NewObject<UWorld>(nullptr);
+  World->BeginPlay();
+  auto* Outdoors = World->SpawnActor<ALumivaleSurroundings>();
+  const FPlanRect Footprint{-500, -400, 500, 400, true, 0};
+  const FVector Sun = FVector(-0.5, 0.6, 0.62).GetSafeNormal();
+  const FVector2D Eye(-1400, -300);
+  Outdoors->PlaceGround({0, 0}, 640, 160);
+  FSurroundingsSettings Settings = FullPlot();
+  Outdoors->PlacePad(Settings.Pad, Footprint);
+  Outdoors->SetSunDirection(Sun);
+  Outdoors->ApplyWeather(ESkyWeather::Clear);
+  if (!bPlants) Settings.Layers.clear();
+  Outdoors->ApplyGroundAndPlants(Settings, Footprint, {{Eye, {0, 0}}}, {Sun.X, Sun.Y});
+
+  FSceneRenderer Renderer;
+  FSceneView View;
+  View.ViewLocation = {Eye.X, Eye.Y, 160};
+  View.ViewRotation = FRotator(-5, RadiansToDegrees(std::atan2(-Eye.Y, -Eye.X)), 0);
+  FSceneViewState ViewState;
+  auto Target = FRenderTarget::Create(1920, 1080, ERenderTargetFormat::Color8, false);
+  Renderer.Render(*World, View, ViewState, *Target, 1 / 60.0f);  // the first frame uploads the meshes
+  for (auto _ : State) {
+    Renderer.Render(*World, View, ViewState, *Target, 1 / 60.0f);
+    benchmark::DoNotOptimize(Target->ReadPixels().size());  // waits for the picture, as the screen would
+  }
+  State.counters["plants"] = Outdoors->GetPlantCount();
+  State.counters["draws"] = Renderer.GetLastDrawCount();
+  World->EndPlay(EEndPlayReason::Quit);
+}
+BENCHMARK(BM_PlotFrame)->ArgName("plants")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

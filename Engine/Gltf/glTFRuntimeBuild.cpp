@@ -161,6 +161,13 @@ void FglTFRuntimeParser::RemoveImageMipsHook(uint64_t Handle) {
   Hooks() = std::move(Next);
 }
 
+bool FglTFRuntimeParser::LoadImage(int32_t ImageIndex, FglTFRuntimeMipMap& Out) const {
+  if (ImageIndex < 0 || static_cast<std::size_t>(ImageIndex) >= Model->Images.size() || !Model->Images[ImageIndex]) return false;
+  const FDecodedImage& Image = *Model->Images[ImageIndex];
+  Out = {-1, EPixelFormat::PF_B8G8R8A8, Image.Width, Image.Height, Image.Pixels};
+  return true;
+}
+
 bool FglTFRuntimeParser::BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB,
                                       FglTFRuntimeTextureBuild& Out) const {
   const tinygltf::Model& M = Model->Gltf;

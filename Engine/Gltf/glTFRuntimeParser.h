@@ -97,6 +97,10 @@ class FglTFRuntimeParser {
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
   [[nodiscard]] bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
+  // The picture of glTF image ImageIndex (also one no texture shows) as decoded when the file was
+  // read: one BGRA level, rows from the image's first. False for an index out of range or a
+  // picture in a format the kit does not decode.
+  [[nodiscard]] bool LoadImage(int32_t ImageIndex, FglTFRuntimeMipMap& Out) const;
 
   // The process-wide image event: called (on the building thread) with the parser, the levels of
   // a texture for change in place, and the images configuration. Registration is thread-safe;

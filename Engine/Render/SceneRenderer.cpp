@@ -296,7 +296,12 @@ struct FSceneRenderer::FImpl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, MeterTexture, 0);
     bReady = bReady && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    // A processor-only driver filters anisotropically one sample at a time, many times slower
+    // than its plain filtering: a textured ground alone takes seconds a frame. Plain there.
+    const GLubyte* Renderer = glGetString(GL_RENDERER);
+    const std::string RendererName = Renderer ? reinterpret_cast<const char*>(Renderer) : "";
+    const bool bSoftware = RendererName.find("llvmpipe") != std::string::npos || RendererName.find("softpipe") != std::string::npos;
+    if (!bSoftware && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &MaxAnisotropy);
     }
   }

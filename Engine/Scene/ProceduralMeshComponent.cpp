@@ -91,14 +91,34 @@ const FProcMeshSection* UProceduralMeshComponent::GetProcMeshSection(int32_t Sec
   return &Sections[SectionIndex];
 }
 
+FProcMeshPrepared UProceduralMeshComponent::PrepareMeshSections(std::vector<FProcMeshSection> Sections) {
+  for (FProcMeshSection& Section : Sections)
+    if (!IsUsable(Section)) Section = FProcMeshSection();
+  FProcMeshPrepared Prepared;
+  Prepared.RenderData = Merge(Sections, [](const FProcMeshSection& S) { return S.bSectionVisible; });
+  std::shared_ptr<FStaticMeshData> Collision = Merge(Sections, [](const FProcMeshSection& S) { return S.bEnableCollision; });
+  if (Collision->Indices.Num()) Prepared.CollisionData = std::move(Collision);
+  Prepared.Sections = std::move(Sections);
+  return Prepared;
+}
+
+void UProceduralMeshComponent::SetPreparedMeshSections(FProcMeshPrepared Prepared) {
+  Sections = std::move(Prepared.Sections);
+  UseMeshes(std::move(Prepared.RenderData), std::move(Prepared.CollisionData));
+}
+
 void UProceduralMeshComponent::Rebuild() {
+  std::shared_ptr<FStaticMeshData> Collision = Merge(Sections, [](const FProcMeshSection& S) { return S.bEnableCollision; });
+  UseMeshes(Merge(Sections, [](const FProcMeshSection& S) { return S.bSectionVisible; }), Collision->Indices.Num() ? std::move(Collision) : nullptr);
+}
+
+void UProceduralMeshComponent::UseMeshes(std::shared_ptr<const FStaticMeshData> RenderData, std::shared_ptr<const FStaticMeshData> Collision) {
   // A fresh mesh object each time: the renderer's and the collision scene's caches follow the
   // geometry by identity.
   auto Mesh = NewObject<UStaticMesh>(nullptr);
   Mesh->StaticMaterials.resize(std::max<size_t>(Sections.size(), 1));
   Mesh->CollisionTraceFlag = ECollisionTraceFlag::CTF_UseComplexAsSimple;
-  Mesh->SetRenderData(Merge(Sections, [](const FProcMeshSection& S) { return S.bSectionVisible; }));
-  std::shared_ptr<FStaticMeshData> Collision = Merge(Sections, [](const FProcMeshSection& S) { return S.bEnableCollision; });
-  CollisionData = Collision->Indices.Num() ? std::move(Collision) : nullptr;
+  Mesh->SetRenderData(std::move(RenderData));
+  CollisionData = std::move(Collision);
   if (!SetStaticMesh(std::move(Mesh))) MarkRenderStateDirty();
 }

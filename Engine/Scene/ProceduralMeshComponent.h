@@ -26,8 +26,22 @@ struct FProcMeshSection {
   bool bSectionVisible = true;
 };
 
+// Sections merged ahead into the meshes the component draws and collides with. Made on any
+// thread, so that a large mesh arrives on the game thread without being merged there.
+struct FProcMeshPrepared {
+  std::vector<FProcMeshSection> Sections;
+  std::shared_ptr<const FStaticMeshData> RenderData;
+  std::shared_ptr<const FStaticMeshData> CollisionData;  // null without colliding sections
+};
+
 class UProceduralMeshComponent : public UStaticMeshComponent {
  public:
+  // Any thread: merges the sections as CreateMeshSection would, one by one; a section that
+  // CreateMeshSection would refuse stays empty.
+  static FProcMeshPrepared PrepareMeshSections(std::vector<FProcMeshSection> Sections);
+  // Game thread: replaces every section with the prepared ones at once.
+  void SetPreparedMeshSections(FProcMeshPrepared Prepared);
+
   // Creates (or replaces) section Index. Answers false, and leaves the section as it was, when
   // an array that is not empty has another length than Vertices, an index names no vertex, the
   // triangle list is not a multiple of three, or a vertex is not finite.
@@ -49,6 +63,7 @@ class UProceduralMeshComponent : public UStaticMeshComponent {
 
  private:
   void Rebuild();
+  void UseMeshes(std::shared_ptr<const FStaticMeshData> RenderData, std::shared_ptr<const FStaticMeshData> Collision);
   std::vector<FProcMeshSection> Sections;
   std::shared_ptr<const FStaticMeshData> CollisionData;
 };

@@ -92,7 +92,7 @@ void FAppHarness::Start() {
   }
   Loop->SetDrawHook([this](float DeltaSeconds) {
     FSlateApplication::Get().Tick(DeltaSeconds);
-    if (View && (bDrawWorldEachFrame || View->IsScreenshotRequested())) View->Draw(DeltaSeconds);
+    if (View && (bViewDrawsWorld || View->IsScreenshotRequested())) View->Draw(DeltaSeconds);
   });
   UGameUserSettings::Get().LoadSettings();
   UGameUserSettings::Get().ApplyNonResolutionSettings();
@@ -100,11 +100,8 @@ void FAppHarness::Start() {
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
   if (View) {
-    UWorld* World = Engine->GetWorld();
-    View->SetWorld(World);
-    View->SetViewSource([World, Aspect = static_cast<float>(ViewWidth) / static_cast<float>(ViewHeight)](FSceneView& Shown) {
-      return ViewFromPerson(World, Shown, Aspect);
-    });
+    View->SetWorld(Engine->GetWorld());
+    View->SetViewSource(FLumivaleApplicationView::PersonView(Engine->GetWorld(), *View));
   }
   Client().SetUrlOpener(Opener);
   // The tasks that came back meanwhile ran without a frame: one frame paints what they did.
@@ -117,6 +114,10 @@ void FAppHarness::Start() {
 void FAppHarness::Stop() {
   if (!Engine) return;
   Loop->SetWorld(nullptr);
+  if (View) {
+    View->SetViewSource(nullptr);
+    View->SetWorld(nullptr);
+  }
   Engine->Stop();
   Engine.reset();
   FGameThreadTasks::ProcessUntilIdle();
@@ -126,9 +127,10 @@ void FAppHarness::Stop() {
   FSlateApplication::Shutdown();
 }
 
-void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height) {
+void FAppHarness::UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld) {
   ViewWidth = Width;
   ViewHeight = Height;
+  bViewDrawsWorld = bDrawWorld;
 }
 
 bool FAppHarness::IsExitRequested() const { return Loop && Loop->IsExitRequested(); }

@@ -43,11 +43,10 @@ class FAppHarness {
   // Before Start: the application gets a scene viewport of that size, headless, as in a window:
   // the world from the person's eye with the interface over it. Pictures, screenshots and scene
   // captures need it. The world is drawn only in the frames that take a screenshot, because a
-  // software renderer needs a good part of a second for a frame of the outdoors.
-  void UseHeadlessView(int32_t Width, int32_t Height);
-  // Before Start, with a headless view: the world is drawn every frame, for journeys that look at
-  // what the frames show (videos, the camera's fade).
-  void DrawWorldEachFrame() { bDrawWorldEachFrame = true; }
+  // software renderer needs a good part of a second for a frame of the outdoors; with
+  // bDrawWorld it is drawn every frame, for journeys that look at what the frames show (videos,
+  // the room's light meter).
+  void UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld = false);
   bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();
@@ -128,7 +127,7 @@ class FAppHarness {
   std::unique_ptr<FEngineLoop> Loop;
   std::unique_ptr<FGameEngine> Engine;
   int32_t ViewWidth = 0, ViewHeight = 0;
-  bool bDrawWorldEachFrame = false;
+  bool bViewDrawsWorld = false;
   bool bAwaitQualityPick = true;
   std::unique_ptr<FSceneViewport> View;
 };

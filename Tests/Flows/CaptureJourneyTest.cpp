@@ -35,8 +35,7 @@ constexpr int32_t RKey = 'r';
 // stands on the plain ground (the quickest scene for a software renderer), or the cabin, the demo
 // with the fewest plants near the eye.
 void ToOpenModel(FAppHarness& App, bool bSignedIn, const std::string& Tile, bool bDrawWorldEachFrame = false) {
-  App.UseHeadlessView(1280, 720);
-  if (bDrawWorldEachFrame) App.DrawWorldEachFrame();
+  App.UseHeadlessView(1280, 720, bDrawWorldEachFrame);
   App.ToModelList(bSignedIn);
   App.OpenFromList(bSignedIn ? Tile : LocalText(Tile));
   if (App.Mode().IsKeysPanelOpen()) App.Mode().ToggleKeysPanel();

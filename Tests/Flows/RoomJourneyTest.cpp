@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AppHarness.h"
+#include "Character/PlayerControlComponent.h"
 #include "Console/ConsoleVariables.h"
 #include "Loop/PlatformTime.h"
+#include "Render/SceneViewport.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleRoom.h"
+#include "Scene/LumivaleSurroundings.h"
+#include "Scene/PostProcessComponent.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Shell/LumivaleStrings.h"
 #include "Viewing/LumivalePerson.h"
@@ -66,5 +72,41 @@ TEST(RoomJourney, WhileTheFieldsBuildTheLineShowsAndQuittingEndsWithinTheWait) {
   App.Stop();
   EXPECT_LT(FPlatformTime::Seconds() - Start, 3.0);
   EXPECT_FALSE(IsBounceLightPending());
+  FConsoleVariables::Get().ResetAll();
+}
+
+TEST(RoomJourney, InsideAClosedInRoomTheExposureStaysWithinOneStopOfTheMeteredLight) {
+  FAppHarness App;
+  App.UseHeadlessView(960, 540, true);
+  OpenTheRoom(App);
+  // The software renderer of the test machines draws the lit scene slowly; a tenth of the
+  // size keeps the frames short.
+  ASSERT_TRUE(FConsoleVariables::Get().Set("r.ScreenPercentage", "10"));
+  ALumivaleRoom* Room = App.Mode().GetRoom();
+  ALumivaleSurroundings* Surroundings = App.Mode().GetSurroundings();
+  ALumivalePerson* Person = GetPerson(&App.Mode());
+  ASSERT_TRUE(Room && Surroundings && Person && Surroundings->Exposure);
+  const FPostProcessSettings& Range = Surroundings->Exposure->Settings;
+
+  // Close to the plain side wall, facing it: the view is closed in by the room.
+  Person->SetMode(ELumivaleMoveMode::Fly);
+  Person->SetActorLocation(Person->GetActorLocation() + (FVector(0, 60, 165) - Person->GetEyeLocation()));
+  UPlayerControlComponent::Get(App.Mode().GetWorld()->GetFirstPlayerController())->SetControlRotation({0, 90, 0});
+  ASSERT_TRUE(App.Until([&] { return Room->IsIndoorsVerdict() && Room->GetMeteredEv(); })) << "no reading of the room's light";
+  App.Advance(0.5);  // the view's own eye adaptation (6 EV/s) catches up with the narrowed range
+  ASSERT_TRUE(Room->GetMeteredEv());
+  const float Ev = *Room->GetMeteredEv();
+  EXPECT_NEAR(Range.AutoExposureMinBrightness, std::max(Ev - 1, -5.0f), 0.011f);
+  EXPECT_NEAR(Range.AutoExposureMaxBrightness, std::min(Ev + 1, 15.0f), 0.011f);
+  const float Shown = FSceneViewport::Get()->GetViewState().GetExposureEv100();
+  EXPECT_GE(Shown, Range.AutoExposureMinBrightness - 0.01f);
+  EXPECT_LE(Shown, Range.AutoExposureMaxBrightness + 0.01f);
+
+  // Outside the room the full range applies again.
+  Person->SetActorLocation({-600, 0, 165});
+  App.Frame();
+  EXPECT_FALSE(Room->IsIndoorsVerdict());
+  EXPECT_EQ(Range.AutoExposureMinBrightness, -5.0f);
+  EXPECT_EQ(Range.AutoExposureMaxBrightness, 15.0f);
   FConsoleVariables::Get().ResetAll();
 }

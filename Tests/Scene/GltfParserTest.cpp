@@ -194,3 +194,19 @@ TEST(GltfParserTest, BuildsTexturesThroughTheImageEvent) {
   EXPECT_EQ(Texture.Mips[0].Pixels[0], 10);
   EXPECT_FALSE(Result.Parser->BuildTexture(1, Config, true, Texture));
 }
+
+TEST(GltfParserTest, LoadsAnImageByItsIndexAlsoWhenNoTextureShowsIt) {
+  FTestGltf G = TexturedBox();
+  const std::vector<uint8_t> Png = TestImages::EncodePng(3, 1, TestImages::Solid(3, 1, 1, 2, 200));
+  G.Doc["images"].push_back({{"bufferView", G.AddBufferView(Png.data(), Png.size())}, {"mimeType", "image/png"}});
+  const auto Result = Parse(G.Glb());
+  ASSERT_NE(Result.Parser, nullptr);
+  FglTFRuntimeMipMap Image;
+  ASSERT_TRUE(Result.Parser->LoadImage(1, Image));
+  EXPECT_EQ(Image.PixelFormat, EPixelFormat::PF_B8G8R8A8);
+  EXPECT_EQ(Image.Width, 3);
+  EXPECT_EQ(Image.Height, 1);
+  ASSERT_EQ(Image.Pixels.size(), 12u);
+  EXPECT_EQ(Image.Pixels[2], 200);  // red, in BGRA order
+  for (const int32_t Missing : {-1, 2}) EXPECT_FALSE(Result.Parser->LoadImage(Missing, Image)) << Missing;
+}

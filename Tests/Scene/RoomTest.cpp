@@ -7,6 +7,8 @@
 #include "SampleRooms.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleRoom.h"
+#include "Scene/LumivaleSurroundings.h"
+#include "Scene/PostProcessComponent.h"
 #include "SceneTestWorld.h"
 #include "World/Controller.h"
 
@@ -42,12 +44,14 @@ FRoomBox FitSampleRoom(const FSampleRoom& Room, std::vector<FRoomPartBox>& PartB
   return FitRoomToWalls(MakeRoomBox(In.Model, In.Slab, 165.0f), In.Parts, PartBoxes);
 }
 
-// A world with the scene, a room actor and a player whose camera stands where the test puts
-// the controller (there is no pawn).
+// A world with the scene, the surroundings, a room actor and a player whose camera stands where
+// the test puts the controller (there is no pawn).
 struct FRoomWorld : FSceneTestWorld {
   ALumivaleRoom* Room = nullptr;
+  ALumivaleSurroundings* Surroundings = nullptr;
   APlayerController* Player = nullptr;
   FRoomWorld() {
+    Surroundings = World.SpawnActor<ALumivaleSurroundings>();
     Room = World.SpawnActor<ALumivaleRoom>();
     Player = World.SpawnActor<APlayerController>();
     UPlayerControlComponent::Get(Player);
@@ -328,6 +332,9 @@ TEST(LightMeterTest, TheViewFromInsideIsClosedInUnlessItReachesOutThroughGlassOr
     W.Room->UpdateIndoorExposure();
     W.Room->UpdateIndoorExposure();  // the verdict settles with its own hysteresis
     EXPECT_EQ(W.Room->IsIndoorsVerdict(), Case.bClosedIn) << Case.Where;
+    // Without a renderer no light is metered, so the exposure keeps its full range.
+    EXPECT_EQ(W.Surroundings->Exposure->Settings.AutoExposureMinBrightness, -5.0f) << Case.Where;
+    EXPECT_EQ(W.Surroundings->Exposure->Settings.AutoExposureMaxBrightness, 15.0f) << Case.Where;
   }
 }
 

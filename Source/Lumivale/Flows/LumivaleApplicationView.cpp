@@ -64,10 +64,14 @@ FLumivaleApplicationView::~FLumivaleApplicationView() {
 void FLumivaleApplicationView::SetWorld(UWorld* World) {
   if (!Viewport) return;
   Viewport->SetWorld(World);
-  Viewport->SetViewSource([this, World](FSceneView& View) {
-    const FIntPoint Size = Viewport->GetSize();
+  Viewport->SetViewSource(PersonView(World, *Viewport));
+}
+
+FSceneViewport::FViewSource FLumivaleApplicationView::PersonView(UWorld* World, const FSceneViewport& Viewport) {
+  return [World, &Viewport](FSceneView& View) {
+    const FIntPoint Size = Viewport.GetSize();
     return ViewFromPerson(World, View, Size.Y > 0 ? static_cast<float>(Size.X) / static_cast<float>(Size.Y) : 16.0f / 9.0f);
-  });
+  };
 }
 
 void FLumivaleApplicationView::Draw(float DeltaSeconds) {

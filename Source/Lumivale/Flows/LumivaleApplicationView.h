@@ -6,9 +6,10 @@
 // Game thread only.
 #include <memory>
 
+#include "Render/SceneViewport.h"
+
 class FEngineLoop;
 class FGameWindow;
-class FSceneViewport;
 class UWorld;
 struct FSceneView;
 
@@ -27,6 +28,9 @@ class FLumivaleApplicationView {
 
   // The world the viewport draws; null stops drawing it.
   void SetWorld(UWorld* World);
+  // The view from the eye of World's person into Viewport, as the window shows it; draws nothing
+  // while there is no person.
+  static FSceneViewport::FViewSource PersonView(UWorld* World, const FSceneViewport& Viewport);
 
  private:
   void Draw(float DeltaSeconds);

@@ -13,6 +13,7 @@
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/SceneViewport.h"
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/LumivaleSurroundings.h"
 #include "Scene/PrimitiveComponent.h"
 #include "Viewing/LumivalePerson.h"
 #include "World/Controller.h"
@@ -133,20 +134,30 @@ bool ALumivaleRoom::MeasureRoom(const FVector& Camera, const FRotator& Rotation,
 
 void ALumivaleRoom::UpdateIndoorExposure() {
   UWorld* World = GetWorld();
+  if (!Surroundings && World) {
+    std::vector<ALumivaleSurroundings*> Found;
+    World->GetActorsOfClass(Found);
+    if (!Found.empty()) Surroundings.Reset(Found.front());
+  }
+  ALumivaleSurroundings* Exposure = Surroundings.Get();
+  if (!Exposure) return;
   APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
   const UPlayerControlComponent* Control = Player ? UPlayerControlComponent::Find(Player) : nullptr;
   if (!Control || !bHasRoom) {
     bIndoorsVerdict = false;
+    Exposure->SetExposureRange(false, false, std::nullopt);
     return;
   }
   FVector Camera;
   FRotator Rotation;
   Control->GetPlayerViewPoint(Camera, Rotation);
-  if (!IsInsideRoom(RoomBox, Camera)) {
-    bIndoorsVerdict = false;
-    return;
+  const bool bInside = IsInsideRoom(RoomBox, Camera);
+  bool bOpen = false;
+  if (bInside) {
+    const auto* Person = dynamic_cast<const ALumivalePerson*>(Player->GetPawn());
+    const float FieldOfView = Person ? Person->GetViewFov(FLumivaleLens::ViewportAspect()) : 90.0f;
+    bOpen = MeasureRoom(Camera, Rotation, FieldOfView, Player->GetPawn(), bIndoorsVerdict);
   }
-  const auto* Person = dynamic_cast<const ALumivalePerson*>(Player->GetPawn());
-  const float FieldOfView = Person ? Person->GetViewFov(FLumivaleLens::ViewportAspect()) : 90.0f;
-  bIndoorsVerdict = !MeasureRoom(Camera, Rotation, FieldOfView, Player->GetPawn(), bIndoorsVerdict);
+  bIndoorsVerdict = bInside && !bOpen;
+  Exposure->SetExposureRange(bInside, bOpen, MeteredEv);
 }

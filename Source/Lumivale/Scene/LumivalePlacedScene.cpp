@@ -7,6 +7,7 @@
 #include "Scene/LightComponent.h"
 #include "Scene/LumivaleImageHook.h"
 #include "Scene/LumivaleSceneTasks.h"
+#include "Scene/LumivaleTerrainRelief.h"
 
 namespace {
 constexpr const char* GlassMaterialPath = "/Game/Glass/M_LumivaleGlass.M_LumivaleGlass";
@@ -59,6 +60,9 @@ void ALumivalePlacedScene::FinishMeshComponents() {
     bFinished = true;
     ++PartsFinished;
     RequestBounceLight(Component.Get());
+    if (!Asset) continue;
+    for (const auto& [Terrain, MeshIndex] : TerrainParts)
+      if (Terrain == Component) ApplyRelief(Component.Get(), *Asset, MeshIndex);
   }
 }
 

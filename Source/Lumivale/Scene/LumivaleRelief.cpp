@@ -26,7 +26,7 @@ FVector UnitOrKeep(const FVector& V) {
   return V / std::sqrt(Squared);
 }
 
-int32_t AddVertex(FReliefSection& Section, const FFrame& F, double X, double Y) {
+uint32_t AddVertex(FReliefSection& Section, const FFrame& F, double X, double Y) {
   const double H = F.HeightAt(X, Y);
   const double D = F.Cell;
   const double Dx = (F.HeightAt(X - D, Y) - F.HeightAt(X + D, Y)) / (2 * D);
@@ -40,7 +40,7 @@ int32_t AddVertex(FReliefSection& Section, const FFrame& F, double X, double Y) 
   Section.Normals.push_back(Normal);
   Section.UV0.push_back({F.U.At(X, Y), F.V.At(X, Y)});
   Section.Tangents.push_back(T);
-  return static_cast<int32_t>(Section.Vertices.size()) - 1;
+  return static_cast<uint32_t>(Section.Vertices.size() - 1);
 }
 
 using FPolygon = std::vector<FVector2D>;
@@ -233,7 +233,7 @@ std::vector<FReliefSection> BuildReliefMesh(const FReliefTriangles& Input, const
   const int64_t SectionCells = std::max<int64_t>(1, static_cast<int64_t>(std::lround(100.0f / CellSize)));
   std::vector<FReliefSection> Sections;
   std::map<std::pair<int64_t, int64_t>, std::size_t> SectionOf;
-  std::vector<std::map<std::pair<int64_t, int64_t>, int32_t>> Corners;
+  std::vector<std::map<std::pair<int64_t, int64_t>, uint32_t>> Corners;
   for (int64_t Row = 0; Row < Ny; ++Row) {
     for (int64_t Column = 0; Column < Nx; ++Column) {
       const int64_t I = X0 + Column, K = Y0 + Row;
@@ -252,11 +252,11 @@ std::vector<FReliefSection> BuildReliefMesh(const FReliefTriangles& Input, const
         const auto Corner = [&](int64_t Ci, int64_t Ck) {
           const auto It = Map2.find({Ci, Ck});
           if (It != Map2.end()) return It->second;
-          const int32_t Index = AddVertex(Section, Frame, static_cast<float>(Ci * F), static_cast<float>(Ck * F));
+          const uint32_t Index = AddVertex(Section, Frame, static_cast<float>(Ci * F), static_cast<float>(Ck * F));
           Map2[{Ci, Ck}] = Index;
           return Index;
         };
-        const int32_t C00 = Corner(I, K), C10 = Corner(I + 1, K), C11 = Corner(I + 1, K + 1), C01 = Corner(I, K + 1);
+        const uint32_t C00 = Corner(I, K), C10 = Corner(I + 1, K), C11 = Corner(I + 1, K + 1), C01 = Corner(I, K + 1);
         Section.Triangles.insert(Section.Triangles.end(), {C00, C11, C10, C00, C01, C11});
         continue;
       }
@@ -274,7 +274,7 @@ std::vector<FReliefSection> BuildReliefMesh(const FReliefTriangles& Input, const
         }
         if (std::abs(Area) < 1e-9) continue;
         if (Area > 0) std::reverse(Polygon.begin(), Polygon.end());
-        std::vector<int32_t> Indices;
+        std::vector<uint32_t> Indices;
         for (const FVector2D& P : Polygon) Indices.push_back(AddVertex(Section, Frame, P.X, P.Y));
         for (std::size_t P = 1; P + 1 < Indices.size(); ++P) Section.Triangles.insert(Section.Triangles.end(), {Indices[0], Indices[P], Indices[P + 1]});
       }

@@ -21,14 +21,8 @@ struct FReliefHeightMap {
   std::vector<uint8_t> Pixels;  // one byte a pixel, rows from the image's first
 };
 
-// One output piece, about a metre square, as the procedural mesh takes it.
-struct FReliefSection {
-  std::vector<FVector> Vertices;
-  std::vector<int32_t> Triangles;
-  std::vector<FVector> Normals;
-  std::vector<FVector2D> UV0;
-  std::vector<FProcMeshTangent> Tangents;
-};
+// One output piece, about a metre square, as the procedural mesh takes it (without collision).
+using FReliefSection = FProcMeshSection;
 
 // The plane value = A x + B y + C fitted to the points; nothing for a singular fit.
 struct FReliefPlane {

@@ -18,6 +18,7 @@
 
 class ALumivalePerson;
 class ALumivaleScene;
+class ALumivaleSurroundings;
 class UPrimitiveComponent;
 class USceneCaptureComponent2D;
 class UTextureRenderTarget2D;
@@ -105,8 +106,8 @@ class ALumivaleRoom : public AActor {
   // Whether the view from inside reaches far compared with the room (glass counts as absent);
   // bPreviousClosedIn asks more reach to count as open again.
   bool MeasureRoom(const FVector& Camera, const FRotator& Rotation, float FieldOfView, const AActor* Pawn, bool bPreviousClosedIn) const;
-  // This frame's indoor verdict: the camera inside and the view closed in; then the exposure is
-  // held within one EV of the metered one.
+  // This frame's indoor verdict: the camera inside and the view closed in; then the world's
+  // surroundings hold their automatic exposure within one EV of the metered one, else -5..15.
   void UpdateIndoorExposure();
   bool IsIndoorsVerdict() const { return bIndoorsVerdict; }
 
@@ -120,6 +121,7 @@ class ALumivaleRoom : public AActor {
   std::optional<float> MeteredEv;
   std::optional<float> LastReading;
   bool bIndoorsVerdict = false;
+  TWeakObjectPtr<ALumivaleSurroundings> Surroundings;  // looked up while empty
   TWeakObjectPtr<ALumivaleScene> BoundScene;
   FDelegateHandle ClearedBinding;
   FRoomBox RoomBox;
