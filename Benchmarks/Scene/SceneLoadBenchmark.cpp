@@ -3,6 +3,7 @@
 // Run: build/bin/benchmarks/scene-load
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -16,8 +17,12 @@
 #include "TestImages.h"
 
 namespace {
-// The process's peak resident memory since the last reset, in MiB.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The process's peak resident memory since the last reset, in MiB. The allocator first gives
+// back what earlier runs freed, so the peak is this run's own.
+void ResetPeakMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 double PeakMemoryMiB() {
   std::ifstream Status("/proc/self/status");
   for (std::string Line; std::getline(Status, Line);)

@@ -1,5 +1,6 @@
 #include "Gltf/glTFRuntimeAssetActorAsync.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Core/Class.h"
@@ -121,16 +122,29 @@ std::vector<int32_t> AglTFRuntimeAssetActorAsync::MaterialsOfMesh(int32_t MeshIn
   return MaterialIndices;
 }
 
+std::size_t AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight() {
+  return std::clamp<std::size_t>(FThreadPool::Get().NumThreads() / 2, 2, 4);
+}
+
 void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {
-  // Pictures are the slow part of placing: every texture the meshes need is built at once, in
-  // parallel on the pool, while the meshes follow one by one.
+  // Pictures are the slow part of placing: they build on the pool from the start, in the order
+  // the meshes need them, while the meshes follow one by one.
   std::vector<int32_t> MaterialIndices;
   for (const FPendingMesh& Pending : PendingMeshes)
     for (int32_t M : MaterialsOfMesh(Pending.MeshIndex)) MaterialIndices.push_back(M);
+  for (const auto& Need : Asset->TexturesToBuildFor(MaterialIndices))
+    if (TexturesInFlight.insert(Need).second) TexturesQueued.push_back(Need);
+  StartQueuedTextureBuilds();
+}
+
+void AglTFRuntimeAssetActorAsync::StartQueuedTextureBuilds() {
+  if (!Asset) return;
   std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
   TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
-  for (const auto& Need : Asset->TexturesToBuildFor(MaterialIndices)) {
-    if (!TexturesInFlight.insert(Need).second) continue;
+  while (TextureBuildsRunning < MaxTextureBuildsInFlight() && !TexturesQueued.empty()) {
+    const UglTFRuntimeAsset::FTextureNeed Need = TexturesQueued.front();
+    TexturesQueued.pop_front();
+    ++TextureBuildsRunning;
     FThreadPool::Get().Post([Parser, Need, Materials = StaticMeshConfig.MaterialsConfig, WeakThis]() mutable {
       auto Texture = std::make_shared<FglTFRuntimeTextureBuild>();
       const bool bBuilt = Parser->BuildTexture(Need.TextureIndex, Materials, Need.bSRGB, *Texture);
@@ -144,6 +158,8 @@ void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {
 void AglTFRuntimeAssetActorAsync::FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build,
                                                 const FglTFRuntimeMaterialsConfig& Materials) {
   TexturesInFlight.erase(Need);
+  TextureBuildsRunning -= std::min<std::size_t>(TextureBuildsRunning, 1);
+  StartQueuedTextureBuilds();
   if (!Asset) return;
   if (bBuilt) Asset->AddBuiltTexture(Need, std::move(Build), Materials);
   else Asset->MarkTextureMissing(Need);
@@ -241,6 +257,7 @@ void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
   HeldMeshes.clear();
   Parked.clear();
   MeshIndicesInFlight.clear();
+  TexturesQueued.clear();
   bLoadingMeshes = false;
   PostUnregisterAllComponents();
 }

@@ -2,7 +2,9 @@
 // Places a parsed glTF file in the world: at BeginPlay (or FinishSpawning) it makes a component
 // for every node of the file's scenes (static-mesh components for nodes with a mesh, lights for
 // "KHR_lights_punctual"), starts building every texture the meshes need in parallel on the
-// engine's thread pool, then builds the static meshes there, a few at a time, setting each on
+// engine's thread pool (a few at a time: each holds a decoded picture and its mip chain while it
+// builds, so their number sets the peak memory of placing), then builds the static meshes there,
+// a few at a time, setting each on
 // its component as it arrives (a mesh whose textures are still being built waits for them). The
 // game thread only ever takes the finished pieces, so loading never holds a frame up for long.
 //
@@ -55,6 +57,10 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   // Meshes waiting or being built.
   bool IsLoadingMeshes() const { return bLoadingMeshes; }
 
+  // Textures built at once: enough to keep the pool busy beside the meshes, few enough that
+  // placing a model of many large pictures costs little more memory than the pictures.
+  static std::size_t MaxTextureBuildsInFlight();
+
  protected:
   bool bDeferBeginPlay = false;
   // Where placing starts: BeginPlay, or FinishSpawning for a deferred spawn.
@@ -79,6 +85,7 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   void MakeAndShowMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
   std::vector<int32_t> MaterialsOfMesh(int32_t MeshIndex) const;
   void StartTextureBuilds();
+  void StartQueuedTextureBuilds();
   void FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Materials);
   bool WaitsForTextures(int32_t MeshIndex) const;
   struct FParkedMesh {
@@ -88,7 +95,9 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   };
   std::vector<FParkedMesh> Parked;  // built meshes waiting for their textures
   std::set<int32_t> MeshIndicesInFlight;
-  std::set<UglTFRuntimeAsset::FTextureNeed> TexturesInFlight;
+  std::set<UglTFRuntimeAsset::FTextureNeed> TexturesInFlight;  // not built yet: queued or building
+  std::deque<UglTFRuntimeAsset::FTextureNeed> TexturesQueued;   // in mesh order
+  std::size_t TextureBuildsRunning = 0;
   // Sets the mesh now, or at the end when meshes are not shown while loading.
   void ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh);
   std::deque<FPendingMesh> PendingMeshes;

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 std::vector<FTickableObject*>& FTickableObject::Registry() {
-  static std::vector<FTickableObject*> Objects;
-  return Objects;
+  // Never destroyed: objects held by other statics leave it during the program's exit.
+  static auto* Objects = new std::vector<FTickableObject*>();
+  return *Objects;
 }
 
 FTickableObject::FTickableObject() { Registry().push_back(this); }

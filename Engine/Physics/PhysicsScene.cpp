@@ -33,6 +33,8 @@ FPhysicsScene& FPhysicsScene::Get(const UWorld& World) {
     Entry.Alive = World.weak_from_this();
     Entry.bTracked = !Entry.Alive.expired();
     Entry.Scene.reset(new FPhysicsScene(World));
+    Entry.Scene->WorldAlive = Entry.Alive;
+    Entry.Scene->bWorldTracked = Entry.bTracked;
   }
   return *Entry.Scene;
 }
@@ -155,6 +157,7 @@ void FPhysicsScene::Refresh(bool bWait) {
 }
 
 void FPhysicsScene::Tick(float) {
+  if (!bWorldTracked || WorldAlive.expired()) return;
   Refresh(false);
   Scene.Commit();
 }

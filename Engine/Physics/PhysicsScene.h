@@ -49,7 +49,8 @@ class FPhysicsScene : public FTickableObject {
   // The collision scene, brought up to date with the world.
   const FCollisionScene& GetCollisionScene();
 
-  // Each frame: takes in what changed without waiting, starting the builds it needs.
+  // Each frame: takes in what changed without waiting, starting the builds it needs. Only for a
+  // world whose end can be seen (a shared-owned one), and never once it is gone.
   void Tick(float DeltaSeconds) override;
 
   // Collision meshes this world built itself (not prepared by the mesh's builder), and how many
@@ -87,6 +88,8 @@ class FPhysicsScene : public FTickableObject {
   bool IsUpToDate() const;
   std::vector<FActorState> Actors;
   const UWorld* World;
+  std::weak_ptr<const UObject> WorldAlive;
+  bool bWorldTracked = false;
   FCollisionScene Scene;
   std::vector<FSourceState> Sources;
   // Collision meshes being built for this world, and those built, by geometry.

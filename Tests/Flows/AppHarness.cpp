@@ -300,7 +300,7 @@ void FAppHarness::ToModelList(bool bSignedIn) {
   }
   ASSERT_TRUE(Until([&] { return OnModels() && IsShown(LocalText("demoPavilion")); }));
   const auto Screen = Mode().GetModelsScreen();
-  ASSERT_TRUE(Until([&] { return Screen->CountShownPictures() == (bSignedIn ? 5 : 2); }));
+  ASSERT_TRUE(Until([&] { return Screen->CountShownPictures() == ListPictures(bSignedIn); }));
 }
 
 void FAppHarness::OpenFromList(const std::string& TileText) {

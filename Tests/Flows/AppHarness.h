@@ -115,6 +115,11 @@ class FAppHarness {
   // Starts and goes to the model list, signed in or through the demos, and waits for every
   // picture of the list, so that none of its requests is under way when a test begins.
   void ToModelList(bool bSignedIn = true);
+  // How many pictures the model list shows: every demo's, and signed in every model's preview.
+  int ListPictures(bool bSignedIn = true) {
+    const FSampleData& Data = Platform().GetData();
+    return static_cast<int>(Data.Demos.size() + (bSignedIn ? Data.Models.size() : 0));
+  }
   // Clicks the tile and waits for the model with its overlay.
   void OpenFromList(const std::string& TileText);
 

@@ -27,16 +27,17 @@ TEST(ModelListJourney, SignedInShowsModelsAndDemosWithTheirPictures) {
   EXPECT_TRUE(App.IsShown(LocalText("yourModels")));
   EXPECT_FALSE(App.IsShown(LocalText("signInForYourModels")));
 
-  // Five pictures: both demos' and the three previews. The demos' are queued first, but the
+  // Every demo's picture and every model's preview. The demos' are queued first, but the
   // requests travel on parallel connections, so the platform may hear them in any order.
-  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == 5; }));
+  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == App.ListPictures(); }));
   std::vector<std::string> Asked;
   for (const auto& R : App.Platform().GetRequests())
     if (R.Path.find("/picture") != std::string::npos || R.Path.find("/preview") != std::string::npos) Asked.push_back(R.Path);
   std::sort(Asked.begin(), Asked.end());
   EXPECT_EQ(Asked, (std::vector<std::string>{"/api/drive/101/preview", "/api/drive/102/preview", "/api/drive/103/preview",
-                                             "/api/native-apps/lumivale/demos/cabin/picture",
-                                             "/api/native-apps/lumivale/demos/pavilion/picture"}));
+                                             "/api/drive/104/preview", "/api/native-apps/lumivale/demos/cabin/picture",
+                                             "/api/native-apps/lumivale/demos/pavilion/picture",
+                                             "/api/native-apps/lumivale/demos/stall/picture"}));
 }
 
 TEST(ModelListJourney, SignedOutShowsOnlyTheDemosAndAsksForNoListing) {
@@ -70,7 +71,7 @@ TEST(ModelListJourney, ListingFailuresAreShownAndRefreshAsksAgain) {
     ASSERT_TRUE(App.Until([&] { return App.OnModels() && App.IsShown("Garden chair"); })) << Case.Name;
     // The previews share the listing's path prefix: let them all arrive before the fault.
     const auto Screen = App.Mode().GetModelsScreen();
-    ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == 5; })) << Case.Name;
+    ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == App.ListPictures(); })) << Case.Name;
     if (Case.bServerDown) {
       App.Platform().Stop();
     } else {
@@ -91,9 +92,9 @@ TEST(ModelListJourney, NeverMoreThanFourPictureRequestsAtOnce) {
   App.Start();
   App.SignIn();
   auto First = App.Mode().GetModelsScreen();
-  ASSERT_TRUE(App.Until([&] { return First->CountShownPictures() == 5; }));
-  // A refresh builds the list again with the pictures held back at the platform: two demo
-  // pictures and three previews wait behind four slots.
+  ASSERT_TRUE(App.Until([&] { return First->CountShownPictures() == App.ListPictures(); }));
+  // A refresh builds the list again with the pictures held back at the platform: the demos'
+  // pictures, queued first, and the previews wait behind four slots.
   App.Platform().ClearRequests();
   App.Platform().HoldRequests("/api/native-apps/lumivale/demos/");
   App.Platform().HoldRequests("/api/drive/");
@@ -103,12 +104,13 @@ TEST(ModelListJourney, NeverMoreThanFourPictureRequestsAtOnce) {
   EXPECT_EQ(App.Platform().CountHeld(), 4);
   // One answered lets exactly one more go.
   App.Platform().ReleaseHeld(1);
-  ASSERT_TRUE(App.Until([&] { return App.Platform().RequestsTo("GET", "/api/drive/").size() == 3; }));
+  const std::size_t Demos = App.Platform().GetData().Demos.size();
+  ASSERT_TRUE(App.Until([&] { return App.Platform().RequestsTo("GET", "/api/drive/").size() == 5 - Demos; }));
   App.Advance(0.5);
   EXPECT_EQ(App.Platform().CountHeld(), 4);
   App.Platform().StopHolding();
   App.Platform().ReleaseHeld();
   auto Screen = App.Mode().GetModelsScreen();
   EXPECT_NE(Screen, First);
-  EXPECT_TRUE(App.Until([&] { return Screen->CountShownPictures() == 5; }));
+  EXPECT_TRUE(App.Until([&] { return Screen->CountShownPictures() == App.ListPictures(); }));
 }

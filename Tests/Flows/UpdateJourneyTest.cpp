@@ -162,7 +162,7 @@ TEST_F(UpdateJourney, AnAnswer426WhileOpeningEndsItBehindTheCardWhichThenOffersT
   App.Start();
   App.SignIn();
   const auto Screen = App.Mode().GetModelsScreen();
-  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == 5; }));
+  ASSERT_TRUE(App.Until([&] { return Screen->CountShownPictures() == App.ListPictures(); }));
   App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::Status, 426, R"({"download_url":"https://example.org/get"})"});
   App.Platform().HoldRequests("/api/native-apps/lumivale/status");
   App.ClickText("Garden chair");

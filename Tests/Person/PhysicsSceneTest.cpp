@@ -12,6 +12,8 @@
 
 namespace {
 
+double TraceDownAt(FPhysicsScene& Physics, double X, double Y);
+
 TEST(PhysicsSceneTest, TheCollisionSceneIsRebuiltOnlyWhenPlacedGeometryChanges) {
   auto World = NewObject<UWorld>(nullptr);
   AActor* Block = SpawnBoxes(*World, {FBox({-50, -50, 0}, {50, 50, 100})});
@@ -47,6 +49,17 @@ TEST(PhysicsSceneTest, TheCollisionSceneIsRebuiltOnlyWhenPlacedGeometryChanges) 
   EXPECT_DOUBLE_EQ(TraceDown(600), 40);
   Extra->DestroyComponent();
   EXPECT_EQ(TraceDown(600), -1e9);
+}
+
+// The frames go on after a world has ended; its collision must not look at it any more.
+TEST(PhysicsSceneTest, FramesAfterAWorldEndedLeaveItsSceneAlone) {
+  auto World = NewObject<UWorld>(nullptr);
+  SpawnBoxes(*World, {FBox({-50, -50, 0}, {50, 50, 100})});
+  EXPECT_DOUBLE_EQ(TraceDownAt(FPhysicsScene::Get(*World), 0, 0), 100);
+  World.reset();
+  FTickableObject::TickAll(1 / 60.0f);
+  auto Next = NewObject<UWorld>(nullptr);
+  EXPECT_EQ(TraceDownAt(FPhysicsScene::Get(*Next), 0, 0), -1e9);
 }
 
 TEST(PhysicsSceneTest, EachWorldHasItsOwnScene) {

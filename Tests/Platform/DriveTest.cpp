@@ -23,7 +23,7 @@ TEST_F(PlatformClientTest, TheListingGivesTheModelsInTheOrderOfTheAnswer) {
   Client->ListModels(Listing.Bind());
   ASSERT_TRUE(PumpUntil([&] { return Listing.bDone; }));
   ASSERT_TRUE(Listing.bOk) << Listing.Error;
-  ASSERT_EQ(Listing.Models.size(), 3u);
+  ASSERT_EQ(Listing.Models.size(), Server.GetData().Models.size());
   EXPECT_EQ(Listing.Models[0].Id, 101);
   EXPECT_EQ(Listing.Models[1].Name, "Lounge sofa \xE2\x80\x93 linen");
   EXPECT_EQ(Listing.Models[2].Updated, 1766100000);

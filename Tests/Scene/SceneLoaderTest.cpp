@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "Loop/ThreadPool.h"
+
 #include "Physics/PhysicsScene.h"
 #include "SceneTestWorld.h"
 #include "Shell/LumivaleJournal.h"
@@ -89,6 +96,42 @@ TEST(SceneLoaderTest, TexturedSampleGetsAFittedMipChain) {
   EXPECT_EQ(Texture->GetSizeX(), 128);
   EXPECT_EQ(Texture->GetSizeY(), 128);
   EXPECT_EQ(Texture->Mips.size(), 8u);
+}
+
+// Eight parts with a picture each: the pictures build a few at a time, never all at once (each
+// holds its decoded picture and mip chain meanwhile), and every part still gets its own.
+TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
+  FTestGltf G;
+  for (int P = 0; P < 8; ++P) {
+    const int Texture = G.AddTexture(TestImages::EncodePng(8, 8, TestImages::Solid(8, 8, uint8_t(P * 30), 0, 0)), "image/png");
+    const int Material = G.AddMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", Texture}}}}}});
+    G.AddNode({{"mesh", G.AddBoxMesh(Material)}, {"translation", {P * 2.0, 0, 0}}});
+  }
+  std::atomic<int> Building = 0, MostAtOnce = 0;
+  const uint64_t Hook = FglTFRuntimeParser::AddImageMipsHook([&](const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>&, const FglTFRuntimeImagesConfig&) {
+    const int Now = ++Building;
+    for (int Seen = MostAtOnce; Now > Seen && !MostAtOnce.compare_exchange_weak(Seen, Now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    --Building;
+  });
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("pictures", G.Glb(), 1);
+  const bool bAnswered = T.PumpUntilAnswers(1);
+  FglTFRuntimeParser::RemoveImageMipsHook(Hook);
+  ASSERT_TRUE(bAnswered);
+  EXPECT_LE(size_t(MostAtOnce), AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight());
+  if (FThreadPool::Get().NumThreads() >= 4) EXPECT_GE(MostAtOnce, 2) << "still in parallel";
+  std::vector<UStaticMeshComponent*> Parts;
+  T.Scene->GetPlaced()->GetComponents(Parts);
+  ASSERT_EQ(Parts.size(), 8u);
+  std::set<uint8_t> Blues;
+  for (UStaticMeshComponent* Part : Parts) {
+    auto Texture = Part->GetMaterial(0)->GetTextureParameterValue(MaterialParameterNames::BaseColorTexture);
+    ASSERT_NE(Texture, nullptr);
+    Blues.insert(Texture->Mips[0].Pixels[0]);
+  }
+  EXPECT_EQ(Blues.size(), 8u);
 }
 
 TEST(SceneLoaderTest, InfiniteValuesLeaveAPartWithoutBounds) {

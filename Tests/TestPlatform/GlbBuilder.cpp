@@ -78,14 +78,33 @@ std::vector<uint8_t> BuildGlb(const FGlbModel& Model) {
     Doc["materials"].push_back({{"name", "Glass"},
                                 {"alphaMode", "BLEND"},
                                 {"pbrMetallicRoughness", {{"baseColorFactor", {0.85, 0.92, 0.95, 0.25}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.05}}}});
-  const auto AddPart = [&](const std::string& Name, const std::vector<FGlbBox>& Boxes, int Material, const std::string& Extras) {
-    Doc["meshes"].push_back({{"name", Name}, {"primitives", {AddBoxPrimitive(Boxes, Material, Gltf)}}});
-    nlohmann::json Node = {{"name", Name}, {"mesh", Doc["meshes"].size() - 1}};
+  const auto AddPart = [&](const std::string& Name, const std::vector<FGlbBox>& Boxes, int Material, const std::string& Extras,
+                           const FGlbPart* Part, int Parent) {
+    nlohmann::json Node = {{"name", Name}};
+    if (!Boxes.empty()) {
+      Doc["meshes"].push_back({{"name", Name}, {"primitives", {AddBoxPrimitive(Boxes, Material, Gltf)}}});
+      Node["mesh"] = Doc["meshes"].size() - 1;
+    }
     if (nlohmann::json Object = ObjectOf(Extras); !Object.is_null()) Node["extras"] = std::move(Object);
-    Gltf.AddNode(std::move(Node));
+    if (Part && (Part->Translation[0] != 0 || Part->Translation[1] != 0 || Part->Translation[2] != 0))
+      Node["translation"] = {Part->Translation[0], Part->Translation[1], Part->Translation[2]};
+    return Gltf.AddNode(std::move(Node), Parent);
   };
-  if (!Model.Boxes.empty()) AddPart(Model.Name, Model.Boxes, 0, "");
-  for (const FGlbPart& Part : Model.Parts) AddPart(Part.Name, Part.Boxes, Part.bGlass ? 1 : 0, Part.ExtrasJson);
+  if (!Model.Boxes.empty()) AddPart(Model.Name, Model.Boxes, 0, "", nullptr, -1);
+  std::vector<int> PartNodes;
+  for (const FGlbPart& Part : Model.Parts) {
+    int Material = Part.bGlass ? 1 : 0;
+    if (Part.bOwnColour) {
+      Doc["materials"].push_back({{"name", Part.Name + " material"},
+                                  {"pbrMetallicRoughness",
+                                   {{"baseColorFactor", {Part.Colour[0], Part.Colour[1], Part.Colour[2], Part.Colour[3]}},
+                                    {"metallicFactor", 0.0},
+                                    {"roughnessFactor", 0.8}}}});
+      Material = static_cast<int>(Doc["materials"].size()) - 1;
+    }
+    const int Parent = Part.Parent >= 0 && Part.Parent < static_cast<int>(PartNodes.size()) ? PartNodes[Part.Parent] : -1;
+    PartNodes.push_back(AddPart(Part.Name, Part.Boxes, Material, Part.ExtrasJson, &Part, Parent));
+  }
   if (nlohmann::json Object = ObjectOf(Model.SceneExtrasJson); !Object.is_null()) Doc["scenes"][0]["extras"] = std::move(Object);
   return Gltf.Glb();
 }

@@ -12,12 +12,18 @@ struct FGlbBox {
   float Max[3];
 };
 
-// A part of its own node: glTF axes (y up), metres.
+// A part of its own node: glTF axes (y up), metres. A part without boxes is a node without a
+// mesh (a marker); a part with a parent (an index into the model's parts, earlier in the list)
+// is that node's child instead of a node of the scene.
 struct FGlbPart {
   std::string Name;
   std::vector<FGlbBox> Boxes;
   std::string ExtrasJson;  // JSON object text for the node's "extras", empty = none
   bool bGlass = false;
+  float Translation[3] = {0, 0, 0};
+  int Parent = -1;
+  bool bOwnColour = false;  // a material of its own in Colour
+  float Colour[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 };
 
 struct FGlbModel {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SampleBuildings.h"
 #include "SampleRooms.h"
 
 namespace {
@@ -89,6 +90,34 @@ FGlbModel Cabin() {
   return M;
 }
 
+// Stands in the entrance of a neighbouring building from the platform, on the building's plot.
+std::string InBuilding(const char* Id, double WidthMm, double HeightMm, const char* Front, int32_t Seed) {
+  Json Surroundings = {{"version", 1}, {"seed", Seed}, {"catalogue", "lumivale-outdoors-1"}, {"ground", {{"surface", "grass"}}},
+                       {"clear", {{"margin", 0.25}, {"reach", 0}}},
+                       {"layers", Json::array({Layer("shrubs", Json::array({{{"kind", "shrub"}}}), 4, 20, 0.3, 40)})},
+                       {"building", Json::parse(SampleBuildingRequestJson(Id, "1", WidthMm, HeightMm, Front))}};
+  return Json{{"korvix_surroundings", std::move(Surroundings)}}.dump();
+}
+
+// A shop counter, 1.2 m wide and 1 m high, standing in the corner shop's entrance.
+FGlbModel ShopCounter() {
+  FGlbModel M{"Shop counter", {}, {0.75f, 0.60f, 0.42f, 1.0f}, {}};
+  M.Boxes.push_back({{-0.60f, 0.0f, -0.30f}, {0.60f, 0.95f, 0.30f}});
+  M.Boxes.push_back({{-0.60f, 0.95f, -0.32f}, {0.60f, 1.0f, 0.32f}});
+  M.SceneExtrasJson = InBuilding("shopfront", 1200, 1000, "+z", 11);
+  return M;
+}
+
+// A market stall, 0.9 m wide and 1.8 m high, standing in the kiosk's entrance with its back to it.
+FGlbModel Stall() {
+  FGlbModel M{"Market stall", {}, {0.80f, 0.30f, 0.25f, 1.0f}, {}};
+  M.Boxes.push_back({{-0.45f, 0.0f, -0.25f}, {0.45f, 0.90f, 0.25f}});
+  for (const float X : {-0.45f, 0.41f}) M.Boxes.push_back({{X, 0.90f, -0.25f}, {X + 0.04f, 1.75f, -0.21f}});
+  M.Boxes.push_back({{-0.45f, 1.75f, -0.30f}, {0.45f, 1.80f, 0.25f}});
+  M.SceneExtrasJson = InBuilding("kiosk", 900, 1800, "-z", 12);
+  return M;
+}
+
 }  // namespace
 
 FSampleData MakeSampleData() {
@@ -103,11 +132,13 @@ FSampleData MakeSampleData() {
       {101, "Garden chair", 1766300000, Chair()},
       {102, "Lounge sofa \xE2\x80\x93 linen", 1766200000, Sofa()},
       {103, "Reading lamp", 1766100000, Lamp()},
+      {104, "Shop counter", 1766000000, ShopCounter()},
   };
   Data.Demos = {
       {"pavilion", "cfg-pavilion", "demoPavilion", "/api/native-apps/lumivale/demos/pavilion/picture",
        "/configurator/pavilion", true, Pavilion()},
       {"cabin", "cfg-cabin", "demoCabin", "/api/native-apps/lumivale/demos/cabin/picture", "", false, Cabin()},
+      {"stall", "cfg-stall", "demoStall", "/api/native-apps/lumivale/demos/stall/picture", "", false, Stall()},
   };
   return Data;
 }

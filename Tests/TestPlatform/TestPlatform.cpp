@@ -163,8 +163,9 @@ struct FTestPlatform::FImpl {
   const FSampleUser* Authorize(const httplib::Request& Req, httplib::Response& Res);
   json IssueTokens(const FSampleUser& User, int64_t DeviceId);
   std::string VersionOf(const std::string& Key);
-  std::shared_ptr<const std::vector<uint8_t>> ExportOf(const FGlbModel& Shape, const json& Source,
-                                                       const std::string& Version) const;
+  std::shared_ptr<const std::vector<uint8_t>> ExportOf(const FGlbModel& Shape, const json& Source, const std::string& Version,
+                                                       const std::string& Key) const;
+  std::map<std::string, std::string> BuildingRequests;  // by model key: the "building" JSON text, empty = none
   void InstallRoutes();
   void InstallUploadRoutes();
   bool AuthorizeOrganization(const httplib::Request& Req, httplib::Response& Res);
@@ -352,11 +353,21 @@ std::string FTestPlatform::FImpl::VersionOf(const std::string& Key) {
 }
 
 std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const FGlbModel& Shape, const json& Source,
-                                                                           const std::string& Version) const {
+                                                                           const std::string& Version, const std::string& Key) const {
   FGlbModel Model = Shape;
   // The model's own scene extras (an interior's "korvix_indoors") stay beside the follow extra.
   json Extras = Shape.SceneExtrasJson.empty() ? json::object() : json::parse(Shape.SceneExtrasJson, nullptr, false);
   if (!Extras.is_object()) Extras = json::object();
+  {
+    std::lock_guard Lock(Mutex);
+    if (const auto It = BuildingRequests.find(Key); It != BuildingRequests.end()) {
+      if (!Extras.contains("korvix_surroundings") || !Extras["korvix_surroundings"].is_object())
+        Extras["korvix_surroundings"] = {{"version", 1}};
+      const json Building = json::parse(It->second, nullptr, false);
+      if (Building.is_object()) Extras["korvix_surroundings"]["building"] = Building;
+      else Extras["korvix_surroundings"].erase("building");
+    }
+  }
   Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
   const std::string Key = Source.value("kind", "") == "scene" && Source.contains("resourceId") && Source["resourceId"].is_number()
                               ? std::to_string(Source["resourceId"].get<int64_t>())
@@ -544,7 +555,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
       return;
     }
     Res.set_header("X-Export-Title", PercentEncode(Title));
-    ServeBody(Res, ExportOf(*Shape, Source, Version), 0, "model/gltf-binary", Fault);
+    ServeBody(Res, ExportOf(*Shape, Source, Version, Key), 0, "model/gltf-binary", Fault);
   });
 
   Route("GET", R"(/api/3d/export/files/(.+))",
@@ -570,7 +581,7 @@ void FTestPlatform::FImpl::InstallRoutes() {
           }
           Res.set_header("X-Export-Title", PercentEncode(Found->Name));
           const json Source = {{"kind", "scene"}, {"resourceId", ModelId}};
-          ServeBody(Res, ExportOf(Found->Shape, Source, Version), 0, "model/gltf-binary", Fault);
+          ServeBody(Res, ExportOf(Found->Shape, Source, Version, std::to_string(ModelId)), 0, "model/gltf-binary", Fault);
         });
 
   Route("GET", "/connect", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
@@ -774,6 +785,7 @@ FTestPlatform::FTestPlatform() : Impl(std::make_unique<FImpl>()), Data(MakeSampl
   // The key pair that signs offered installers, made fresh for every platform.
   Impl->SigningKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
   for (const FSampleModel& Model : Data.Models) Impl->Links["share-" + std::to_string(Model.Id)] = Model.Id;
+  for (FSampleBuilding& Building : MakeSampleBuildings()) AddFile(Building.Path, BuildGlb(Building.Shape));
 }
 
 FTestPlatform::~FTestPlatform() { Stop(); }
@@ -822,6 +834,11 @@ void FTestPlatform::RevokeRefreshTokens() {
 int FTestPlatform::CountActiveDevices() const {
   std::lock_guard Lock(Impl->Mutex);
   return static_cast<int>(Impl->ActiveDevices.size());
+}
+
+void FTestPlatform::SetBuildingRequest(const std::string& Key, const std::string& BuildingJson) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->BuildingRequests[Key] = BuildingJson;
 }
 
 void FTestPlatform::SetModelVersion(const std::string& Key, const std::string& Version) {

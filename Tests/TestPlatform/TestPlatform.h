@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "SampleBuildings.h"
 #include "SampleOrganization.h"
 
 enum class ETestFaultKind : uint8_t {
@@ -109,6 +110,11 @@ class FTestPlatform {
 
   // The version an export reports for a model (drive id) or a demo (plugin id); starts at "1".
   void SetModelVersion(const std::string& Key, const std::string& Version);
+  // What the exports of a model (drive id) or demo (plugin id) ask for as their neighbouring
+  // building from now on: the "building" JSON text of their "korvix_surroundings" (see
+  // SampleBuildingRequestJson), or "none" for no building. The buildings of
+  // MakeSampleBuildings are served at their paths under "/files/", with ranges and faults.
+  void SetBuildingRequest(const std::string& Key, const std::string& BuildingJson);
   // A link under "/api/3d/export/files/" that serves the drive model of that id.
   void AddExportLink(const std::string& Link, int64_t ModelId);
   // A plain file served at the path, with ranges ("bytes=N-").
