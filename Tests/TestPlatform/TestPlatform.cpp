@@ -367,16 +367,10 @@ std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const
       if (Building.is_object()) Extras["korvix_surroundings"]["building"] = Building;
       else Extras["korvix_surroundings"].erase("building");
     }
-  }
-  Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
-  const std::string Key = Source.value("kind", "") == "scene" && Source.contains("resourceId") && Source["resourceId"].is_number()
-                              ? std::to_string(Source["resourceId"].get<int64_t>())
-                              : Source.value("pluginId", "");
-  {
-    std::lock_guard Lock(Mutex);
     if (const auto It = SceneExtras.find(Key); It != SceneExtras.end())
       for (const auto& [Name, Value] : It->second.items()) Extras[Name] = Value;
   }
+  Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
   if (bExportsCarryLogo.load())
     Extras["korvix_picture_logo"] = {
         {"logo_url", BaseUrl + "/api/organizations/42/logo"},
