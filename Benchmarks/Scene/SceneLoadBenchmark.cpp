@@ -3,7 +3,6 @@
 // Run: build/bin/benchmarks/scene-load
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -11,25 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "BenchmarkRun.h"
 #include "Gltf/TinyGltfInclude.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
 
 namespace {
-// The process's peak resident memory since the last reset, in MiB. The allocator first gives
-// back what earlier runs freed, so the peak is this run's own.
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double PeakMemoryMiB() {
-  std::ifstream Status("/proc/self/status");
-  for (std::string Line; std::getline(Status, Line);)
-    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
-  return 0;
-}
-
 double ThreadCpuMs() {
   timespec Now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);

@@ -17,5 +17,9 @@ struct FRoundTimes {
   double Best() const;
 };
 
+// The process's peak resident memory since the last reset, in MiB (Linux).
+void ResetPeakMemory();
+double PeakMemoryMiB();
+
 // Google Benchmark's main, then the summary: 1 for an unknown argument, else 0.
 int RunBenchmarksThenSummarise(int argc, char** argv, const std::function<void()>& PrintSummary);

@@ -27,9 +27,10 @@ std::vector<std::string> CachedBuildings(FAppHarness& App) {
   return Names;
 }
 
+// Stood, refused or failed; the flows hear of it within the same call.
 bool BuildingSettled(FAppHarness& App) {
   const ALumivaleBuilding* Building = App.Mode().GetBuilding();
-  return Building && Building->GetRequest() && !Building->IsLoading() && !App.Mode().bBuildingAwaited;
+  return Building && Building->GetRequest() && !Building->IsLoading();
 }
 
 TEST(BuildingJourney, TheCounterStandsInTheShopsEntranceAndTheCacheServesItAgain) {

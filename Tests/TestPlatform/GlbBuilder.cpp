@@ -7,9 +7,9 @@
 
 namespace {
 
-// Adds the boxes as one indexed mesh (positions, normals, 16-bit indices); answers the mesh's
-// primitive.
-nlohmann::json AddBoxPrimitive(const std::vector<FGlbBox>& Boxes, int Material, FTestGltf& Gltf) {
+// Adds the boxes as one indexed mesh (positions, normals, 16-bit indices, and with bPlanUVs
+// texture coordinates from glTF x and z); answers the mesh's primitive.
+nlohmann::json AddBoxPrimitive(const std::vector<FGlbBox>& Boxes, int Material, bool bPlanUVs, FTestGltf& Gltf) {
   std::vector<float> Positions;
   std::vector<float> Normals;
   std::vector<uint16_t> Indices;
@@ -50,7 +50,13 @@ nlohmann::json AddBoxPrimitive(const std::vector<FGlbBox>& Boxes, int Material, 
   const int Normal = Gltf.AddAccessor(Gltf.AddBufferView(Normals.data(), Normals.size() * 4, Vertices), Float, VertexCount, "VEC3");
   const int Index = Gltf.AddAccessor(Gltf.AddBufferView(Indices.data(), Indices.size() * 2, VertexIndices), UnsignedShort,
                                      static_cast<int>(Indices.size()), "SCALAR");
-  return {{"attributes", {{"POSITION", Position}, {"NORMAL", Normal}}}, {"indices", Index}, {"material", Material}, {"mode", 4}};
+  nlohmann::json Primitive = {{"attributes", {{"POSITION", Position}, {"NORMAL", Normal}}}, {"indices", Index}, {"material", Material}, {"mode", 4}};
+  if (bPlanUVs) {
+    std::vector<float> UVs;
+    for (int V = 0; V < VertexCount; ++V) UVs.insert(UVs.end(), {Positions[V * 3], Positions[V * 3 + 2]});
+    Primitive["attributes"]["TEXCOORD_0"] = Gltf.AddAccessor(Gltf.AddBufferView(UVs.data(), UVs.size() * 4, Vertices), Float, VertexCount, "VEC2");
+  }
+  return Primitive;
 }
 
 // The object a JSON text holds; null when it is empty or not an object.
@@ -78,11 +84,18 @@ std::vector<uint8_t> BuildGlb(const FGlbModel& Model) {
     Doc["materials"].push_back({{"name", "Glass"},
                                 {"alphaMode", "BLEND"},
                                 {"pbrMetallicRoughness", {{"baseColorFactor", {0.85, 0.92, 0.95, 0.25}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.05}}}});
+  int ReliefMaterial = -1;
+  if (std::any_of(Model.Parts.begin(), Model.Parts.end(), [](const FGlbPart& P) { return P.bRelief; })) {
+    Doc["images"] = {{{"bufferView", Gltf.AddBufferView(Model.HeightPng.data(), Model.HeightPng.size())}, {"mimeType", "image/png"}}};
+    ReliefMaterial = Gltf.AddMaterial({{"name", "Terrain"},
+                                       {"pbrMetallicRoughness", {{"baseColorFactor", {0.45, 0.42, 0.38, 1.0}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.9}}},
+                                       {"extras", {{"korvix_triplanar", {{"relief_mm", Model.ReliefMm}, {"height_image", 0}}}}}});
+  }
   const auto AddPart = [&](const std::string& Name, const std::vector<FGlbBox>& Boxes, int Material, const std::string& Extras,
                            const FGlbPart* Part, int Parent) {
     nlohmann::json Node = {{"name", Name}};
     if (!Boxes.empty()) {
-      Doc["meshes"].push_back({{"name", Name}, {"primitives", {AddBoxPrimitive(Boxes, Material, Gltf)}}});
+      Doc["meshes"].push_back({{"name", Name}, {"primitives", {AddBoxPrimitive(Boxes, Material, Part && Part->bRelief, Gltf)}}});
       Node["mesh"] = Doc["meshes"].size() - 1;
     }
     if (nlohmann::json Object = ObjectOf(Extras); !Object.is_null()) Node["extras"] = std::move(Object);
@@ -93,7 +106,7 @@ std::vector<uint8_t> BuildGlb(const FGlbModel& Model) {
   if (!Model.Boxes.empty()) AddPart(Model.Name, Model.Boxes, 0, "", nullptr, -1);
   std::vector<int> PartNodes;
   for (const FGlbPart& Part : Model.Parts) {
-    int Material = Part.bGlass ? 1 : 0;
+    int Material = Part.bRelief ? ReliefMaterial : Part.bGlass ? 1 : 0;
     if (Part.bOwnColour) {
       Doc["materials"].push_back({{"name", Part.Name + " material"},
                                   {"pbrMetallicRoughness",

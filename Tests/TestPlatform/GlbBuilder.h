@@ -2,7 +2,8 @@
 // Writes small but complete binary glTF 2.0 files made of boxes: a body mesh with positions,
 // normals and 16-bit indices and one material, in metres, so the models the test platform exports
 // load in any glTF reader; optionally further parts, each a node of its own with its node extras
-// (room walls, slabs) and, for glass, a see-through material.
+// (room walls, slabs) and, for glass, a see-through material; a terrain part can ask for relief
+// through its material, with texture coordinates from its plan and the model's height image.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct FGlbPart {
   int Parent = -1;
   bool bOwnColour = false;  // a material of its own in Colour
   float Colour[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  bool bRelief = false;  // the relief material; texture coordinates: glTF x and z, a metre a tile
 };
 
 struct FGlbModel {
@@ -32,6 +34,9 @@ struct FGlbModel {
   float BaseColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
   std::string SceneExtrasJson;  // JSON object text for the scene's "extras", empty = none
   std::vector<FGlbPart> Parts;
+  // For relief parts: the full relief height and the height picture (PNG, red channel).
+  float ReliefMm = 0;
+  std::vector<uint8_t> HeightPng;
 };
 
 std::vector<uint8_t> BuildGlb(const FGlbModel& Model);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PngBuilder.h"
 #include "SampleBuildings.h"
 #include "SampleRooms.h"
 
@@ -81,6 +82,13 @@ FGlbModel Cabin() {
   M.Boxes.push_back({{-1.2f, 0.0f, -0.9f}, {-1.1f, 2.2f, 0.9f}});
   M.Boxes.push_back({{1.1f, 0.0f, -0.9f}, {1.2f, 2.2f, 0.9f}});
   M.Boxes.push_back({{-1.3f, 2.2f, -1.1f}, {1.3f, 2.35f, 1.1f}});
+  // A stone terrace before the door: a terrain part whose material asks for 3 cm of relief.
+  const uint8_t Stone[3] = {200, 200, 200}, Joint[3] = {40, 40, 40};
+  FGlbPart Terrace{"Stone terrace", {{{-1.5f, 0.0f, 1.1f}, {1.5f, 0.08f, 2.3f}}}, R"({"korvix_type_id": 23})"};
+  Terrace.bRelief = true;
+  M.Parts.push_back(Terrace);
+  M.ReliefMm = 30;
+  M.HeightPng = BuildPng(32, 32, Stone, Joint);
   // In a Finnish forest clearing under an overcast autumn sky, on gravel.
   M.SceneExtrasJson = Outdoors(61.4978, 23.761, "Europe/Helsinki",
                                Json::array({{{"fromUtc", "2026-03-29T01:00:00Z"}, {"minutes", 180}}, {{"fromUtc", "2026-10-25T01:00:00Z"}, {"minutes", 120}}}),
