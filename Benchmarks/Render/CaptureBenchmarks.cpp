@@ -1,8 +1,10 @@
 // Picture and video writing against the standard tools doing the same work in the same run:
-//   PngWrite:  our 3840 x 2160 PNG against ImageMagick's `convert` writing the same pixels
-//              (goal: a ratio below 1, faster than it);
+//   PngWrite:  our 3840 x 2160 PNG against ImageMagick's `convert` writing the same pixels, at its
+//              default and at `-quality 30` (zlib level 3 without filters: the effort our fast
+//              writer spends) (goal: a ratio below 1, faster than it);
 //   Mp4Encode: 300 frames of 1080p through our encoder against `ffmpeg` with libx264 at the same
-//              settings (goal: a ratio within 1.1), and whether that keeps up with 30 fps;
+//              settings, both reading the same raw file of frames (goal: a ratio within 1.1), and
+//              whether that keeps up with 30 fps;
 //   StopWithQueuedFrames: finishing a recording with a full queue of frames waiting for the
 //              encoder (goal: within the 3.0 s the end of play waits).
 // Run by hand: ./build/bin/benchmarks/capture-benchmarks
@@ -13,10 +15,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,32 +53,17 @@ std::vector<FColor> Picture(int32_t Width, int32_t Height, int32_t Frame) {
   return Pixels;
 }
 
-// Runs a program with an argument list (no shell), feeding Input to its standard input; seconds taken.
-double RunTimed(const std::vector<std::string>& Arguments, const std::function<void(FILE*)>& Input = nullptr) {
-  int Pipe[2] = {-1, -1};
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  if (Input) {
-    if (pipe(Pipe) != 0) return -1;
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
-  }
+// Runs a program with an argument list (no shell); seconds taken, -1 when it failed.
+double RunTimed(const std::vector<std::string>& Arguments) {
   std::vector<char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(const_cast<char*>(Argument.c_str()));
   Argv.push_back(nullptr);
   const auto Start = FClock::now();
   pid_t Child = 0;
-  const int Spawned = posix_spawnp(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Input) {
-    close(Pipe[0]);
-    if (FILE* Stream = fdopen(Pipe[1], "wb")) {
-      if (Spawned == 0) Input(Stream);
-      fclose(Stream);
-    }
-  }
   int Status = 0;
-  if (Spawned != 0 || waitpid(Child, &Status, 0) < 0 || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return -1;
+  if (posix_spawnp(&Child, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0 || waitpid(Child, &Status, 0) < 0 || !WIFEXITED(Status) ||
+      WEXITSTATUS(Status) != 0)
+    return -1;
   return std::chrono::duration<double>(FClock::now() - Start).count();
 }
 
@@ -87,7 +72,7 @@ void BM_PngWrite3840x2160(benchmark::State& State) {
   const std::vector<FColor> Pixels = Picture(3840, 2160, 0);
   const std::string Raw = Folder + "/picture.bgra";
   std::ofstream(Raw, std::ios::binary).write(reinterpret_cast<const char*>(Pixels.data()), static_cast<std::streamsize>(Pixels.size() * 4));
-  double Ours = 0, Theirs = 0;
+  double Ours = 0, Theirs = 0, TheirsSameEffort = 0;
   int Rounds = 0;
   for (auto _ : State) {
     const auto Start = FClock::now();
@@ -97,15 +82,21 @@ void BM_PngWrite3840x2160(benchmark::State& State) {
     Ours += Seconds;
     State.PauseTiming();
     const double Baseline = RunTimed({"convert", "-size", "3840x2160", "-depth", "8", "bgra:" + Raw, Folder + "/theirs.png"});
+    const double SameEffort =
+        RunTimed({"convert", "-size", "3840x2160", "-depth", "8", "bgra:" + Raw, "-quality", "30", Folder + "/theirs-q30.png"});
     State.ResumeTiming();
-    if (Baseline < 0) { State.SkipWithError("convert did not run"); break; }
+    if (Baseline < 0 || SameEffort < 0) { State.SkipWithError("convert did not run"); break; }
     Theirs += Baseline;
+    TheirsSameEffort += SameEffort;
     ++Rounds;
   }
   if (Rounds > 0) {
     State.counters["ours_s"] = Ours / Rounds;
     State.counters["convert_s"] = Theirs / Rounds;
     State.counters["ratio_vs_convert"] = Ours / Theirs;
+    State.counters["convert_q30_s"] = TheirsSameEffort / Rounds;
+    State.counters["ratio_vs_convert_q30"] = Ours / TheirsSameEffort;
+    State.counters["convert_q30_MB"] = std::filesystem::file_size(Folder + "/theirs-q30.png") / 1e6;
     State.counters["ours_MB"] = std::filesystem::file_size(Folder + "/ours.png") / 1e6;
     State.counters["convert_MB"] = std::filesystem::file_size(Folder + "/theirs.png") / 1e6;
   }
@@ -116,8 +107,14 @@ BENCHMARK(BM_PngWrite3840x2160)->UseManualTime()->Iterations(3)->Unit(benchmark:
 void BM_Mp4Encode300Frames1080p(benchmark::State& State) {
   constexpr int32_t Frames = 300, Distinct = 30;
   const std::string Folder = TemporaryFolder();
-  std::vector<std::vector<FColor>> Pictures;
-  for (int32_t I = 0; I < Distinct; ++I) Pictures.push_back(Picture(1920, 1080, I));
+  // Both encoders read their frames from this one file, the distinct pictures over and over.
+  const std::string Raw = Folder + "/frames.bgra";
+  const size_t FrameBytes = size_t(1920) * 1080 * 4;
+  {
+    std::ofstream Out(Raw, std::ios::binary);
+    for (int32_t I = 0; I < Distinct; ++I) Out.write(reinterpret_cast<const char*>(Picture(1920, 1080, I).data()), static_cast<std::streamsize>(FrameBytes));
+  }
+  std::vector<uint8_t> Frame(FrameBytes);
   double Ours = 0, Theirs = 0;
   int Rounds = 0;
   for (auto _ : State) {
@@ -125,8 +122,11 @@ void BM_Mp4Encode300Frames1080p(benchmark::State& State) {
     EMp4Error Error = EMp4Error::None;
     auto Encoder = FMp4Encoder::Open(Folder + "/ours.mp4", FMp4Settings{}, Error);
     if (!Encoder) { State.SkipWithError("open failed"); break; }
+    std::ifstream In(Raw, std::ios::binary);
     for (int32_t I = 0; I < Frames; ++I) {
-      Encoder->WriteFrame(reinterpret_cast<const uint8_t*>(Pictures[I % Distinct].data()), 1920 * 4, I / 30.0);
+      if (I % Distinct == 0) In.seekg(0);
+      In.read(reinterpret_cast<char*>(Frame.data()), static_cast<std::streamsize>(FrameBytes));
+      Encoder->WriteFrame(Frame.data(), 1920 * 4, I / 30.0);
     }
     Encoder->Finish();
     Encoder.reset();
@@ -135,12 +135,9 @@ void BM_Mp4Encode300Frames1080p(benchmark::State& State) {
     Ours += Seconds;
     State.PauseTiming();
     // The same stream settings: H.264 High, 10 Mbit/s, the same preset and key-frame distance.
-    const double Baseline = RunTimed(
-        {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1920x1080", "-r", "30", "-i", "pipe:0", "-c:v",
-         "libx264", "-preset", "veryfast", "-profile:v", "high", "-b:v", "10M", "-g", "60", "-pix_fmt", "yuv420p", Folder + "/theirs.mp4"},
-        [&](FILE* Stream) {
-          for (int32_t I = 0; I < Frames; ++I) fwrite(Pictures[I % Distinct].data(), 4, Pictures[0].size(), Stream);
-        });
+    const double Baseline = RunTimed({"ffmpeg", "-v", "error", "-y", "-stream_loop", std::to_string(Frames / Distinct - 1), "-f", "rawvideo",
+                                      "-pix_fmt", "bgra", "-s", "1920x1080", "-r", "30", "-i", Raw, "-c:v", "libx264", "-preset", "veryfast",
+                                      "-profile:v", "high", "-b:v", "10M", "-g", "60", "-pix_fmt", "yuv420p", Folder + "/theirs.mp4"});
     State.ResumeTiming();
     if (Baseline < 0) { State.SkipWithError("ffmpeg did not run"); break; }
     Theirs += Baseline;

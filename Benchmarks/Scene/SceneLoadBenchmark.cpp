@@ -1,13 +1,13 @@
 // Loading and placing a model against tinygltf alone parsing the same bytes, with the peak memory
-// of each against the file's size and the longest game-thread frame while placing.
+// of each against the file's size and the game thread's frames while placing (wall-clock).
 // Run: build/bin/benchmarks/scene-load
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "BenchmarkRun.h"
@@ -17,11 +17,6 @@
 #include "TestImages.h"
 
 namespace {
-double ThreadCpuMs() {
-  timespec Now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
-  return Now.tv_sec * 1e3 + Now.tv_nsec / 1e6;
-}
 
 // 1,000,000 triangles in 20 meshes, each with its own material and 2048 x 2048 JPEG texture.
 const std::vector<uint8_t>& GeneratedModel() {
@@ -80,41 +75,54 @@ void TinyGltfAlone(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
   State.counters["peak_MiB"] = Peak;
 }
 
+double WallMs(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The frames from the load's start to the model placed, wall-clock (what a person sees: waiting
+// for a core counts), with the longest and the 99th percentile; the world is made and taken
+// down outside the timed part.
 void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
   double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0;
+  std::vector<double> Frames;
   int Parts = 0;
   for (auto _ : State) {
-    ResetPeakMemory();
-    FSceneTestWorld T;
-    T.Scene->LoadSceneBytes("benchmark", Bytes, 1);
-    T.Pump([&] {
-      if (!T.Events.empty() && T.Events.back().Kind == 'L') return true;
-      // The game thread's own time in the frame: waiting for a core under load does not count.
-      const double Start = ThreadCpuMs();
-      T.Step();
-      LongestFrameMs = std::max(LongestFrameMs, ThreadCpuMs() - Start);
-      return false;
-    });
-    if (T.Answers().empty() || !T.Answers()[0].bOk) State.SkipWithError("the model was not placed");
-    Parts = T.Scene->GetPlaced() ? T.Scene->GetPlaced()->NumReportedParts() : 0;
-    Peak = std::max(Peak, PeakMemoryMiB());
     State.PauseTiming();
-    // Taking the model away must not hold a frame up either.
-    const double ClearStart = ThreadCpuMs();
-    T.Scene->ClearScene();
-    LongestClearMs = std::max(LongestClearMs, ThreadCpuMs() - ClearStart);
-    T.Pump([&] {
-      if (T.NumPlacedSceneActors() == 0) return true;
-      const double Start = ThreadCpuMs();
-      T.Step();
-      LongestClearMs = std::max(LongestClearMs, ThreadCpuMs() - Start);
+    auto T = std::make_unique<FSceneTestWorld>();
+    ResetPeakMemory();
+    State.ResumeTiming();
+    T->Scene->LoadSceneBytes("benchmark", Bytes, 1);
+    T->Pump([&] {
+      if (!T->Events.empty() && T->Events.back().Kind == 'L') return true;
+      const auto Start = std::chrono::steady_clock::now();
+      T->Step();
+      Frames.push_back(WallMs(Start));
       return false;
     });
+    State.PauseTiming();
+    if (T->Answers().empty() || !T->Answers()[0].bOk) State.SkipWithError("the model was not placed");
+    Parts = T->Scene->GetPlaced() ? T->Scene->GetPlaced()->NumReportedParts() : 0;
+    Peak = std::max(Peak, PeakMemoryMiB());
+    // Taking the model away must not hold a frame up either.
+    auto ClearStart = std::chrono::steady_clock::now();
+    T->Scene->ClearScene();
+    LongestClearMs = std::max(LongestClearMs, WallMs(ClearStart));
+    T->Pump([&] {
+      if (T->NumPlacedSceneActors() == 0) return true;
+      const auto Start = std::chrono::steady_clock::now();
+      T->Step();
+      LongestClearMs = std::max(LongestClearMs, WallMs(Start));
+      return false;
+    });
+    T.reset();
     State.ResumeTiming();
   }
+  std::sort(Frames.begin(), Frames.end());
+  if (!Frames.empty()) LongestFrameMs = Frames.back();
   State.counters["file_MiB"] = Bytes.size() / 1048576.0;
   State.counters["peak_MiB"] = Peak;
   State.counters["longest_frame_ms"] = LongestFrameMs;
+  State.counters["p99_frame_ms"] = Frames.empty() ? 0 : Frames[std::min(Frames.size() - 1, Frames.size() * 99 / 100)];
   State.counters["longest_clear_frame_ms"] = LongestClearMs;
   State.counters["parts"] = Parts;
 }

@@ -223,6 +223,30 @@ void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
   Frame();
 }
 
+void FAppHarness::Drag(const std::shared_ptr<SWidget>& Widget, double Share) {
+  ASSERT_TRUE(Widget);
+  Frame(static_cast<float>(FSlateApplication::DoubleClickSeconds) + 0.05f);
+  const FGeometry& Geometry = Widget->GetCachedGeometry();
+  const FVector2D Size = Geometry.GetAbsoluteSize();
+  FInputEvent Event;
+  Event.Kind = EInputEventKind::MouseMove;
+  Event.X = Geometry.AbsolutePosition.X + Size.X * 0.5;
+  Event.Y = Geometry.AbsolutePosition.Y + Size.Y * 0.5;
+  Loop->InjectEvent(Event);
+  Frame();
+  Event.Kind = EInputEventKind::MouseButtonDown;
+  Event.MouseButton = 1;
+  Loop->InjectEvent(Event);
+  Frame();
+  Event.Kind = EInputEventKind::MouseMove;
+  Event.X = Geometry.AbsolutePosition.X + Size.X * Share;
+  Loop->InjectEvent(Event);
+  Frame();
+  Event.Kind = EInputEventKind::MouseButtonUp;
+  Loop->InjectEvent(Event);
+  Frame();
+}
+
 void FAppHarness::ClickText(const std::string& Text) {
   const auto Widget = FindText(Text);
   ASSERT_TRUE(Widget) << "no \"" << Text << "\" among " << ShownTexts();

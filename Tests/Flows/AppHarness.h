@@ -85,6 +85,9 @@ class FAppHarness {
   // Input as a person gives it, injected into the engine loop, then one frame. A click lands
   // at the centre of the widget, on whatever lies on top there.
   void Click(const std::shared_ptr<SWidget>& Widget);
+  // Takes the widget at its centre, drags it across to that share of its width (beyond its ends
+  // too) and lets go, as a person moves a slider.
+  void Drag(const std::shared_ptr<SWidget>& Widget, double Share);
   // Clicks the text (so the button around it); fails the test when it is not shown.
   void ClickText(const std::string& Text);
   // Clicks into the field and types the text one character at a time.

@@ -121,6 +121,7 @@ struct FTestPlatform::FImpl {
   std::map<std::string, FAuthRequest> AuthRequests;
   std::map<std::string, FAuthCode> Codes;
   std::map<std::string, std::string> Versions;
+  std::map<std::string, std::map<std::string, json>> ExtrasOf;  // by model key, then extra name
   std::map<std::string, int64_t> Links;
   std::map<std::string, FServedFile> Files;
   std::vector<FTestFault> Faults;
@@ -360,6 +361,8 @@ std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const
   if (!Extras.is_object()) Extras = json::object();
   {
     std::lock_guard Lock(Mutex);
+    if (const auto It = ExtrasOf.find(Key); It != ExtrasOf.end())
+      for (const auto& [Name, Value] : It->second) Extras[Name] = Value;
     if (const auto It = BuildingRequests.find(Key); It != BuildingRequests.end()) {
       if (!Extras.contains("korvix_surroundings") || !Extras["korvix_surroundings"].is_object())
         Extras["korvix_surroundings"] = {{"version", 1}};
@@ -839,6 +842,11 @@ void FTestPlatform::SetModelVersion(const std::string& Key, const std::string& V
   std::lock_guard Lock(Impl->Mutex);
   Impl->Versions[Key] = Version;
   Impl->Streams.NotifyChanged();
+}
+
+void FTestPlatform::SetModelExtra(const std::string& Key, const std::string& Name, const std::string& JsonText) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->ExtrasOf[Key][Name] = json::parse(JsonText, nullptr, false);
 }
 
 void FTestPlatform::AddExportLink(const std::string& Link, int64_t ModelId) {

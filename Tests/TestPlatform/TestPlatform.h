@@ -110,6 +110,8 @@ class FTestPlatform {
 
   // The version an export reports for a model (drive id) or a demo (plugin id); starts at "1".
   void SetModelVersion(const std::string& Key, const std::string& Version);
+  // From now on the exports of that model carry this scene extra (JSON text) in place of its own.
+  void SetModelExtra(const std::string& Key, const std::string& Name, const std::string& JsonText);
   // What the exports of a model (drive id) or demo (plugin id) ask for as their neighbouring
   // building from now on: the "building" JSON text of their "korvix_surroundings" (see
   // SampleBuildingRequestJson), or "none" for no building. The buildings of

@@ -15,18 +15,6 @@ namespace {
 
 class CaptureScreens : public FStyledSlateTest {
  protected:
-  template <class T>
-  std::vector<std::shared_ptr<T>> Painted() const {
-    std::vector<std::shared_ptr<T>> Out;
-    for (const FHitTestEntry& Entry : App().GetHitTestEntries())
-      if (auto Typed = std::dynamic_pointer_cast<T>(Entry.Widget.lock()); Typed && Typed->WasPainted()) Out.push_back(Typed);
-    return Out;
-  }
-  std::shared_ptr<STextBlock> Text(const std::string& Shown) const {
-    for (const auto& Block : Painted<STextBlock>())
-      if (Block->GetText() == Shown) return Block;
-    return nullptr;
-  }
   // Images painted at that size, in window pixels.
   size_t ImagesOfSize(float Width, float Height, const FSlateBrush* Brush = nullptr) const {
     size_t Count = 0;

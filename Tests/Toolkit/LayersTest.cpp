@@ -73,6 +73,20 @@ TEST_F(Layers, PanelsStandInAColumnAtTheBottomRight) {
   EXPECT_NEAR(RectOf(*P[0]).Bottom, 600 - 110, 0.01);  // above the bottom bar while viewing
 }
 
+TEST_F(Layers, TheColumnsEmptyAreaLetsClicksThroughToTheScreenBelow) {
+  int Clicks = 0;
+  auto Below = MakeButton(ELumivaleButtonKind::Ghost, "Below", [&] {
+    ++Clicks;
+    return FReply::Handled();
+  });
+  Stack->SetBaseScreen(SNew(SBox).HAlign(HAlign_Left).VAlign(VAlign_Top)[Below], nullptr, true, nullptr);
+  Stack->ShowPanel(Panel(100), nullptr, 0, -1);
+  Frame();
+  ASSERT_EQ(Stack->NumPanels(), 1u);
+  Click(CentreOf(*Below));
+  EXPECT_EQ(Clicks, 1);
+}
+
 TEST_F(Layers, ShowingAPanelAgainMovesItAndPositionsAreClamped) {
   auto A = Panel(10), B = Panel(10), C = Panel(10);
   Stack->ShowPanel(A, nullptr, 0, -1);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Slate/SlateApplication.h"
 #include "Slate/Widgets/Box.h"
+#include "Slate/Widgets/TextBlock.h"
 #include "Toolkit/LumivaleStyle.h"
 
 class FSlateTest : public ::testing::Test {
@@ -47,6 +50,20 @@ class FSlateTest : public ::testing::Test {
   }
   // A leaf of a fixed desired size.
   static std::shared_ptr<SBox> Leaf(float W, float H) { return SNew(SBox).WidthOverride(W).HeightOverride(H); }
+  // The widgets of that type painted in the last frame, in painting order.
+  template <class T>
+  static std::vector<std::shared_ptr<T>> Painted() {
+    std::vector<std::shared_ptr<T>> Out;
+    for (const FHitTestEntry& Entry : App().GetHitTestEntries())
+      if (auto Typed = std::dynamic_pointer_cast<T>(Entry.Widget.lock()); Typed && Typed->WasPainted()) Out.push_back(Typed);
+    return Out;
+  }
+  // The painted text block showing exactly that text, or null.
+  static std::shared_ptr<STextBlock> Text(const std::string& Shown) {
+    for (const auto& Block : Painted<STextBlock>())
+      if (Block->GetText() == Shown) return Block;
+    return nullptr;
+  }
 };
 
 // The same, with the application's style set registered for the kit's widgets.

@@ -72,14 +72,14 @@ void ALumivaleGameMode::OnBuildingChanged() {
   FVector Centre, Extent;
   ALumivalePerson* Person = GetPerson(this);
   if (FitViewToModel(Centre, Extent) && Person) Person->SetScene(Centre, RadiusWithBuilding(static_cast<float>(Extent.Size())), FallbackFloor());
-  if (bBuildingAwaited && (!Neighbour->IsLoading() || Neighbour->IsStood())) {
-    bBuildingAwaited = false;
+  if (bAwaitingBuilding && (!Neighbour->IsLoading() || Neighbour->IsStood())) {
+    bAwaitingBuilding = false;
     if (Neighbour->IsStood()) {
       PlacePersonAtStart();
       if (const ALumivalePerson* Standing = GetPerson(this))
-        StartPlace = FVector2D(Standing->GetActorLocation().X, Standing->GetActorLocation().Y);
+        StartPlanPosition = FVector2D(Standing->GetActorLocation().X, Standing->GetActorLocation().Y);
       else
-        StartPlace.reset();
+        StartPlanPosition.reset();
     }
   }
   if (Layers && Overlay && Layers->IsBase(Overlay)) {

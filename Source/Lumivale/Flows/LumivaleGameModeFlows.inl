@@ -116,7 +116,7 @@
   void ApplySceneSun(std::optional<int64_t> Date = std::nullopt, std::optional<double> Hour = std::nullopt);
   void SetSunHour(bool bFree);
   FVector CurrentSunDirection() const;
-  std::optional<FSurroundingsSettings> GetModelSurroundingsSettings() const;
+  std::optional<FSurroundingsSettings> GetModelSurroundings() const;
   std::optional<FSurroundingsSettings> GetSurroundingsSettings() const;
   void ApplyGround(const FVector& Centre, const FVector& HalfSize);
   void PlaceSurroundings();
@@ -136,6 +136,44 @@
   float RadiusWithBuilding(float Radius) const;
   // The floor the person falls to where nothing is under them: the surroundings' ground level.
   float FallbackFloor() const;
+
+  // --- Sun and surroundings panels (LumivaleSunPanelFlow.cpp, LumivaleSurroundingsPanelFlow.cpp) ---
+  void CloseSunPanel();
+  void CloseSurroundingsPanel();
+  // Days, then months, on from the sun's date; a month on keeps the day within the new month.
+  void StepSunDate(int32_t Days, int32_t Months);
+  std::string SunTimeText() const;
+  std::string SunDateText() const;
+  // Latitude, longitude and the time-zone name of the model's place.
+  std::string SunPlaceText() const;
+  // "%02d:%02d" of the hour in whole minutes (halves up), the day's end as 00:00.
+  static std::string SunTimeTextOf(double Hour);
+  // "%Y-%m-%d" of a date-time.
+  static std::string SunDateTextOf(int64_t Date);
+  // Midnight of the date so many months on (the day clamped to the month), then so many days on.
+  static int64_t SteppedSunDate(int64_t Date, int32_t Days, int32_t Months);
+  int32_t CurrentLookIndex() const;
+  void OnLookChosen(int32_t Index);
+  std::string GroundText() const;
+  void OnGroundStep(int32_t Direction);
+  std::string PadText() const;
+  // Steps through the pad list the panel was opened with: no pad, then the pad surfaces.
+  void OnPadStep(const std::vector<std::string>& PadChoices, int32_t Direction);
+  bool HasRoomParts() const;
+  // The room is chosen (or not chosen against) and the model has room parts.
+  bool IsRoomOn() const;
+  std::string RoomText() const;
+  void OnRoomToggle();
+  bool CanChooseBuilding() const;
+  std::string BuildingText() const;
+  void OnBuildingToggle();
+  // A surface's localised name, or the fallback for an id the catalogue does not know.
+  static std::string SurfaceText(const std::string& SurfaceId, const std::string& Fallback);
+  // The element Direction steps away from Current, wrapping at both ends; from a value not in
+  // the list, forward lands on the first element and back on the last. Empty for an empty list.
+  static std::string StepInList(const std::vector<std::string>& List, const std::string& Current, int32_t Direction);
+  const std::shared_ptr<SLumivaleSunPanel>& GetSunPanel() const { return SunPanel; }
+  const std::shared_ptr<SLumivaleSurroundingsPanel>& GetSurroundingsPanel() const { return SurroundingsPanel; }
   static std::string ModelSizeText(const FVector& Extent, const FSceneDescription& Description);
   void TickLightPreparing();
   // Bytes as MiB with one fractional digit, grouped by the current culture.
@@ -374,5 +412,7 @@
   std::shared_ptr<SLumivaleCannotShow> CannotShowCard;
   std::shared_ptr<FLumivaleUpdater> Updater = std::make_shared<FLumivaleUpdater>();
   std::shared_ptr<SLumivaleReportCard> ReportCard;
+  std::shared_ptr<SLumivaleSunPanel> SunPanel;
+  std::shared_ptr<SLumivaleSurroundingsPanel> SurroundingsPanel;
 
  public:

@@ -184,15 +184,21 @@ void ALumivaleGameMode::OnSceneReplaced(bool bOk, int32_t Generation) {
   ALumivalePerson* Person = GetPerson(this);
   FVector Centre, Extent;
   if (FitViewToModel(Centre, Extent)) {
-    if (Person) Person->FallbackFloor = 0.0f;  // no surroundings ground in this build
+    if (Person) Person->FallbackFloor = FallbackFloor();
     if (Overlay) Overlay->SetDetailsSize(ModelSizeText(Extent, Live->Description));
   }
-  if (!EqualsIgnoreCaseAscii(Live->Description.SunSkyText, SunSkyText)) SunSkyText = Live->Description.SunSkyText;
+  // The person's date and hour stay unless the newer version brings another sun.
+  if (!EqualsIgnoreCaseAscii(Live->Description.SunSkyText, PlacedSunText)) {
+    PlacedSunText = Live->Description.SunSkyText;
+    ApplySceneSun();
+    PlacedSunDirection = CurrentSunDirection();
+  }
   // The lens of the newer version is blended in; the person stays where they stand.
   if (Person) Person->SetSceneLens(MergeCameraSettings(Live->Description.Camera, FCameraLook{}), false);
   ApplyPersonBounds();
   ApplyNeighbourBuilding();
   if (Overlay) Overlay->FlashModelUpdated();
+  PlaceSurroundings();
   ApplyPictureLogo();
   RefreshShotsPanel();
   TickLightPreparing();

@@ -225,7 +225,7 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   LookOverride.reset();
   GroundOverride.reset();
   PadOverride.reset();
-  PlantDensityFactor = ReachFactor = 1.0f;
+  PlantsFactor = ReachFactor = 1.0f;
   RoomChoice.reset();
   BuildingChoice.reset();
   ModelCentre = FVector::Zero();
@@ -240,8 +240,8 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   ApplyPersonBounds();
   ApplyNeighbourBuilding();
   const ALumivaleBuilding* Neighbour = Building.Get();
-  bBuildingAwaited = Neighbour && Neighbour->IsLoading();
-  if (bBuildingAwaited && Layers) Layers->ShowNotice(LocalText("surroundingsBuildingLoading"), false);
+  bAwaitingBuilding = Neighbour && Neighbour->IsLoading();
+  if (bAwaitingBuilding && Layers) Layers->ShowNotice(LocalText("surroundingsBuildingLoading"), false);
   if (bOpening) {
     bOpening = false;
     bControlsHidden = false;
@@ -263,13 +263,13 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   }
   StopShotsTour();
   PlacePersonAtStart();
-  if (const ALumivalePerson* Person = GetPerson(this)) StartPlace = FVector2D(Person->GetActorLocation().X, Person->GetActorLocation().Y);
-  else StartPlace.reset();
+  if (const ALumivalePerson* Person = GetPerson(this)) StartPlanPosition = FVector2D(Person->GetActorLocation().X, Person->GetActorLocation().Y);
+  else StartPlanPosition.reset();
   PlacedSunDirection = CurrentSunDirection();
   PlaceSurroundings();
   ApplyPictureLogo();
   RefreshShotsPanel();
-  SunSkyText = Live ? Live->Description.SunSkyText : std::string();
+  PlacedSunText = Live ? Live->Description.SunSkyText : std::string();
   LastFollowCheck = FollowNow();
   FollowPolicy.Reset();
   PendingFileVersion.clear();
@@ -350,5 +350,5 @@ void ALumivaleGameMode::ClearSceneActors() {
   if (ALumivaleScene* Live = Scene.Get()) Live->ClearScene();
   if (ALumivaleSurroundings* Outdoors = Surroundings.Get()) Outdoors->ClearSurroundings();
   if (ALumivaleBuilding* Neighbour = Building.Get()) Neighbour->ClearBuilding();
-  bBuildingAwaited = false;
+  bAwaitingBuilding = false;
 }

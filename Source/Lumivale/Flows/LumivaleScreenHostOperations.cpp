@@ -131,11 +131,7 @@ void ALumivaleGameMode::SetKeepSignedIn(bool bKeep) {
 
 
 
-// The sun and surroundings panels are work still to come. Until then nothing can open them, so the tests answer that none is open, and the commands that close the
-// menu first do only that.
 bool ALumivaleGameMode::HasSun() const { return bHasSun; }
-bool ALumivaleGameMode::IsSunPanelOpen() const { return false; }
-bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return false; }
 bool ALumivaleGameMode::CanRefresh() const { return Overlay && !bOpening && CanFollowLive() != ELumivaleFollowKind::None; }
 bool ALumivaleGameMode::IsRefreshing() const {
   if (!CanRefresh()) return false;
@@ -143,8 +139,6 @@ bool ALumivaleGameMode::IsRefreshing() const {
   return FollowCheckRequest || ShownModel.PendingGeneration != -1 || LoadingScreen ||
          (Live && (Live->bReplacing || Live->GetArriving()));
 }
-void ALumivaleGameMode::ToggleSunPanel() { CloseMenu(); }
-void ALumivaleGameMode::ToggleSurroundingsPanel() { CloseMenu(); }
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
   FollowPolicy.Due = true;

@@ -54,7 +54,7 @@ FVector ALumivaleGameMode::CurrentSunDirection() const {
   return bHasSun ? SunDirection(SunSettings, LocalToUtc(SunSettings, SunDate, SunHour)) : FVector::Zero();
 }
 
-std::optional<FSurroundingsSettings> ALumivaleGameMode::GetModelSurroundingsSettings() const {
+std::optional<FSurroundingsSettings> ALumivaleGameMode::GetModelSurroundings() const {
   const ALumivaleScene* Live = Scene.Get();
   if (!Live) return std::nullopt;
   const ALumivaleRoom* TheRoom = Room.Get();
@@ -67,11 +67,11 @@ std::optional<FSurroundingsSettings> ALumivaleGameMode::GetSurroundingsSettings(
   Overrides.Look = LookOverride;
   Overrides.Ground = GroundOverride;
   Overrides.Pad = PadOverride;
-  Overrides.DensityFactor = PlantDensityFactor;
+  Overrides.DensityFactor = PlantsFactor;
   Overrides.ReachFactor = ReachFactor;
   Overrides.bRoom = RoomChoice;
   Overrides.bBuilding = BuildingChoice;
-  return ApplySurroundingsOverrides(GetModelSurroundingsSettings(), Overrides, GetCatalogue());
+  return ApplySurroundingsOverrides(GetModelSurroundings(), Overrides, GetCatalogue());
 }
 
 void ALumivaleGameMode::ApplyGround(const FVector& Centre, const FVector& HalfSize) {
@@ -101,7 +101,7 @@ void ALumivaleGameMode::PlaceSurroundings() {
                              : FPlanRect{Centre.X - HalfSize.X, Centre.Y - HalfSize.Y, Centre.X + HalfSize.X, Centre.Y + HalfSize.Y, true, 0};
   std::vector<FPlanSegment> ViewLines;
   const FVector2D Middle(Centre.X, Centre.Y);
-  if (StartPlace) ViewLines.push_back({*StartPlace, Middle});
+  if (StartPlanPosition) ViewLines.push_back({*StartPlanPosition, Middle});
   for (const FLumivaleShot& Shot : Live->Description.Shots) ViewLines.push_back({{Shot.Position.X, Shot.Position.Y}, Middle});
   std::vector<FPlantObstacle> Obstacles;
   for (const FBox2D& Excluded : Live->ExcludedPartRects())

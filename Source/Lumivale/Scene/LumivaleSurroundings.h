@@ -52,6 +52,8 @@ class ALumivaleSurroundings : public AActor {
   // Ground, pad and plants, in the order the flows call them after a model was placed.
   void ClearSurroundings();
   void SetPlotRect(const FPlanRect& Plot) { PlotRect = Plot; }
+  // The model's terrain or a neighbouring building's plot gives the plot (no pad is laid then).
+  bool HasPlotRect() const { return PlotRect.bValid; }
   void SetSlabRect(const FPlanRect& Slab) { SlabRect = Slab; }
   void SetObstacles(std::vector<FPlantObstacle> NewObstacles) { Obstacles = std::move(NewObstacles); }
   void PlaceGround(const FVector2D& Centre, float Radius, float EyeHeight);

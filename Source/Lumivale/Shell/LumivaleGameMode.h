@@ -60,6 +60,8 @@ class SLumivaleModels;
 class SLumivaleOverlay;
 class SLumivaleSettings;
 class SLumivaleSignIn;
+class SLumivaleSunPanel;
+class SLumivaleSurroundingsPanel;
 class SLumivaleCannotShow;
 class SLumivaleReportCard;
 class SLumivaleUpdateNotice;
@@ -98,7 +100,7 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   // The game mode's state: what the flows, the screens and the person keep between frames.
   FDelegateHandle ActivationHandle;
   FDelegateHandle WindowStateHandle;
-  bool bBuildingAwaited = false;
+  bool bAwaitingBuilding = false;
   bool bOpening = false;
   bool bOldModelDropped = false;
   FLumivaleShownModel ShownModel;
@@ -115,11 +117,11 @@ class ALumivaleGameMode : public AGameModeBase, public ILumivaleScreenHost {
   bool bStreamConnected = false;
   double LastStreamEnd = -1000.0;
   bool bFollowLive = true;
-  std::string SunSkyText;
-  std::optional<FVector2D> StartPlace;
+  std::string PlacedSunText;
+  std::optional<FVector2D> StartPlanPosition;
   FVector PlacedSunDirection = FVector::Zero();
   std::optional<std::string> LookOverride, GroundOverride, PadOverride;
-  float PlantDensityFactor = 1.0f, ReachFactor = 1.0f;
+  float PlantsFactor = 1.0f, ReachFactor = 1.0f;
   std::optional<bool> RoomChoice, BuildingChoice;
   bool bDetailsShown = false;
   FTimerHandle SurroundingsApplyTimer;

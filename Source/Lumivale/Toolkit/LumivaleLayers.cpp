@@ -124,11 +124,12 @@ std::shared_ptr<SLumivaleLayerFrame> FLumivaleLayers::GetCardFrame(const std::sh
 
 void FLumivaleLayers::Rebuild() {
   if (!Column.Frame) {
-    ColumnBox = SNew(SVerticalBox);
-    ColumnHolder = SNew(SBox)[ColumnBox];
-    auto ColumnOverlay = SNew(SOverlay) + SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Bottom)[ColumnHolder];
+    // Its empty area lets the mouse through to the view and the screen below; its panels take clicks.
+    ColumnBox = SNew(SVerticalBox).Visibility(EVisibility::SelfHitTestInvisible);
+    ColumnHolder = SNew(SBox).Visibility(EVisibility::SelfHitTestInvisible)[ColumnBox];
+    auto ColumnOverlay = SNew(SOverlay).Visibility(EVisibility::SelfHitTestInvisible) +
+                         SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Bottom)[ColumnHolder];
     Column = MakeLayer(ColumnOverlay, nullptr, 0, PanelColumn);
-    // Its empty area lets the mouse through to the view; its panels take clicks.
     Column.Frame->SetVisibility(EVisibility::SelfHitTestInvisible);
   }
   ColumnBox->ClearChildren();

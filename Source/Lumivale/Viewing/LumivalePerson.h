@@ -54,6 +54,7 @@ class ALumivalePerson : public ACharacter {
   void ApplyWalkSettings(const FLumivaleWalkSettings& Settings);
   void SetScene(const FVector& Centre, float Radius, float InFallbackFloor);
   void SetBounds(const FLumivalePersonBounds& Bounds);
+  const FLumivalePersonBounds& GetBounds() const { return Bounds; }
   float GetCapsuleRadius() const;
   void StandAt(const FVector& Point, const FRotator& Rotation);
   void StandInFront(float Yaw);

@@ -1,0 +1,122 @@
+// The sun panel in the flows: opening and closing it, its time and date texts, and the steps of
+// the date. The panel only reports; the hour and date live here, and every change turns the
+// surroundings' sun at once. Game thread only.
+#include "Shell/LumivaleGameMode.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "Core/Printf.h"
+#include "Screens/LumivaleSunPanel.h"
+#include "Toolkit/LumivaleLayers.h"
+
+namespace {
+// Ticks count from 0001-01-01, which lies this many days before 1970-01-01.
+constexpr int64_t DaysBeforeUnixEpoch = 719162;
+
+std::chrono::year_month_day CivilDateOf(int64_t Ticks) {
+  const int64_t Days = static_cast<int64_t>(std::floor(static_cast<double>(Ticks) / static_cast<double>(LumivaleTicks::PerDay)));
+  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(Days - DaysBeforeUnixEpoch)));
+}
+
+int64_t TicksOfCivilDate(const std::chrono::year_month_day& Date) {
+  return (static_cast<int64_t>(std::chrono::sys_days(Date).time_since_epoch().count()) + DaysBeforeUnixEpoch) * LumivaleTicks::PerDay;
+}
+}  // namespace
+
+std::string ALumivaleGameMode::SunTimeTextOf(double Hour) {
+  // Halves round up, so 13.999 shows 14:00; the whole day's end shows as 00:00.
+  const int64_t Minutes = static_cast<int64_t>(std::floor(Hour * 60.0 + 0.5));
+  const int64_t InDay = ((Minutes / 60) % 24 + 24) % 24;
+  const int64_t InHour = (Minutes % 60 + 60) % 60;
+  return Printf("%02d:%02d", static_cast<int>(InDay), static_cast<int>(InHour));
+}
+
+std::string ALumivaleGameMode::SunDateTextOf(int64_t Date) {
+  const std::chrono::year_month_day Civil = CivilDateOf(Date);
+  return Printf("%04d-%02u-%02u", static_cast<int>(Civil.year()), static_cast<unsigned>(Civil.month()), static_cast<unsigned>(Civil.day()));
+}
+
+int64_t ALumivaleGameMode::SteppedSunDate(int64_t Date, int32_t Days, int32_t Months) {
+  const std::chrono::year_month_day Civil = CivilDateOf(Date);
+  int32_t Year = static_cast<int>(Civil.year());
+  int32_t Month = static_cast<int32_t>(static_cast<unsigned>(Civil.month())) + Months;
+  // Months wrap with a carry into the year, both ways.
+  if (Month > 12) {
+    Year += (Month - 13) / 12 + 1;
+    Month = (Month - 13) % 12 + 1;
+  } else if (Month < 1) {
+    Year -= (-Month) / 12 + 1;
+    Month = 12 - ((-Month) % 12);
+  }
+  const std::chrono::year_month Target{std::chrono::year(Year), std::chrono::month(static_cast<unsigned>(Month))};
+  const unsigned LastDay = static_cast<unsigned>(std::chrono::year_month_day_last(Target.year(), std::chrono::month_day_last(Target.month())).day());
+  const unsigned Day = std::min(static_cast<unsigned>(Civil.day()), LastDay);
+  return TicksOfCivilDate(std::chrono::year_month_day(Target.year(), Target.month(), std::chrono::day(Day))) +
+         static_cast<int64_t>(Days) * LumivaleTicks::PerDay;
+}
+
+std::string ALumivaleGameMode::SunTimeText() const { return SunTimeTextOf(SunHour); }
+
+std::string ALumivaleGameMode::SunDateText() const { return SunDateTextOf(SunDate); }
+
+std::string ALumivaleGameMode::SunPlaceText() const {
+  return Printf("%.2f\u00B0, %.2f\u00B0 \u00B7 %s", SunSettings.Latitude, SunSettings.Longitude, SunSettings.TimeZone.c_str());
+}
+
+void ALumivaleGameMode::StepSunDate(int32_t Days, int32_t Months) {
+  SunDate = SteppedSunDate(SunDate, Days, Months);
+  SetSunHour(true);
+}
+
+bool ALumivaleGameMode::IsSunPanelOpen() const { return SunPanel && Layers && Layers->HasPanel(SunPanel); }
+
+void ALumivaleGameMode::ToggleSunPanel() {
+  CloseMenu();
+  if (IsSunPanelOpen()) {
+    CloseSunPanel();
+    return;
+  }
+  if (!bHasSun || !Layers) return;
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  // Every hour the panel gives is kept within the whole day.
+  const auto ChangeHour = [Weak](auto Change) {
+    if (auto* Mode = Weak.Get()) {
+      Mode->SunHour = Change(Mode->SunHour);
+      Mode->SetSunHour(true);
+    }
+  };
+  SunPanel = SNew(SLumivaleSunPanel)
+                 .TimeOfDay(TAttribute<float>::Create([Weak] {
+                   const auto* Mode = Weak.Get();
+                   return Mode ? static_cast<float>(Mode->SunHour) : 12.0f;
+                 }))
+                 .TimeText(TAttribute<std::string>::Create([Weak] {
+                   const auto* Mode = Weak.Get();
+                   return Mode ? Mode->SunTimeText() : SunTimeTextOf(12.0);
+                 }))
+                 .DateText(TAttribute<std::string>::Create([Weak] {
+                   const auto* Mode = Weak.Get();
+                   return Mode ? Mode->SunDateText() : std::string();
+                 }))
+                 .PlaceText(SunPlaceText())
+                 .OnTimeChanged([ChangeHour](float Hours) { ChangeHour([Hours](double) { return static_cast<double>(Hours); }); })
+                 .OnTimeStep([ChangeHour](int32_t D) { ChangeHour([D](double Hour) { return Hour + D * 0.25; }); })
+                 .OnTimeBigStep([ChangeHour](int32_t D) { ChangeHour([D](double Hour) { return Hour + D; }); })
+                 .OnDateStep([Weak](int32_t D) {
+                   if (auto* Mode = Weak.Get()) Mode->StepSunDate(D, 0);
+                 })
+                 .OnDateBigStep([Weak](int32_t D) {
+                   if (auto* Mode = Weak.Get()) Mode->StepSunDate(0, D);
+                 });
+  Layers->ShowPanel(SunPanel, [Weak] {
+    if (auto* Mode = Weak.Get()) Mode->CloseSunPanel();
+  }, 0, -1);
+}
+
+void ALumivaleGameMode::CloseSunPanel() {
+  if (!SunPanel) return;
+  if (Layers) Layers->PrunePanels(SunPanel);
+  SunPanel.reset();
+}
