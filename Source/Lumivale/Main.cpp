@@ -31,7 +31,7 @@ FWindowOptions WindowOptionsFromCommandLine() {
   Options.Top = IntOption("WinY=", -1);
   Options.Width = IntOption("ResX=", -1);
   Options.Height = IntOption("ResY=", -1);
-  Options.bFullScreen = GetFullscreenModeSetting() != 2 && !FParse::Contains(FCommandLine::Get(), "-Windowed");
+  Options.bFullScreen = GetFullscreenModeSetting() != EWindowMode::Windowed && !FParse::Contains(FCommandLine::Get(), "-Windowed");
   return Options;
 }
 }  // namespace

@@ -67,23 +67,24 @@ void FLumivaleWindowModule::StartupModule() {
 }
 
 std::string WindowPlacementOptions(const std::string& CommandLine, const std::vector<FLumivaleMonitor>& Monitors,
-                                   const FLumivaleWindowPlacement& Placement, int FullscreenMode) {
+                                   const FLumivaleWindowPlacement& Placement, EWindowMode FullscreenMode) {
   if (FParse::Contains(CommandLine, "ResX=") || FParse::Contains(CommandLine, "WinX=")) return {};
   const auto Rect = ComputeWindowRect(Monitors, Placement);
   if (!Rect) return {};
   std::string Options = " -WinX=" + std::to_string(Rect->Left) + " -WinY=" + std::to_string(Rect->Top);
-  if (FullscreenMode == 2)
+  if (FullscreenMode == EWindowMode::Windowed)
     Options += " -ResX=" + std::to_string(Rect->Width) + " -ResY=" + std::to_string(Rect->Height) + " -Windowed";
   return Options;
 }
 
-int GetFullscreenModeSetting() {
-  return FConfigCache::Get().GetInt(EConfigFile::GameUserSettings, EngineSettingsSection, "FullscreenMode").value_or(2);
+EWindowMode GetFullscreenModeSetting() {
+  const std::optional<int> Stored = FConfigCache::Get().GetInt(EConfigFile::GameUserSettings, EngineSettingsSection, "FullscreenMode");
+  return Stored ? static_cast<EWindowMode>(*Stored) : EWindowMode::Windowed;
 }
 
-bool SetFullscreenModeSetting(int Mode) {
+bool SetFullscreenModeSetting(EWindowMode Mode) {
   auto& Config = FConfigCache::Get();
-  Config.SetInt(EConfigFile::GameUserSettings, EngineSettingsSection, "FullscreenMode", Mode);
+  Config.SetInt(EConfigFile::GameUserSettings, EngineSettingsSection, "FullscreenMode", static_cast<int>(Mode));
   return Config.Flush(EConfigFile::GameUserSettings);
 }
 

@@ -43,11 +43,18 @@ class FLumivaleWindowModule : public IModuleInterface {
   void StartupModule() override;
 };
 
+// The engine's window mode as the user settings store it ("FullscreenMode"); any stored value other
+// than Windowed counts as full screen.
+enum class EWindowMode : int32_t {
+  WindowedFullScreen = 1,  // full screen on the desktop
+  Windowed = 2,            // a window at the saved placement (the default)
+};
+
 // The window options for the engine command line (" -WinX=.. -WinY=.." and, windowed,
 // " -ResX=.. -ResY=.. -Windowed"); empty when the command line already places the window or no
 // monitor is known.
 std::string WindowPlacementOptions(const std::string& CommandLine, const std::vector<FLumivaleMonitor>& Monitors,
-                                   const FLumivaleWindowPlacement& Placement, int FullscreenMode);
+                                   const FLumivaleWindowPlacement& Placement, EWindowMode FullscreenMode);
 
 std::vector<FLumivaleMonitor> CollectMonitors();
 // The monitors of the engine's displays: only those with a positive area and work area; when none
@@ -65,6 +72,6 @@ int FindPlacementMonitor(const std::vector<FLumivaleMonitor>& Monitors, const FL
 bool IsSameMonitorPlacement(const FLumivaleMonitor& Monitor, const FLumivaleWindowPlacement& Placement);
 int PrimaryMonitorIndex(const std::vector<FLumivaleMonitor>& Monitors);
 bool WindowPlacementEquals(const FLumivaleWindowPlacement& A, const FLumivaleWindowPlacement& B);
-// The engine's window mode in the user settings: 1 windowed full screen, 2 windowed (default).
-int GetFullscreenModeSetting();
-[[nodiscard]] bool SetFullscreenModeSetting(int Mode);
+// The engine's window mode in the user settings, Windowed when absent.
+EWindowMode GetFullscreenModeSetting();
+[[nodiscard]] bool SetFullscreenModeSetting(EWindowMode Mode);

@@ -75,7 +75,7 @@ TEST_F(AnswerLimitsTest, AnExportPastItsLimitFailsWithoutEverBeingHeldInMemory) 
     });
     EXPECT_FALSE(Outcome.Last().Ok);
     EXPECT_EQ(Outcome.Last().Error, "answer too large");
-    if (bPeakMemoryMeasured) EXPECT_LT(Growth, 64 * MiB);
+    if (bPeakMemoryMeasured) { EXPECT_LT(Growth, 64 * MiB); }
   }
   // Below the limit an export still arrives whole, through its file.
   FResponseOutcome Real;
@@ -95,7 +95,7 @@ TEST_F(AnswerLimitsTest, HugeSignInAndPictureAnswersFailAtTheirLimits) {
     ASSERT_TRUE(PumpUntil([&] { return SignInOutcome.bDone; }, 60));
   });
   EXPECT_FALSE(SignInOutcome.bOk);
-  if (bPeakMemoryMeasured) EXPECT_LT(SignInGrowth, 64 * MiB);
+  if (bPeakMemoryMeasured) { EXPECT_LT(SignInGrowth, 64 * MiB); }
 
   SignIn();
   Server.AddFault(Flood("GET", "/api/drive/", 512 * MiB, true, 3));
@@ -106,7 +106,7 @@ TEST_F(AnswerLimitsTest, HugeSignInAndPictureAnswersFailAtTheirLimits) {
   });
   for (const auto& Preview : Previews) EXPECT_EQ(Preview.Error, "answer too large");
   // Each picture's buffer may briefly hold its old and its grown copy below the limit.
-  if (bPeakMemoryMeasured) EXPECT_LT(PictureGrowth, 3 * 2 * 32 * MiB + 64 * MiB);
+  if (bPeakMemoryMeasured) { EXPECT_LT(PictureGrowth, 3 * 2 * 32 * MiB + 64 * MiB); }
 }
 
 }  // namespace

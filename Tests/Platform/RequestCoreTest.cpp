@@ -272,19 +272,20 @@ TEST_F(PlatformClientTest, TimeOutsOfEachKindEndWithoutAnAnswer) {
   Client->Timeouts = {0.3, 0.3, 0.3};
   Server.AddGeneratedFile("/files/slow.bin", 1 << 20);
   struct FCase {
-    uint8_t Kind;
+    ELumivaleTimeoutKind Kind;
     FTestFault Fault;
   };
-  const FCase Cases[] = {{0, {"GET", "/files/slow", ETestFaultKind::Delay, 0, "", 0, 3.0, 1}},
-                         {1, {"GET", "/files/slow", ETestFaultKind::StallAfterBytes, 0, "", 1000, 3.0, 1}},
-                         {2, {"GET", "/files/slow", ETestFaultKind::StallAfterBytes, 0, "", 1000, 3.0, 1}}};
+  const FCase Cases[] = {
+      {ELumivaleTimeoutKind::TwentySecondsInAll, {"GET", "/files/slow", ETestFaultKind::Delay, 0, "", 0, 3.0, 1}},
+      {ELumivaleTimeoutKind::ThreeMinutesWithoutData, {"GET", "/files/slow", ETestFaultKind::StallAfterBytes, 0, "", 1000, 3.0, 1}},
+      {ELumivaleTimeoutKind::OneMinuteWithoutData, {"GET", "/files/slow", ETestFaultKind::StallAfterBytes, 0, "", 1000, 3.0, 1}}};
   for (const FCase& C : Cases) {
     Server.AddFault(C.Fault);
     FLumivaleRequestOptions Options;
     Options.TimeoutKind = C.Kind;
     FResponseOutcome Outcome;
     Client->SendRequest("GET", "/files/slow.bin", {}, Outcome.Bind(), nullptr, Options);
-    ASSERT_TRUE(PumpUntil([&] { return Outcome.Done(); }, 2.5)) << int(C.Kind);
+    ASSERT_TRUE(PumpUntil([&] { return Outcome.Done(); }, 2.5)) << static_cast<int>(C.Kind);
     EXPECT_EQ(Outcome.Last().Status, 0);
     EXPECT_EQ(Outcome.Last().Error, "unreachable");
   }
@@ -294,7 +295,7 @@ TEST_F(PlatformClientTest, ALongAnswerIsStreamedIntoTheBufferAndDeliveredWhole) 
   const uint64_t Size = 50u << 20;
   Server.AddGeneratedFile("/files/large.bin", Size);
   FLumivaleRequestOptions Options;
-  Options.TimeoutKind = 1;
+  Options.TimeoutKind = ELumivaleTimeoutKind::ThreeMinutesWithoutData;
   FResponseOutcome Outcome;
   uint64_t LastReceived = 0, LastTotal = 0;
   Client->SendRequest("GET", "/files/large.bin", {}, Outcome.Bind(),

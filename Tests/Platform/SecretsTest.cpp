@@ -29,7 +29,7 @@ TEST_F(PlatformClientTest, NoSecretReachesTheJournalOrTheOutput) {
   Secrets.push_back(NextStart->AccessToken);
 
   FSignInOutcome Browser;
-  NextStart->OpenBrowserSignIn(0, Browser.Bind());
+  NextStart->OpenBrowserSignIn(ELumivaleSignInVariant::Plain, Browser.Bind());
   Secrets.push_back(NextStart->PendingSignIn.State);
   Secrets.push_back(NextStart->PendingSignIn.Verifier);
   const std::string Link = Server.ActAsBrowser(Opener->Opened.back(), SampleEmail, SamplePassword);

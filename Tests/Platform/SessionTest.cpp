@@ -83,7 +83,7 @@ TEST_F(PlatformClientTest, SignInWithThePlatformDownIsUnreachable) {
 class BrowserSignInTest : public PlatformClientTest {
  protected:
   // Opens a browser sign-in and plays the browser on the page the client opened.
-  std::string OpenAndApprove(FSignInOutcome& Outcome, int Variant = 0) {
+  std::string OpenAndApprove(FSignInOutcome& Outcome, ELumivaleSignInVariant Variant = ELumivaleSignInVariant::Plain) {
     Client->OpenBrowserSignIn(Variant, Outcome.Bind());
     EXPECT_FALSE(Opener->Opened.empty());
     return Opener->Opened.empty() ? std::string() : Server.ActAsBrowser(Opener->Opened.back(), SampleEmail, SamplePassword);
@@ -95,7 +95,7 @@ class BrowserSignInTest : public PlatformClientTest {
 
 TEST_F(BrowserSignInTest, TheBrowserPageIsAskedWithPkceAndTheReplySignsIn) {
   FSignInOutcome Outcome;
-  const std::string Link = OpenAndApprove(Outcome, 1);
+  const std::string Link = OpenAndApprove(Outcome, ELumivaleSignInVariant::Google);
   const std::string Opened = Opener->Opened.back();
   ASSERT_EQ(Opened.rfind(Server.GetBaseUrl() + "/connect?", 0), 0u) << Opened;
   std::vector<std::string> Keys;
@@ -139,7 +139,7 @@ TEST_F(BrowserSignInTest, AWrongVerifierIsRefusedByThePlatform) {
 TEST_F(BrowserSignInTest, ErrorsReplacementCancelAndServerChangeEndThePendingSignIn) {
   // A declined page answers with an error beside the state: the sign-in ends "cancelled".
   FSignInOutcome Declined;
-  Client->OpenBrowserSignIn(0, Declined.Bind());
+  Client->OpenBrowserSignIn(ELumivaleSignInVariant::Plain, Declined.Bind());
   const std::string Link = Server.ActAsBrowser(Opener->Opened.back(), SampleEmail, SamplePassword, false);
   FLumivaleSignInReply Reply = ReplyOf(Link);
   Reply.Code = "a code as well";
@@ -149,22 +149,22 @@ TEST_F(BrowserSignInTest, ErrorsReplacementCancelAndServerChangeEndThePendingSig
 
   // A second sign-in replaces the first, also when it then fails for want of randomness.
   FSignInOutcome First, Second;
-  Client->OpenBrowserSignIn(0, First.Bind());
+  Client->OpenBrowserSignIn(ELumivaleSignInVariant::Plain, First.Bind());
   FSecureRandom::SetFailForTesting(true);
-  Client->OpenBrowserSignIn(0, Second.Bind());
+  Client->OpenBrowserSignIn(ELumivaleSignInVariant::Plain, Second.Bind());
   FSecureRandom::SetFailForTesting(false);
   EXPECT_EQ(First.Reason, "cancelled");
   EXPECT_EQ(Second.Reason, "no randomness");
   EXPECT_FALSE(Client->IsSignInPending());
 
   FSignInOutcome Cancelled;
-  Client->OpenBrowserSignIn(2, Cancelled.Bind());
+  Client->OpenBrowserSignIn(ELumivaleSignInVariant::CreateAccount, Cancelled.Bind());
   EXPECT_EQ(QueryValue(Opener->Opened.back(), "via"), "signup");
   Client->CancelBrowserSignIn();
   EXPECT_EQ(Cancelled.Reason, "cancelled");
 
   FSignInOutcome Moved;
-  Client->OpenBrowserSignIn(0, Moved.Bind());
+  Client->OpenBrowserSignIn(ELumivaleSignInVariant::Plain, Moved.Bind());
   Client->SetServer("http://127.0.0.1:1");
   EXPECT_EQ(Moved.Reason, "cancelled");
   EXPECT_EQ(Moved.Calls, 1);

@@ -315,7 +315,7 @@ TEST_F(UploadTest, UploadsThatCannotStartSayWhy) {
     const FUploadOutcome Outcome = Upload(C.Path);
     EXPECT_LT(Outcome.Id, 1);
     EXPECT_EQ(Outcome.Error, C.Error);
-    if (C.Error == "the file is missing") EXPECT_TRUE(Server.RequestsTo("POST", "/api/drive/uploads").empty());
+    if (C.Error == "the file is missing") { EXPECT_TRUE(Server.RequestsTo("POST", "/api/drive/uploads").empty()); }
   }
 }
 

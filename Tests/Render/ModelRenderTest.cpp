@@ -105,7 +105,9 @@ TEST(ModelRenderTest, PlacedModelsShowWhereTheirBoundsSayAndMatchTheReference) {
   const FColor Sky = Pixels[static_cast<size_t>(2) * Width + 2];
   EXPECT_GT(Sky.B, Sky.R);
 
-  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) EXPECT_EQ(FPngWriter::WriteBgra(Out, Width, Height, Pixels), EPngError::None);
+  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) {
+    EXPECT_EQ(FPngWriter::WriteBgra(Out, Width, Height, Pixels), EPngError::None);
+  }
   EXPECT_TRUE(MatchesReferencePicture(Pixels, Width, Height, ReferencePath));
 }
 

@@ -196,11 +196,7 @@ TEST_F(BuildingActorTest, SetBuildingDecidesByWhatChanged) {
 
 TEST_F(BuildingActorTest, FaultsLeaveNothingHalfWrittenAndACorruptFileIsFetchedAgain) {
   // The connection drops in the middle of the file.
-  FTestFault Drop;
-  Drop.PathPrefix = SampleBuildingPath("shopfront", "1");
-  Drop.Kind = ETestFaultKind::DropAfterBytes;
-  Drop.Bytes = 500;
-  Server.AddFault(Drop);
+  Server.AddFault(*FTestPlatform::BuildingFault(SampleBuildingPath("shopfront", "1"), "drop"));
   ASSERT_TRUE(Ask(Request("shopfront", "1")));
   EXPECT_EQ(Building->GetFailure(), EBuildingFailure::NotLoaded);
   EXPECT_TRUE(Cached().empty()) << "neither a part file nor a cached file";

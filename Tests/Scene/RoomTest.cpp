@@ -32,7 +32,7 @@ FRoomInputs InputsOf(const FSampleRoom& Room) {
   std::vector<FTaggedPartBox> Tagged;
   for (const FSampleRoomPart& Part : Room.Parts) {
     if (Part.Kind == EKind::Model) In.Model += BoxOf(Part);
-    if (Part.Kind == EKind::Slab) Tagged.push_back({18, BoxOf(Part)});
+    if (Part.Kind == EKind::Slab) Tagged.push_back({ELumivalePartType::Slab, BoxOf(Part)});
     if (Part.Kind == EKind::Room) In.Parts.push_back({nullptr, Part.Face, MaterialRoleOf(Part.Piece), BoxOf(Part)});
   }
   In.Slab = SlabRectOfBoxes(Tagged);

@@ -89,12 +89,12 @@ TEST(WindowPlacementTest, MonitorsFromTheDisplaysAndAMadeUpOneWhenNoneIsUsable) 
 }
 
 TEST(WindowPlacementTest, OptionsOnTheCommandLineAndExplicitOptionsWin) {
-  EXPECT_EQ(WindowPlacementOptions("", {Monitor("A", 0, 1920, 1080, 40, 1, true)}, {}, 2),
+  EXPECT_EQ(WindowPlacementOptions("", {Monitor("A", 0, 1920, 1080, 40, 1, true)}, {}, EWindowMode::Windowed),
             " -WinX=192 -WinY=104 -ResX=1536 -ResY=832 -Windowed");
-  EXPECT_EQ(WindowPlacementOptions("", {Monitor("A", 0, 1920, 1080, 40, 1, true)}, {}, 1), " -WinX=192 -WinY=104");
-  EXPECT_EQ(WindowPlacementOptions("-resx=800", TwoMonitors, {}, 2), "");
-  EXPECT_EQ(WindowPlacementOptions("-WINX=5", TwoMonitors, {}, 2), "");
-  EXPECT_EQ(WindowPlacementOptions("", {}, {}, 2), "");
+  EXPECT_EQ(WindowPlacementOptions("", {Monitor("A", 0, 1920, 1080, 40, 1, true)}, {}, EWindowMode::WindowedFullScreen), " -WinX=192 -WinY=104");
+  EXPECT_EQ(WindowPlacementOptions("-resx=800", TwoMonitors, {}, EWindowMode::Windowed), "");
+  EXPECT_EQ(WindowPlacementOptions("-WINX=5", TwoMonitors, {}, EWindowMode::Windowed), "");
+  EXPECT_EQ(WindowPlacementOptions("", {}, {}, EWindowMode::Windowed), "");
 }
 
 TEST(WindowPlacementTest, MakingAPlacementFromTheWindowRoundTrips) {

@@ -833,6 +833,24 @@ int FTestPlatform::CountActiveDevices() const {
   return static_cast<int>(Impl->ActiveDevices.size());
 }
 
+std::optional<FTestFault> FTestPlatform::BuildingFault(const std::string& Path, const std::string& Kind) {
+  FTestFault Fault;
+  Fault.Method = "GET";
+  Fault.PathPrefix = Path;
+  if (Kind == "drop") {
+    Fault.Kind = ETestFaultKind::DropAfterBytes;
+    Fault.Bytes = 1000;
+  } else if (Kind == "404") {
+    Fault.Status = 404;
+  } else if (Kind == "slow") {
+    Fault.Kind = ETestFaultKind::Delay;
+    Fault.Seconds = 3;
+  } else {
+    return std::nullopt;
+  }
+  return Fault;
+}
+
 void FTestPlatform::SetBuildingRequest(const std::string& Key, const std::string& BuildingJson) {
   std::lock_guard Lock(Impl->Mutex);
   Impl->BuildingRequests[Key] = BuildingJson;
@@ -1017,6 +1035,21 @@ void FTestPlatform::FImpl::InstallEventRoutes() {
     Streams.NotifyChanged();
     Res.status = 204;
   });
+  // Body: the "building" JSON of a model's surroundings, or "none".
+  Route("POST", R"(/test/models/([A-Za-z0-9_-]+)/building)", [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+    std::lock_guard Lock(Mutex);
+    BuildingRequests[Req.matches[1]] = Req.body;
+    Res.status = 204;
+  });
+  // Body: "drop", "404" or "slow"; the next download of that building file meets it.
+  Route("POST", R"(/test/buildings/([A-Za-z0-9_-]+)/([A-Za-z0-9_-]+)/fault)",
+        [this](const httplib::Request& Req, httplib::Response& Res, const FTestFault*) {
+          const std::optional<FTestFault> Fault = BuildingFault(SampleBuildingPath(Req.matches[1], Req.matches[2]), Req.body);
+          if (!Fault) return AnswerMessage(Res, 422, "The fault is one of drop, 404 and slow.");
+          std::lock_guard Lock(Mutex);
+          Faults.push_back(*Fault);
+          Res.status = 204;
+        });
   Route("POST", "/test/events/close", [this](const httplib::Request&, httplib::Response& Res, const FTestFault*) {
     Streams.CloseAll();
     Res.status = 204;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,11 @@ class FTestPlatform {
   // SampleBuildingRequestJson), or "none" for no building. The buildings of
   // MakeSampleBuildings are served at their paths under "/files/", with ranges and faults.
   void SetBuildingRequest(const std::string& Key, const std::string& BuildingJson);
+  // The fault switches of a building file's path: "drop" (the connection closes after 1000
+  // bytes of the file), "404", "slow" (3 s before the answer); nothing for another word. A person
+  // sets them with "POST /test/buildings/<id>/<version>/fault", and a model's building with
+  // "POST /test/models/<key>/building".
+  static std::optional<FTestFault> BuildingFault(const std::string& Path, const std::string& Kind);
   // A link under "/api/3d/export/files/" that serves the drive model of that id.
   void AddExportLink(const std::string& Link, int64_t ModelId);
   // A plain file served at the path, with ranges ("bytes=N-").

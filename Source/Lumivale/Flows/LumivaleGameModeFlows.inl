@@ -62,7 +62,7 @@
   void ShowSignIn();
   void SignInWithPassword(const std::string& User, const std::string& Password, bool bKeep);
   // Variant 1: straight to Google; 2: account creation.
-  void StartBrowserSignIn(uint8_t Variant, bool bKeep);
+  void StartBrowserSignIn(ELumivaleSignInVariant Variant, bool bKeep);
   // True when the link was a browser sign-in reply (consumed whether it was accepted or not).
   bool TakeSignInReply(const std::string& Link);
   void OnBrowserSignInEnded(bool bOk, const std::string& Reason);

@@ -60,10 +60,10 @@ void ALumivaleGameMode::ShowSignIn() {
             if (auto* Mode = Weak.Get()) Mode->ExploreDemos();
           })
           .OnSignInWithGoogle([Weak](bool bKeep) {
-            if (auto* Mode = Weak.Get()) Mode->StartBrowserSignIn(1, bKeep);
+            if (auto* Mode = Weak.Get()) Mode->StartBrowserSignIn(ELumivaleSignInVariant::Google, bKeep);
           })
           .OnCreateAccount([Weak](bool bKeep) {
-            if (auto* Mode = Weak.Get()) Mode->StartBrowserSignIn(2, bKeep);
+            if (auto* Mode = Weak.Get()) Mode->StartBrowserSignIn(ELumivaleSignInVariant::CreateAccount, bKeep);
           })
           .OnCancelBrowserSignIn([WeakClient] {
             if (ULumivalePlatform* Held = WeakClient.Get()) Held->CancelBrowserSignIn();
@@ -94,7 +94,7 @@ void ALumivaleGameMode::SignInWithPassword(const std::string& User, const std::s
   });
 }
 
-void ALumivaleGameMode::StartBrowserSignIn(uint8_t Variant, bool bKeep) {
+void ALumivaleGameMode::StartBrowserSignIn(ELumivaleSignInVariant Variant, bool bKeep) {
   ULumivalePlatform* Client = GetPlatformClient();
   if (!Client || bBusy || !SignInScreen) return;
   Client->SetKeepSignedIn(bKeep);

@@ -83,14 +83,18 @@ void ULumivalePlatform::SendRequest(const std::string& Verb, const std::string& 
   Request->SetVerb(Verb);
   Request->SetHeader("Accept", "*/*");
   if (!NativeAppId.empty()) Request->SetHeader("X-KORVIX-Native-App", NativeAppId);
-  if (Options.TimeoutKind == 0) {
-    Request->SetTimeout(Timeouts.RequestSeconds);
-  } else if (Options.TimeoutKind == 1) {
-    Request->SetTimeout(0);
-    Request->SetActivityTimeout(Timeouts.StreamIdleSeconds);
-  } else if (Options.TimeoutKind == 2) {
-    Request->SetTimeout(0);
-    Request->SetActivityTimeout(Timeouts.LongIdleSeconds);
+  switch (Options.TimeoutKind) {
+    case ELumivaleTimeoutKind::TwentySecondsInAll:
+      Request->SetTimeout(Timeouts.RequestSeconds);
+      break;
+    case ELumivaleTimeoutKind::ThreeMinutesWithoutData:
+      Request->SetTimeout(0);
+      Request->SetActivityTimeout(Timeouts.StreamIdleSeconds);
+      break;
+    case ELumivaleTimeoutKind::OneMinuteWithoutData:
+      Request->SetTimeout(0);
+      Request->SetActivityTimeout(Timeouts.LongIdleSeconds);
+      break;
   }
   if (Body.Raw) {
     Request->SetHeader("Content-Type", "application/octet-stream");
@@ -110,13 +114,14 @@ void ULumivalePlatform::SendRequest(const std::string& Verb, const std::string& 
   Sent->OnProgress = OnProgress;
   Sent->Options = Options;
   Sent->Generation = SessionGeneration;
-  if (Options.TimeoutKind == 1) {
+  const bool bLongAnswer = Options.TimeoutKind == ELumivaleTimeoutKind::ThreeMinutesWithoutData;
+  if (bLongAnswer) {
     // Long answers (exports) go to a file as they arrive, never piling up in memory meanwhile.
     Sent->AnswerBuffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::TemporaryFile);
     Request->SetResponseBodyStream(Sent->AnswerBuffer);
   }
   Request->SetMaxResponseBytes(Options.MaxAnswerBytes > 0 ? Options.MaxAnswerBytes
-                               : Options.TimeoutKind == 1  ? Limits.ExportBytes
+                               : bLongAnswer               ? Limits.ExportBytes
                                                            : Limits.JsonAnswerBytes);
   BindProgress(*Request, std::move(OnProgress));
   if (Options.Handle) Options.Handle->Request = Request;

@@ -25,6 +25,7 @@
 #include "Platform/LumivaleModelEntry.h"
 #include "Platform/LumivaleRequestOptions.h"
 #include "Platform/LumivaleResponse.h"
+#include "Platform/LumivaleSignInVariant.h"
 #include "Platform/LumivaleSignInReply.h"
 #include "Platform/LumivaleUploadSession.h"
 #include "Platform/LumivaleUser.h"
@@ -100,8 +101,7 @@ class ULumivalePlatform : public UObject {
   void RefreshAndRetry(std::function<void(bool bRefreshed)> Callback);
 
   // --- Sign-in and session ---
-  // Variant 0: the plain page; 1: through Google; 2: account creation.
-  void OpenBrowserSignIn(int32_t Variant, FLumivaleOnSignIn Completion);
+  void OpenBrowserSignIn(ELumivaleSignInVariant Variant, FLumivaleOnSignIn Completion);
   void CancelBrowserSignIn();
   // False (and nothing happens) when the reply is not for the pending sign-in.
   bool CompleteBrowserSignIn(const FLumivaleSignInReply& Reply);

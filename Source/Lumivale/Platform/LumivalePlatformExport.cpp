@@ -43,7 +43,7 @@ FLumivaleJsonObject ExportBody(const FLumivaleJsonObject* Source) {
 FLumivaleRequestHandlePtr ULumivalePlatform::SendExport(const FLumivaleJsonObject& Body, FLumivaleOnResponse OnComplete,
                                                         FLumivaleOnProgress OnProgress) {
   FLumivaleRequestOptions Options;
-  Options.TimeoutKind = 1;
+  Options.TimeoutKind = ELumivaleTimeoutKind::ThreeMinutesWithoutData;
   Options.Handle = std::make_shared<FLumivaleRequestHandle>();
   SendRequest("POST", "/api/3d/export", {MakeJsonText(Body), {}, false}, std::move(OnComplete), std::move(OnProgress),
               Options);

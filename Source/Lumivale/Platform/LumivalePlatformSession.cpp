@@ -21,7 +21,7 @@ std::string DeviceName() {
 
 }  // namespace
 
-void ULumivalePlatform::OpenBrowserSignIn(int32_t Variant, FLumivaleOnSignIn Completion) {
+void ULumivalePlatform::OpenBrowserSignIn(ELumivaleSignInVariant Variant, FLumivaleOnSignIn Completion) {
   CancelBrowserSignIn();
   const FLumivaleCodePair Pair = MakeCodeVerifier();
   const std::string State = MakeRandomToken(32);
@@ -36,8 +36,8 @@ void ULumivalePlatform::OpenBrowserSignIn(int32_t Variant, FLumivaleOnSignIn Com
   Address += "&code_challenge_method=S256";
   Address += "&state=" + State;
   Address += "&device_name=" + UrlEncode(DeviceName());
-  if (Variant == 1) Address += "&via=google";
-  if (Variant == 2) Address += "&via=signup";
+  if (Variant == ELumivaleSignInVariant::Google) Address += "&via=google";
+  if (Variant == ELumivaleSignInVariant::CreateAccount) Address += "&via=signup";
   if (UrlOpener) UrlOpener->OpenUrl(Address);
 }
 

@@ -3,7 +3,7 @@
 
 void ULumivalePlatform::CheckAppStatus(std::function<void(const FLumivaleAppStatus& Status)> Completion) {
   FLumivaleRequestOptions Options;
-  Options.TimeoutKind = 0;
+  Options.TimeoutKind = ELumivaleTimeoutKind::TwentySecondsInAll;
   Options.NoRefreshOn401 = true;
   Options.NoBearer = true;
   Options.NotSessionBound = true;
@@ -17,7 +17,7 @@ void ULumivalePlatform::CheckAppStatus(std::function<void(const FLumivaleAppStat
 
 void ULumivalePlatform::SubmitContact(const std::string& JsonText, std::function<void(bool bOk)> Completion) {
   FLumivaleRequestOptions Options;
-  Options.TimeoutKind = 2;
+  Options.TimeoutKind = ELumivaleTimeoutKind::OneMinuteWithoutData;
   Options.NotSessionBound = true;
   SendRequest("POST", "/api/contact/submit", {JsonText, {}, false},
               [Completion = std::move(Completion)](const FLumivaleResponse& Response) {

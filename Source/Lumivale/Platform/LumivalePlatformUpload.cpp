@@ -186,7 +186,7 @@ void ULumivalePlatform::OnChunkRead(std::shared_ptr<FLumivaleUploadSession> Sess
 void ULumivalePlatform::PutUploadChunk(std::shared_ptr<FLumivaleUploadSession> Session, int64_t Offset,
                                        std::vector<uint8_t> Bytes) {
   FLumivaleRequestOptions Options;
-  Options.TimeoutKind = 2;
+  Options.TimeoutKind = ELumivaleTimeoutKind::OneMinuteWithoutData;
   const auto Length = static_cast<int64_t>(Bytes.size());
   FLumivaleRequestBody Body;
   Body.Bytes = std::move(Bytes);

@@ -6,10 +6,15 @@
 
 #include "Platform/LumivaleRequestHandle.h"
 
+// How long a request may take; the values are the platform's own numbering of the kinds.
+enum class ELumivaleTimeoutKind : uint8_t {
+  TwentySecondsInAll = 0,         // the whole request within 20 s
+  ThreeMinutesWithoutData = 1,    // no total limit, 180 s without data; the body streamed into a buffer
+  OneMinuteWithoutData = 2,       // no total limit, 60 s without data
+};
+
 struct FLumivaleRequestOptions {
-  // 0: 20 s in all; 1: no total limit, 180 s without data, the body streamed into a buffer;
-  // 2: no total limit, 60 s without data.
-  uint8_t TimeoutKind = 0;
+  ELumivaleTimeoutKind TimeoutKind = ELumivaleTimeoutKind::TwentySecondsInAll;
   bool NoRefreshOn401 = false;              // a 401 goes to the caller; no refresh
   bool NoBearer = false;                    // no "Authorization" header
   bool NotSessionBound = false;             // delivered even when the session changed since sending

@@ -341,36 +341,53 @@ int32_t MaxBricksPerAxis(int32_t MaxPerMeshResolution) {
   return std::clamp(DivideBy7Rounded(MaxPerMeshResolution / 2), 1, 1023);
 }
 
-std::shared_ptr<FBounceLightMesh> FBounceLightMesh::FromMesh(const UStaticMesh& Mesh) {
+namespace {
+
+// What the game thread reads of a mesh for its field: per section, whether it counts (opaque or
+// masked) and whether its material is two-sided. The triangles themselves are read on the job.
+enum class ESectionKind : uint8_t { Skipped, OneSided, TwoSided };
+std::vector<ESectionKind> SectionKindsOf(const UStaticMesh& Mesh) {
+  std::vector<ESectionKind> Kinds;
   const std::shared_ptr<const FStaticMeshData>& Data = Mesh.GetRenderData();
-  if (!Data) return nullptr;
-  const std::size_t NumIndices = Data->Indices.Num();
-  const std::size_t NumVertices = Data->NumVertices();
+  if (!Data) return Kinds;
+  for (const FStaticMeshSection& Section : Data->Sections) {
+    const std::shared_ptr<UMaterialInterface> Material = Mesh.GetMaterial(Section.MaterialIndex);
+    if (Material && Material->GetBlendMode() != EBlendMode::Opaque && Material->GetBlendMode() != EBlendMode::Masked)
+      Kinds.push_back(ESectionKind::Skipped);
+    else
+      Kinds.push_back(Material && Material->IsTwoSided() ? ESectionKind::TwoSided : ESectionKind::OneSided);
+  }
+  return Kinds;
+}
+
+std::shared_ptr<FBounceLightMesh> FromSections(const FStaticMeshData& Data, const std::vector<ESectionKind>& Kinds) {
+  const std::size_t NumIndices = Data.Indices.Num();
+  const std::size_t NumVertices = Data.NumVertices();
   if (NumIndices == 0 || NumVertices == 0) return nullptr;
   auto Out = std::make_shared<FBounceLightMesh>();
   Out->Positions.reserve(NumVertices + 1);
-  Out->Positions.insert(Out->Positions.end(), Data->Positions.begin(), Data->Positions.end());
+  Out->Positions.insert(Out->Positions.end(), Data.Positions.begin(), Data.Positions.end());
   Out->Positions.push_back({});
-  const bool bHasNormals = Data->Normals.size() == NumVertices;
+  const bool bHasNormals = Data.Normals.size() == NumVertices;
   uint64_t Counted = 0, TwoSidedCounted = 0;
-  for (const FStaticMeshSection& Section : Data->Sections) {
-    const std::shared_ptr<UMaterialInterface> Material = Mesh.GetMaterial(Section.MaterialIndex);
-    if (Material && Material->GetBlendMode() != EBlendMode::Opaque && Material->GetBlendMode() != EBlendMode::Masked) continue;
-    const bool bTwoSided = Material && Material->IsTwoSided();
+  for (std::size_t S = 0; S < Data.Sections.size() && S < Kinds.size(); ++S) {
+    const FStaticMeshSection& Section = Data.Sections[S];
+    if (Kinds[S] == ESectionKind::Skipped) continue;
+    const bool bTwoSided = Kinds[S] == ESectionKind::TwoSided;
     Counted += Section.NumTriangles;
     if (bTwoSided) TwoSidedCounted += Section.NumTriangles;
     for (uint32_t T = 0; T < Section.NumTriangles; ++T) {
       const std::size_t First = static_cast<std::size_t>(Section.FirstIndex) + std::size_t(T) * 3;
       if (First + 3 > NumIndices) break;
-      uint32_t I[3] = {Data->Indices.Get(First), Data->Indices.Get(First + 1), Data->Indices.Get(First + 2)};
+      uint32_t I[3] = {Data.Indices.Get(First), Data.Indices.Get(First + 1), Data.Indices.Get(First + 2)};
       if (I[0] >= NumVertices || I[1] >= NumVertices || I[2] >= NumVertices) continue;
-      const FVector A = Data->Positions[I[0]].ToVector(), B = Data->Positions[I[1]].ToVector(), C = Data->Positions[I[2]].ToVector();
+      const FVector A = Data.Positions[I[0]].ToVector(), B = Data.Positions[I[1]].ToVector(), C = Data.Positions[I[2]].ToVector();
       const FVector Cross = (B - A).Cross(C - A);
       if (Cross.SizeSquared() < 1e-8) continue;
       // Triangles may wind either way here; the normals say which side is the front, and the
       // sign rays read the front from the winding, so make the two agree.
       if (bHasNormals) {
-        const FVector Normal = Data->Normals[I[0]].ToVector() + Data->Normals[I[1]].ToVector() + Data->Normals[I[2]].ToVector();
+        const FVector Normal = Data.Normals[I[0]].ToVector() + Data.Normals[I[1]].ToVector() + Data.Normals[I[2]].ToVector();
         if ((C - A).Cross(B - A).Dot(Normal) < 0) std::swap(I[1], I[2]);
       }
       Out->Triangles.insert(Out->Triangles.end(), I, I + 3);
@@ -380,6 +397,13 @@ std::shared_ptr<FBounceLightMesh> FBounceLightMesh::FromMesh(const UStaticMesh& 
   Out->bMostlyTwoSided = TwoSidedCounted * 4 >= Counted;
   if (Out->Triangles.empty()) return nullptr;
   return Out;
+}
+
+}  // namespace
+
+std::shared_ptr<FBounceLightMesh> FBounceLightMesh::FromMesh(const UStaticMesh& Mesh) {
+  const std::shared_ptr<const FStaticMeshData>& Data = Mesh.GetRenderData();
+  return Data ? FromSections(*Data, SectionKindsOf(Mesh)) : nullptr;
 }
 
 std::optional<FBounceLightSizes> ReadBounceLightSizes() {
@@ -424,8 +448,13 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
       return;
     }
   }
-  std::shared_ptr<FBounceLightMesh> Geometry = FBounceLightMesh::FromMesh(*Mesh);
-  if (!Geometry) return;
+  // Only the materials are read here; copying a large mesh's triangles would hold the frame up,
+  // so the job does it from the shared geometry.
+  std::shared_ptr<const FStaticMeshData> Data = Mesh->GetRenderData();
+  std::vector<ESectionKind> Kinds = SectionKindsOf(*Mesh);
+  bool bAnyCounted = false;
+  for (std::size_t S = 0; S < Kinds.size(); ++S) bAnyCounted = bAnyCounted || (Kinds[S] != ESectionKind::Skipped && Data->Sections[S].NumTriangles > 0);
+  if (!bAnyCounted) return;
   const FVector Scale = Component->GetComponentScale();
   const float VoxelScale = static_cast<float>(std::max({std::abs(Scale.X), std::abs(Scale.Y), std::abs(Scale.Z)}));
   if (!(VoxelScale > 0)) return;
@@ -433,10 +462,11 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   const int32_t Generation = GBounceLightGeneration.load();
   // The settings are read here, on the game thread, and travel with the job.
   const std::optional<FBounceLightSizes> Sizes = ReadBounceLightSizes();
-  FThreadPool::GetBackground().Post([WeakMesh, Geometry = std::move(Geometry), VoxelScale, Sizes, Generation] {
+  FThreadPool::GetBackground().Post([WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
+    const std::shared_ptr<FBounceLightMesh> Geometry = FromSections(*Data, Kinds);
     std::shared_ptr<FDistanceFieldVolumeData> Field =
-        Sizes ? BuildBounceLightField(*Geometry, VoxelScale, *Sizes, Generation, FThreadPool::GetBackground()) : nullptr;
+        Sizes && Geometry ? BuildBounceLightField(*Geometry, VoxelScale, *Sizes, Generation, FThreadPool::GetBackground()) : nullptr;
     FGameThreadTasks::Post([WeakMesh, Field = std::move(Field), Generation]() mutable { InstallBounceLight(WeakMesh, std::move(Field), Generation); });
   });
 }

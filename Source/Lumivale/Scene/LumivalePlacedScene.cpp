@@ -6,6 +6,7 @@
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LightComponent.h"
 #include "Scene/LumivaleImageHook.h"
+#include "Scene/LumivalePlanRect.h"
 #include "Scene/LumivaleSceneTasks.h"
 #include "Scene/LumivaleTerrainRelief.h"
 
@@ -101,10 +102,10 @@ void ALumivalePlacedScene::ReceiveOnStaticMeshComponentCreated_Implementation(US
   }
   const FJsonValue* OwnExtras = FJson::GetObject(*Own, "extras");
   const auto TypeId = OwnExtras ? FJson::GetNumber(*OwnExtras, "korvix_type_id") : std::nullopt;
-  if (TypeId == 23.0) {
+  if (TypeId == static_cast<double>(ELumivalePartType::Terrain)) {
     AddTag(*Component, LumivaleTags::Terrain);
     TerrainParts.emplace_back(TWeakObjectPtr<UStaticMeshComponent>(Component), Node.MeshIndex);
-  } else if (TypeId == 18.0) {
+  } else if (TypeId == static_cast<double>(ELumivalePartType::Slab)) {
     AddTag(*Component, LumivaleTags::Slab);
   }
 }

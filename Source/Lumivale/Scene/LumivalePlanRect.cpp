@@ -5,7 +5,7 @@
 std::vector<FBox> TerrainBoxesOf(const std::vector<FTaggedPartBox>& Boxes) {
   std::vector<FBox> Out;
   for (const FTaggedPartBox& B : Boxes)
-    if (B.TypeId == 23 && B.Box.bIsValid) Out.push_back(B.Box);
+    if (B.TypeId == ELumivalePartType::Terrain && B.Box.bIsValid) Out.push_back(B.Box);
   return Out;
 }
 
@@ -33,6 +33,6 @@ FPlanRect PlanRectOfBoxes(const std::vector<FBox>& Boxes) {
 FPlanRect SlabRectOfBoxes(const std::vector<FTaggedPartBox>& Boxes) {
   std::vector<FBox> Slabs;
   for (const FTaggedPartBox& B : Boxes)
-    if (B.TypeId == 18 && B.Box.bIsValid && std::abs(B.Box.Max.Z) < 1.0) Slabs.push_back(B.Box);
+    if (B.TypeId == ELumivalePartType::Slab && B.Box.bIsValid && std::abs(B.Box.Max.Z) < 1.0) Slabs.push_back(B.Box);
   return PlanRectOfBoxes(Slabs);
 }

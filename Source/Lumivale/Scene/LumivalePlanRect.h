@@ -5,9 +5,15 @@
 
 #include "Core/Math.h"
 
+// The maker's type id of a tagged part ("korvix_type_id" in its node's extras).
+enum class ELumivalePartType : int32_t {
+  Slab = 18,
+  Terrain = 23,
+};
+
 struct FTaggedPartBox {
-  int32_t TypeId = 0;  // 23 terrain, 18 slab
-  FBox Box;            // world box, cm
+  ELumivalePartType TypeId = ELumivalePartType::Terrain;
+  FBox Box;  // world box, cm
 };
 
 struct FPlanRect {

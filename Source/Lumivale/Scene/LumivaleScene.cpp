@@ -219,8 +219,8 @@ bool ALumivaleScene::PlacedBounds(FVector& Centre, FVector& HalfSize) const {
 std::vector<FTaggedPartBox> ALumivaleScene::CollectTaggedPartBoxes() const {
   std::vector<FTaggedPartBox> Boxes;
   for (UStaticMeshComponent* Part : PlacedParts()) {
-    if (Part->ComponentHasTag(LumivaleTags::Terrain)) Boxes.push_back({23, Part->GetWorldBounds()});
-    else if (Part->ComponentHasTag(LumivaleTags::Slab)) Boxes.push_back({18, Part->GetWorldBounds()});
+    if (Part->ComponentHasTag(LumivaleTags::Terrain)) Boxes.push_back({ELumivalePartType::Terrain, Part->GetWorldBounds()});
+    else if (Part->ComponentHasTag(LumivaleTags::Slab)) Boxes.push_back({ELumivalePartType::Slab, Part->GetWorldBounds()});
   }
   return Boxes;
 }

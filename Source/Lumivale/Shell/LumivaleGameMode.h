@@ -25,6 +25,7 @@
 #include "Viewing/LumivalePersonLens.h"
 #include "Flows/LumivaleWalkingSpeed.h"
 #include "Platform/LumivaleAppStatus.h"
+#include "Platform/LumivaleSignInVariant.h"
 #include "Platform/LumivaleUpdater.h"
 #include "Screens/LumivaleUpdateView.h"
 #include "Loop/Ticker.h"

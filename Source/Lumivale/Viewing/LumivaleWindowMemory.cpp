@@ -19,8 +19,6 @@ FMonitorSource TestMonitors;
 std::vector<FLumivaleMonitor> Monitors() { return TestMonitors ? TestMonitors() : CollectMonitors(); }
 
 constexpr float WatchSeconds = 0.5f;
-constexpr int FullScreenMode = 1;
-constexpr int WindowedMode = 2;
 
 bool TickerLive() { return FTSTicker::GetCoreTicker().HasTicker(Watch.WindowPlacementTicker); }
 }  // namespace
@@ -44,7 +42,7 @@ bool FLumivaleSettings::CaptureWindowPlacement(FLumivaleWindowFrame& Out) {
 void FLumivaleSettings::StartWindowPlacementMemory() {
   if (TickerLive()) return;
   if (FGameWindow* Window = FGameWindow::Get()) {
-    if (LoadWindowPlacement().bMaximized && GetFullscreenModeSetting() == WindowedMode) Window->Maximize();
+    if (LoadWindowPlacement().bMaximized && GetFullscreenModeSetting() == EWindowMode::Windowed) Window->Maximize();
   }
   FLumivaleWindowFrame Frame;
   if (CaptureWindowPlacement(Frame)) {
@@ -71,8 +69,8 @@ bool FLumivaleSettings::TickWindowPlacement() {
 
 void FLumivaleSettings::SaveWindowPlacement(const FLumivaleWindowFrame& Frame) {
   if (Frame.bMinimized) return;
-  if ((GetFullscreenModeSetting() != WindowedMode) != Frame.bFullScreen)
-    JournalIfUnsaved(SetFullscreenModeSetting(Frame.bFullScreen ? FullScreenMode : WindowedMode), "window mode");
+  if ((GetFullscreenModeSetting() != EWindowMode::Windowed) != Frame.bFullScreen)
+    JournalIfUnsaved(SetFullscreenModeSetting(Frame.bFullScreen ? EWindowMode::WindowedFullScreen : EWindowMode::Windowed), "window mode");
   if (Watch.bWasFullScreen && !Frame.bFullScreen) {
     Watch.bWasFullScreen = false;  // the first windowed frame after full screen is still settling
     return;
@@ -100,19 +98,20 @@ void FLumivaleSettings::StopWindowPlacementMemory() {
   Watch.WindowPlacementTicker.Reset();
 }
 
-bool FLumivaleSettings::IsFullScreen() { return GetFullscreenModeSetting() != WindowedMode; }
+bool FLumivaleSettings::IsFullScreen() { return GetFullscreenModeSetting() != EWindowMode::Windowed; }
 
 void FLumivaleSettings::SetDisplayMode(int Mode) {
-  if ((Mode == FullScreenMode) == IsFullScreen()) return;
+  const bool bFullScreen = Mode == static_cast<int>(EWindowMode::WindowedFullScreen);
+  if (bFullScreen == IsFullScreen()) return;
   SaveWindowPlacementNow();
   FGameWindow* Window = FGameWindow::Get();
-  if (Mode == FullScreenMode) {
-    JournalIfUnsaved(SetFullscreenModeSetting(FullScreenMode), "window mode");
+  if (bFullScreen) {
+    JournalIfUnsaved(SetFullscreenModeSetting(EWindowMode::WindowedFullScreen), "window mode");
     if (Window) Window->SetFullScreen(true);
     return;
   }
   const auto Rect = ComputeWindowRect(Monitors(), LoadWindowPlacement());
-  JournalIfUnsaved(SetFullscreenModeSetting(WindowedMode), "window mode");
+  JournalIfUnsaved(SetFullscreenModeSetting(EWindowMode::Windowed), "window mode");
   if (!Window) return;
   Window->SetFullScreen(false);
   if (Rect) {
