@@ -11,6 +11,7 @@
 
 #include "AppHarness.h"
 #include "Scene/InstancedStaticMeshComponent.h"
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LightComponent.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
@@ -229,6 +230,35 @@ TEST(SunAndSurroundingsPanelsJourney, TheRoomOfAnInteriorGoesAndComesBackWithThe
   EXPECT_TRUE(Room->HasRoom());
   EXPECT_TRUE(Person->GetBounds().bEnabled);
   EXPECT_TRUE(IsInsideRoom(Room->GetRoomBox(), Person->GetEyeLocation()));
+}
+
+TEST(SunAndSurroundingsPanelsJourney, TheBuildingSwitchedOffAndOnAgainFetchesNothingNew) {
+  FAppHarness App;
+  OpenModel(App, "Shop counter");
+  ALumivaleGameMode& Mode = App.Mode();
+  ALumivaleBuilding* Building = Mode.GetBuilding();
+  ASSERT_TRUE(Building);
+  ASSERT_TRUE(App.Until([&] { return Building->IsStood(); }, 30.0)) << App.Journal();
+  App.ClickText(LocalText("menuSurroundings"));
+  ASSERT_TRUE(Mode.IsSurroundingsPanelOpen());
+  const std::string Name = Building->BuildingName();
+  ASSERT_FALSE(Name.empty());
+  EXPECT_TRUE(App.IsShown(Name)) << App.ShownTexts();
+  EXPECT_FALSE(App.IsShown(LocalText("surroundingsPad"))) << "the building's plot has no pad";
+  const size_t Fetched = App.Platform().RequestsTo("GET", "/files/buildings/").size();
+
+  // Room (collapsed), building: its chevrons come first.
+  const auto Buttons = Inside<SLumivaleButton>(App, Mode.GetSurroundingsPanel());
+  ASSERT_GE(Buttons.size(), 2u);
+  App.Click(Buttons[1]);
+  EXPECT_FALSE(Building->GetRequest());
+  EXPECT_TRUE(App.IsShown(LocalText("surroundingsBuildingNone")));
+  EXPECT_TRUE(App.IsShown(LocalText("surroundingsPad"))) << "without the building the pad row is back";
+
+  App.Click(Buttons[1]);
+  ASSERT_TRUE(App.Until([&] { return Building->IsStood() && !Mode.bAwaitingBuilding; }, 30.0)) << App.Journal();
+  EXPECT_TRUE(App.IsShown(Name));
+  EXPECT_EQ(App.Platform().RequestsTo("GET", "/files/buildings/").size(), Fetched) << "read from the cache";
 }
 
 TEST(SunAndSurroundingsPanelsJourney, AFollowedChangeKeepsTheChoicesAndTheHourUnlessItsSunDiffers) {

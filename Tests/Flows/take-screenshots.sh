@@ -2,8 +2,9 @@
 # Takes the README's screenshots from the application's real window under Xvfb, driven by the
 # mouse and keyboard as a person would: the sign-in screen, the model list after signing in with
 # the sample account, the loading card after a click on the first model, the keys help that
-# opens by itself over the first model ever, the opened model with its bar, the menu (Escape),
-# the settings card (its second row), the capture card after P and the shots panel from the bar.
+# opens by itself over the first model ever, the opened model with its bar, its sun and
+# surroundings panels, the menu (Escape), the settings card (its second row), the capture card
+# after P and the shots panel from the bar.
 # The application runs in a private session with an unlocked keyring: a locked one would put up
 # its own password prompt when "keep me signed in" stores the credential, and that prompt holds
 # the pointer and keyboard, so no click would reach the model list.
@@ -58,6 +59,18 @@ exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   xdotool mousemove --window "$window" 720 410
   sleep 1
   shot model
+  # The bar of a 1280 by 720 window: the sun button, then the surroundings button; each opens its
+  # panel and closes it again.
+  for panel in "585 sun-panel" "709 surroundings-panel"; do
+    set -- $panel
+    xdotool mousemove --window "$window" "$1" 676
+    sleep 0.5
+    xdotool click 1
+    sleep 2
+    shot "$2"
+    xdotool click 1
+    sleep 0.5
+  done
   # Escape again opens the menu with the focus on its first row; the next row is the settings.
   xdotool key --window "$window" Escape
   sleep 1

@@ -179,6 +179,18 @@ TEST_F(SidePanels, BlocksTakeNoRoomWhileTheirFlagsSaySo) {
   EXPECT_EQ(Reported, (std::vector<std::string>{"room-1", "room1", "building-1", "building1", "look0", "look1", "look2", "ground-1", "ground1"}));
 }
 
+TEST_F(SidePanels, LooksWiderThanThePanelAreDrawnSmallerWithinIt) {
+  int32_t Clicked = -1;
+  auto Panel = SNew(SLumivaleSurroundingsPanel).Looks({"Garden", "Meadow", "Forest", "Courtyard", "Orchard"}).OnLookChosen([&](int32_t I) {
+    Clicked = I;
+  });
+  Show(AtCorner(Panel));
+  ASSERT_TRUE(Text("Orchard"));
+  EXPECT_LE(RectOf(*Text("Orchard")).Right, RectOf(*Panel).Right);
+  Click(CentreOf(*Text("Orchard")));
+  EXPECT_EQ(Clicked, 4);
+}
+
 TEST_F(SidePanels, UnsetFlagsHideRoomAndBuildingAndShowThePad) {
   Show(AtCorner(SNew(SLumivaleSurroundingsPanel).RoomText("room on").BuildingText("building none").PadText("Paving").Looks({"Garden"})));
   EXPECT_FALSE(Text("room on"));

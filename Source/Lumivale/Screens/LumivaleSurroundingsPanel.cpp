@@ -3,6 +3,7 @@
 #include "Screens/LumivaleAdapters.h"
 #include "Shell/LumivaleStrings.h"
 #include "Slate/Widgets/BoxPanel.h"
+#include "Slate/Widgets/ScaleBox.h"
 #include "Toolkit/LumivaleSlider.h"
 #include "Toolkit/LumivaleStepper.h"
 
@@ -38,8 +39,10 @@ void SLumivaleSurroundingsPanel::Construct(const FArguments& InArgs) {
   auto Column = SNew(SVerticalBox);
   Column->AddSlot().AutoHeight()[RoomBlock];
   Column->AddSlot().AutoHeight()[BuildingBlock];
+  // The looks keep to one row: drawn smaller when their words are wider than the panel.
   AddSection(*Column, "surroundingsLook",
-             SNew(SLumivaleChoice).Options(InArgs._Looks).Chosen(InArgs._ChosenLook).OnChosen(InArgs._OnLookChosen));
+             SNew(SScaleBox).Stretch(EStretch::ScaleToFit)[
+                 SNew(SLumivaleChoice).Options(InArgs._Looks).Chosen(InArgs._ChosenLook).OnChosen(InArgs._OnLookChosen)]);
   AddDivider(*Column);
   AddSection(*Column, "surroundingsGround", Stepper(InArgs._GroundText, InArgs._OnGroundStep));
   Column->AddSlot().AutoHeight()[PadBlock];
