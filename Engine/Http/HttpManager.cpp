@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Core/ApplicationIdentity.h"
 #include "Loop/GameThreadTasks.h"
 #include "Core/Utf8.h"
 
@@ -197,7 +198,7 @@ void FHttpManager::FImpl::Configure(FHttpTransfer& T) {
   curl_easy_setopt(E, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(E, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(E, CURLOPT_USERAGENT, "LumivaleHttp/1.0");
+  curl_easy_setopt(E, CURLOPT_USERAGENT, FApplicationIdentity::Get().UserAgent.c_str());
   curl_easy_setopt(E, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, OnCurlHeader);
   curl_easy_setopt(E, CURLOPT_HEADERDATA, &T);

@@ -1,5 +1,7 @@
 #include "Keychain/CredentialStore.h"
 
+#include "Core/ApplicationIdentity.h"
+
 #include <libsecret/secret.h>
 
 #include <map>
@@ -9,7 +11,7 @@ namespace {
 
 const SecretSchema* SessionSchema() {
   static const SecretSchema Schema = {
-      "com.korvix.Lumivale.Session",
+      FApplicationIdentity::Get().KeyringSchema.c_str(),
       SECRET_SCHEMA_NONE,
       {{"server", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};

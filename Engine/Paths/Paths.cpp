@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Core/ApplicationIdentity.h"
+
 namespace {
 #ifndef LUMIVALE_DEFAULT_CONTENT_DIR
 #define LUMIVALE_DEFAULT_CONTENT_DIR "Content"
@@ -65,9 +67,13 @@ std::string FPaths::HomeDir() {
   return "/tmp";
 }
 
-std::string FPaths::ProjectSavedDir() { return Combine(WithoutTrailingSlash(XdgBase("XDG_DATA_HOME", ".local/share")), "lumivale"); }
+std::string FPaths::ProjectSavedDir() {
+  return Combine(WithoutTrailingSlash(XdgBase("XDG_DATA_HOME", ".local/share")), FApplicationIdentity::Get().FolderName);
+}
 
-std::string FPaths::ProjectCacheDir() { return Combine(WithoutTrailingSlash(XdgBase("XDG_CACHE_HOME", ".cache")), "lumivale"); }
+std::string FPaths::ProjectCacheDir() {
+  return Combine(WithoutTrailingSlash(XdgBase("XDG_CACHE_HOME", ".cache")), FApplicationIdentity::Get().FolderName);
+}
 
 std::string FPaths::ProjectContentDir() {
   std::string Override = EnvOrEmpty("LUMIVALE_CONTENT_DIR");
@@ -84,11 +90,11 @@ std::string FPaths::SourceConfigDir() { return Combine(ProjectContentDir(), "Con
 
 namespace {
 // The shared place for a private runtime folder when the session has none: $TMPDIR (else /tmp)
-// and "lumivale-<uid>".
+// and "<folder name>-<uid>".
 std::string SharedRuntimeDir() {
   std::string Temp = EnvOrEmpty("TMPDIR");
   if (Temp.empty() || Temp.front() != '/') Temp = "/tmp";
-  return FPaths::Combine(WithoutTrailingSlash(Temp), "lumivale-" + std::to_string(getuid()));
+  return FPaths::Combine(WithoutTrailingSlash(Temp), FApplicationIdentity::Get().FolderName + "-" + std::to_string(getuid()));
 }
 
 // Makes the folder (0700) when it is missing; answers whether it is a folder of this user's that

@@ -1,5 +1,6 @@
 #include "Slate/TextLayout.h"
 
+#include "Core/ApplicationIdentity.h"
 #include "Core/Utf8.h"
 
 #include <glib.h>
@@ -63,7 +64,7 @@ std::string TruncateUtf8Characters(const std::string& Text, size_t Count) {
   return std::string(FirstCodePoints(Text, static_cast<long long>(Count)));
 }
 
-const char* FSlateTextLayout::FamilyName() { return "Inter"; }
+const char* FSlateTextLayout::FamilyName() { return FApplicationIdentity::Get().FontFamily.c_str(); }
 
 FSlateTextLayout::FSlateTextLayout() = default;
 

@@ -5,6 +5,8 @@
 // become FInputEvents. Everything here runs on the game thread (SDL's video calls must).
 #include <memory>
 #include <string>
+
+#include "Core/ApplicationIdentity.h"
 #include <vector>
 
 #include "Loop/EngineLoop.h"
@@ -26,7 +28,7 @@ struct FDisplayInfo {
 };
 
 struct FWindowOptions {
-  std::string Title = "Lumivale";
+  std::string Title = FApplicationIdentity::Get().WindowTitle;
   // Unset (-1) places the window where the system likes and gives it a default size.
   int Left = -1, Top = -1, Width = -1, Height = -1;
   bool bFullScreen = false;  // full screen on the desktop's resolution

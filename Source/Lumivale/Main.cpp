@@ -10,6 +10,7 @@
 #include "Platform/CommandLine.h"
 #include "Scalability/GameUserSettings.h"
 #include "Scene/LumivaleSceneTasks.h"
+#include "Shell/LumivaleIdentity.h"
 #include "Shell/LumivaleModule.h"
 #include "Window/GameWindow.h"
 #include "World/GameEngine.h"
@@ -37,6 +38,7 @@ FWindowOptions WindowOptionsFromCommandLine() {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FApplicationIdentity::Set(LumivaleIdentity());
   FCommandLine::Set(Argc, Argv);
   // A later start hands its link over and ends before the engine exists: no window, no journal.
   if (EnsureSingleInstance() == EInstanceRole::Second) return 0;

@@ -1,0 +1,22 @@
+#include "Core/ApplicationIdentity.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+std::optional<FApplicationIdentity>& Held() {
+  static std::optional<FApplicationIdentity> Identity;
+  return Identity;
+}
+}  // namespace
+
+void FApplicationIdentity::Set(FApplicationIdentity Identity) { Held() = std::move(Identity); }
+
+const FApplicationIdentity& FApplicationIdentity::Get() {
+  if (!Held()) {
+    std::fputs("The application did not hand its identity to the engine (FApplicationIdentity::Set) before using it\n", stderr);
+    std::abort();
+  }
+  return *Held();
+}
