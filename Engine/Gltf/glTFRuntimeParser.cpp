@@ -274,8 +274,8 @@ int NodeLight(const Json& Root, int NodeIndex) {
   return Light && Light->is_number_integer() ? Light->get<int>() : -1;
 }
 
-// What tinygltf leaves to the user: every cross reference and every accessor a mesh reads.
-FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRuntimeConfig& Config) {
+// The scenes name nodes, the nodes meshes, children and lights that exist.
+FFailure CheckNodeReferences(const tinygltf::Model& M, const Json& Root) {
   for (const tinygltf::Scene& S : M.scenes)
     for (int N : S.nodes)
       if (!InRange(N, M.nodes.size())) return Fail(EError::BadReference, "a scene names a missing node");
@@ -286,6 +286,11 @@ FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRunti
       if (!InRange(C, M.nodes.size())) return Fail(EError::BadReference, "a node names a missing child");
     if (!InRangeOrNone(NodeLight(Root, static_cast<int>(I)), M.lights.size())) return Fail(EError::BadReference, "a node names a missing light");
   }
+  return {};
+}
+
+// The textures name images and samplers, the materials textures that exist.
+FFailure CheckTextureReferences(const tinygltf::Model& M, const Json& Root) {
   for (const tinygltf::Texture& T : M.textures)
     if (!InRangeOrNone(T.source, M.images.size()) || !InRangeOrNone(T.sampler, M.samplers.size()))
       return Fail(EError::BadReference, "a texture names a missing image or sampler");
@@ -296,6 +301,41 @@ FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRunti
                   Mat.normalTexture.index, Mat.occlusionTexture.index, Mat.emissiveTexture.index})
       if (!InRangeOrNone(T, M.textures.size())) return Fail(EError::BadReference, "a material names a missing texture");
   }
+  return {};
+}
+
+// The normals, tangents and texture coordinates a mesh build reads: of their kind and one per position.
+FFailure CheckVertexAttributes(const tinygltf::Model& M, const tinygltf::Primitive& P, const FAccessorView& Positions) {
+  for (const auto& [Name, Accessor] : P.attributes) {
+    const bool bNormal = Name == "NORMAL", bTangent = Name == "TANGENT", bUV = Name == "TEXCOORD_0" || Name == "TEXCOORD_1";
+    if (!bNormal && !bTangent && !bUV) continue;
+    FAccessorView View;
+    if (auto E = ViewAccessor(M, Accessor, View); E != EError::None) return Fail(E, Name);
+    const int Wanted = bNormal ? 3 : bTangent ? 4 : 2;
+    const bool bTypeOk = View.NumComponents == Wanted && (View.ComponentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
+                                                           (bUV && View.bNormalized && View.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT));
+    if (!bTypeOk || View.Count != Positions.Count) return Fail(EError::AccessorOutOfRange, Name + " does not match the positions");
+  }
+  return {};
+}
+
+// Unsigned integer scalars, every one naming a vertex; adds their count to Corners.
+FFailure CheckIndices(const tinygltf::Model& M, int IndicesAccessor, const FAccessorView& Positions, uint64_t& Corners) {
+  FAccessorView Indices;
+  if (auto E = ViewAccessor(M, IndicesAccessor, Indices); E != EError::None) return Fail(E, "indices");
+  if (Indices.NumComponents != 1 || Indices.bNormalized) return Fail(EError::AccessorOutOfRange, "indices are not scalars");
+  if (Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+      Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+    return Fail(EError::AccessorOutOfRange, "indices are not unsigned integers");
+  for (std::size_t I = 0; I < Indices.Count; ++I)
+    if (ReadIndex(Indices, I) >= Positions.Count) return Fail(EError::IndexOutOfRange, "an index past the vertices");
+  Corners += Indices.Count;
+  return {};
+}
+
+// Every triangle primitive of every mesh: positions of three floats, the attributes and indices
+// that go with them, and no mesh over the vertex limit.
+FFailure CheckMeshes(const tinygltf::Model& M, const FglTFRuntimeConfig& Config) {
   for (const tinygltf::Mesh& Mesh : M.meshes) {
     uint64_t Vertices = 0, Corners = 0;
     for (const tinygltf::Primitive& P : Mesh.primitives) {
@@ -307,27 +347,10 @@ FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRunti
       if (auto E = ViewAccessor(M, Position->second, Positions); E != EError::None) return Fail(E, "positions");
       if (Positions.ComponentType != TINYGLTF_COMPONENT_TYPE_FLOAT || Positions.NumComponents != 3)
         return Fail(EError::AccessorOutOfRange, "positions are not three floats");
-      for (const auto& [Name, Accessor] : P.attributes) {
-        const bool bNormal = Name == "NORMAL", bTangent = Name == "TANGENT", bUV = Name == "TEXCOORD_0" || Name == "TEXCOORD_1";
-        if (!bNormal && !bTangent && !bUV) continue;
-        FAccessorView View;
-        if (auto E = ViewAccessor(M, Accessor, View); E != EError::None) return Fail(E, Name);
-        const int Wanted = bNormal ? 3 : bTangent ? 4 : 2;
-        const bool bTypeOk = View.NumComponents == Wanted && (View.ComponentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
-                                                               (bUV && View.bNormalized && View.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT));
-        if (!bTypeOk || View.Count != Positions.Count) return Fail(EError::AccessorOutOfRange, Name + " does not match the positions");
-      }
+      if (FFailure F = CheckVertexAttributes(M, P, Positions)) return F;
       Vertices += Positions.Count;
       if (P.indices >= 0) {
-        FAccessorView Indices;
-        if (auto E = ViewAccessor(M, P.indices, Indices); E != EError::None) return Fail(E, "indices");
-        if (Indices.NumComponents != 1 || Indices.bNormalized) return Fail(EError::AccessorOutOfRange, "indices are not scalars");
-        if (Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-            Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
-          return Fail(EError::AccessorOutOfRange, "indices are not unsigned integers");
-        for (std::size_t I = 0; I < Indices.Count; ++I)
-          if (ReadIndex(Indices, I) >= Positions.Count) return Fail(EError::IndexOutOfRange, "an index past the vertices");
-        Corners += Indices.Count;
+        if (FFailure F = CheckIndices(M, P.indices, Positions, Corners)) return F;
       } else {
         Corners += Positions.Count;
       }
@@ -335,6 +358,13 @@ FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRunti
     if (Vertices > Config.MaxMeshVertices || Corners > 3 * Config.MaxMeshVertices) return Fail(EError::TooLarge, "a mesh over the vertex limit");
   }
   return {};
+}
+
+// What tinygltf leaves to the user: every cross reference and every accessor a mesh reads.
+FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRuntimeConfig& Config) {
+  if (FFailure F = CheckNodeReferences(M, Root)) return F;
+  if (FFailure F = CheckTextureReferences(M, Root)) return F;
+  return CheckMeshes(M, Config);
 }
 
 FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits,
