@@ -42,6 +42,19 @@ TEST(RoomJourney, TheRoomOpensAroundAWalkingPersonAndTheLightLineGoesWhenTheFiel
   EXPECT_EQ(Person->GetMode(), ELumivaleMoveMode::Walk);
   EXPECT_TRUE(IsInsideRoom(Room->GetRoomBox(), Person->GetEyeLocation()));
 
+  // Plants keep out of the room and its walls: its box grown by the walls is an obstacle that
+  // widens the clear area.
+  const ALumivaleSurroundings* Outdoors = App.Mode().GetSurroundings();
+  ASSERT_NE(Outdoors, nullptr);
+  const FRoomBox& Box = Room->GetRoomBox();
+  const auto& Obstacles = Outdoors->GetObstacles();
+  const auto Shell = std::find_if(Obstacles.begin(), Obstacles.end(), [](const FPlantObstacle& O) { return O.bWidensClearArea; });
+  ASSERT_NE(Shell, Obstacles.end());
+  EXPECT_TRUE(Shell->Rect.bValid);
+  EXPECT_GT(Box.WallThickness, 0.0f);
+  EXPECT_NEAR(Shell->Rect.MinX, Box.Min.X - Box.WallThickness, 0.01);
+  EXPECT_NEAR(Shell->Rect.MaxY, Box.Max.Y + Box.WallThickness, 0.01);
+
   // The distance fields build on the pool; the overlay's line says so until they are in.
   ASSERT_TRUE(App.Until([&] { return !IsBounceLightPending() && !App.IsShown(LocalText("lightPreparing")); }, 30.0));
 

@@ -3,6 +3,7 @@
 // choices laid over them). Game thread only.
 #include "Shell/LumivaleGameMode.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Scene/LumivaleBuilding.h"
@@ -106,6 +107,13 @@ void ALumivaleGameMode::PlaceSurroundings() {
   std::vector<FPlantObstacle> Obstacles;
   for (const FBox2D& Excluded : Live->ExcludedPartRects())
     if (Excluded.bIsValid) Obstacles.push_back({{Excluded.Min.X, Excluded.Min.Y, Excluded.Max.X, Excluded.Max.Y, true, 0}, false});
+  // A shown room keeps plants out of its walls as well as its floor: its inner box grown by the
+  // walls' thickness.
+  if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom() && TheRoom->GetRoomBox().bIsValid) {
+    const FRoomBox& Box = TheRoom->GetRoomBox();
+    const double Margin = std::max(0.0f, Box.WallThickness);
+    Obstacles.push_back({{Box.Min.X - Margin, Box.Min.Y - Margin, Box.Max.X + Margin, Box.Max.Y + Margin, true, 0}, true});
+  }
   Outdoors->SetObstacles(std::move(Obstacles));
   Outdoors->ApplyGroundAndPlants(Settings, Plot, ViewLines, {PlacedSunDirection.X, PlacedSunDirection.Y});
 }

@@ -56,6 +56,7 @@ class ALumivaleSurroundings : public AActor {
   bool HasPlotRect() const { return PlotRect.bValid; }
   void SetSlabRect(const FPlanRect& Slab) { SlabRect = Slab; }
   void SetObstacles(std::vector<FPlantObstacle> NewObstacles) { Obstacles = std::move(NewObstacles); }
+  const std::vector<FPlantObstacle>& GetObstacles() const { return Obstacles; }
   void PlaceGround(const FVector2D& Centre, float Radius, float EyeHeight);
   void PlacePad(const std::optional<FSurroundingsPad>& Pad, const FPlanRect& Footprint);
   void ApplyGroundAndPlants(const std::optional<FSurroundingsSettings>& Settings, const FPlanRect& Footprint,
