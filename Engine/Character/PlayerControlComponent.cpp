@@ -62,6 +62,7 @@ void UPlayerControlComponent::Tick(float DeltaSeconds) {
   auto* Controller = dynamic_cast<AController*>(GetOwner());
   if (!Controller || !IsRegistered()) return;
   InputDeltaSeconds = DeltaSeconds;
+  PlayerCameraManager.UpdateFade(DeltaSeconds);
   std::vector<UEnhancedInputComponent*> Stack;
   if (APawn* Pawn = Controller->GetPawn())
     if (auto* Input = Pawn->FindComponentByClass<UEnhancedInputComponent>()) Stack.push_back(Input);

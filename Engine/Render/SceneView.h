@@ -21,6 +21,9 @@ struct FSceneView {
   FPostProcessSettings PostProcess;
   // The sky light's strength: 1 is the sky's own brightness.
   float SkyLightIntensity = 1.0f;
+  // A camera fade: FadeColor laid over the finished view at this amount (0 none, 1 all).
+  float FadeAmount = 0.0f;
+  FLinearColor FadeColor{0, 0, 0, 1};
 };
 
 // Kept by the owner of a view between frames: the eye adaptation. A fresh state adapts at once

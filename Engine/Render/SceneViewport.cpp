@@ -94,6 +94,7 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   bHasView = World && ViewSource && ViewSource(View);
   if (bHasView) {
     RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
+    if (View.FadeAmount > 0) ApplyFade(View);
     LastView = View;
   } else {
     SceneTarget->Bind();
@@ -143,6 +144,18 @@ void FSceneViewport::RenderScene(const FSceneView& View, float ScreenPercentage,
   Renderer->Render(*World, View, ViewState, *Into, DeltaSeconds);
   SceneDrawSize = Into->GetSize();
   if (Into != SceneTarget.get()) SceneTarget->DrawScaledFrom(*Into, 0, 0, 1, 1);
+}
+
+void FSceneViewport::ApplyFade(const FSceneView& View) {
+  if (!FadeTarget) FadeTarget = FRenderTarget::Create(1, 1, ERenderTargetFormat::Color8, false);
+  if (!FadeTarget) return;
+  const float Amount = std::clamp(View.FadeAmount, 0.0f, 1.0f);
+  // Premultiplied, so the copy lays it over the picture by its amount.
+  FadeTarget->Bind();
+  glClearColor(View.FadeColor.R * Amount, View.FadeColor.G * Amount, View.FadeColor.B * Amount, Amount);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SceneTarget->Bind();
+  Context->GetCopyPass().Draw(FadeTarget->GetColorTexture(), 0, 0, 1, 1, true);
 }
 
 void FSceneViewport::CompositeInterface(const FInterfaceImage& Image) {

@@ -79,6 +79,8 @@ class FSceneViewport {
   // at the given size without the interface.
   void RequestScreenshot(bool bShowUI);
   void RequestHighResScreenshot(int32_t Width, int32_t Height);
+  // A screenshot of either kind waits for the next frame.
+  bool IsScreenshotRequested() const { return bScreenshotRequested || (HighResRequest.X > 0 && HighResRequest.Y > 0); }
   TMulticastDelegate<int32_t, int32_t, const std::vector<FColor>&> OnScreenshotCaptured;
 
   // After every frame, with the scene picture still bound to this frame.
@@ -89,6 +91,8 @@ class FSceneViewport {
  private:
   FSceneViewport() = default;
   void CompositeInterface(const FInterfaceImage& Image);
+  // Lays the view's fade colour over the scene picture.
+  void ApplyFade(const FSceneView& View);
   // Draws the scene into SceneTarget, through a smaller picture below 100 percent.
   void RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds);
   std::vector<FColor> ComposedPixels(const FInterfaceImage* Image);
@@ -102,6 +106,7 @@ class FSceneViewport {
   FSceneViewState ViewState;
   FSceneView LastView;
   bool bHasView = false;
+  std::unique_ptr<FRenderTarget> FadeTarget;  // one pixel of the fade colour
   UWorld* World = nullptr;
   FViewSource ViewSource;
   FInterfaceSource InterfaceSource;

@@ -18,5 +18,8 @@ void FPostProcessSettings::OverrideWith(const FPostProcessSettings& O) {
   LUMIVALE_OVERRIDE(ColorGammaHighlights)
   LUMIVALE_OVERRIDE(VignetteIntensity)
   LUMIVALE_OVERRIDE(BloomIntensity)
+  LUMIVALE_OVERRIDE(DepthOfFieldFocalDistance)
+  LUMIVALE_OVERRIDE(DepthOfFieldFstop)
+  LUMIVALE_OVERRIDE(DepthOfFieldSensorWidth)
 #undef LUMIVALE_OVERRIDE
 }

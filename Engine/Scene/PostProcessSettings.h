@@ -23,6 +23,9 @@ struct FPostProcessSettings {
   bool bOverride_ColorGammaHighlights = false;
   bool bOverride_VignetteIntensity = false;
   bool bOverride_BloomIntensity = false;
+  bool bOverride_DepthOfFieldFocalDistance = false;
+  bool bOverride_DepthOfFieldFstop = false;
+  bool bOverride_DepthOfFieldSensorWidth = false;
 
   float AutoExposureMinBrightness = -5.0f;
   float AutoExposureMaxBrightness = 15.0f;
@@ -40,6 +43,12 @@ struct FPostProcessSettings {
   FVector4 ColorGammaHighlights{1, 1, 1, 1};  // gamma of the bright parts of the picture
   float VignetteIntensity = 0.0f;  // 0..1, darkening towards the corners
   float BloomIntensity = 0.0f;     // glow around the brightest parts; 0 = none
+  // Depth of field as a lens has it: what lies at the focal distance (cm) is sharp, and the
+  // blur elsewhere grows with a wider aperture (a smaller f-stop) and a wider sensor (mm).
+  // A focal distance of 0 leaves the picture sharp everywhere.
+  float DepthOfFieldFocalDistance = 0.0f;
+  float DepthOfFieldFstop = 4.0f;
+  float DepthOfFieldSensorWidth = 24.576f;
 
   // Lays the values of Other whose override flag is set over these (and sets their flags).
   void OverrideWith(const FPostProcessSettings& Other);

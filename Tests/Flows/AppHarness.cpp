@@ -92,14 +92,14 @@ void FAppHarness::Start() {
   }
   Loop->SetDrawHook([this](float DeltaSeconds) {
     FSlateApplication::Get().Tick(DeltaSeconds);
-    if (View) View->Draw(DeltaSeconds);
+    if (View && (bViewDrawsWorld || View->IsScreenshotRequested())) View->Draw(DeltaSeconds);
   });
   UGameUserSettings::Get().LoadSettings();
   UGameUserSettings::Get().ApplyNonResolutionSettings();
   Engine = std::make_unique<FGameEngine>();
   Engine->StartFromConfig();
   Loop->SetWorld(Engine->GetWorld());
-  if (View && bViewDrawsWorld) {
+  if (View) {
     View->SetWorld(Engine->GetWorld());
     View->SetViewSource(FLumivaleApplicationView::PersonView(Engine->GetWorld(), *View));
   }
@@ -156,9 +156,9 @@ ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformC
 
 void FAppHarness::Frame(float DeltaSeconds) { Loop->Tick(DeltaSeconds); }
 
-bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds) {
-  return StepUntil(Condition, TimeoutSeconds, [this] {
-    Frame();
+bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds, float DeltaSeconds) {
+  return StepUntil(Condition, TimeoutSeconds, [this, DeltaSeconds] {
+    Frame(DeltaSeconds);
     // Answers come from the HTTP and parse threads; give them the processor between frames.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
@@ -203,6 +203,10 @@ void FAppHarness::Click(const std::shared_ptr<SWidget>& Widget) {
   Frame(static_cast<float>(FSlateApplication::DoubleClickSeconds) + 0.05f);
   const FGeometry& Geometry = Widget->GetCachedGeometry();
   const FVector2D Centre = Geometry.AbsolutePosition + Geometry.GetAbsoluteSize() * 0.5;
+  // A click outside the window reaches nothing, so a test would go on as if it had.
+  const FVector2D Window = FSlateApplication::Get().GetWindowSize();
+  ASSERT_TRUE(Centre.X >= 0 && Centre.Y >= 0 && Centre.X < Window.X && Centre.Y < Window.Y)
+      << "the widget's centre " << Centre.X << "," << Centre.Y << " lies outside the " << Window.X << "x" << Window.Y << " window";
   FInputEvent Move;
   Move.Kind = EInputEventKind::MouseMove;
   Move.X = Centre.X;

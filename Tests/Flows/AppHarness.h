@@ -40,9 +40,12 @@ class FAppHarness {
   void Start();
   // Before Start: Start leaves the quality pick running, for tests of what happens meanwhile.
   void LeaveQualityPickRunning() { bAwaitQualityPick = false; }
-  // Before Start: the application gets a scene viewport drawn headless at that size each frame
-  // after the interface (screenshots with the interface, the window's size), as in a window.
-  // With bDrawWorld the view also draws the world from the person's eye, as the window does.
+  // Before Start: the application gets a scene viewport of that size, headless, as in a window:
+  // the world from the person's eye with the interface over it. Pictures, screenshots and scene
+  // captures need it. The world is drawn only in the frames that take a screenshot, because a
+  // software renderer needs a good part of a second for a frame of the outdoors; with
+  // bDrawWorld it is drawn every frame, for journeys that look at what the frames show (videos,
+  // the room's light meter).
   void UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld = false);
   bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
@@ -58,8 +61,9 @@ class FAppHarness {
   // One frame of the loop with a fixed delta.
   void Frame(float DeltaSeconds = 1.0f / 60.0f);
   // Frames until the condition holds; false after that much wall time. Platform answers and
-  // parses come from real threads, so waiting is by the wall clock, checked every frame.
-  bool Until(const std::function<bool()>& Condition, double TimeoutSeconds = 15.0);
+  // parses come from real threads, so waiting is by the wall clock, checked every frame. Frames
+  // that draw the world are slow in software, so those journeys pass game time in longer frames.
+  bool Until(const std::function<bool()>& Condition, double TimeoutSeconds = 15.0, float DeltaSeconds = 1.0f / 60.0f);
   // Frames whose deltas add up to the seconds, for the application's timers.
   void Advance(double Seconds);
 

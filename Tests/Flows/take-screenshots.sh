@@ -3,7 +3,8 @@
 # mouse and keyboard as a person would: the sign-in screen, the model list after signing in with
 # the sample account, the loading card after a click on the first model, the keys help that
 # opens by itself over the first model ever, the opened model with its bar, its sun and
-# surroundings panels, the menu (Escape) and the settings card (its second row).
+# surroundings panels, the menu (Escape), the settings card (its second row), the capture card
+# after P and the shots panel from the bar.
 # The application runs in a private session with an unlocked keyring: a locked one would put up
 # its own password prompt when "keep me signed in" stores the credential, and that prompt holds
 # the pointer and keyboard, so no click would reach the model list.
@@ -77,6 +78,27 @@ exec xvfb-run -a -s '-screen 0 1920x1080x24' Tests/private-session bash -c '
   xdotool key --window "$window" Tab Return
   sleep 1.5
   shot settings
+  # Escape closes the settings and then the menu; P takes a picture and its card opens.
+  xdotool key --window "$window" Escape
+  sleep 0.5
+  xdotool key --window "$window" Escape
+  sleep 1
+  xdotool key --window "$window" p
+  for _ in $(seq 100); do
+    ls "$HOME"/Pictures/"KORVIX Lumivale"/*.png >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  sleep 2
+  shot capture-card
+  # Escape puts the card away; the bar, woken by the pointer, opens the shots panel.
+  xdotool key --window "$window" Escape
+  xdotool mousemove --window "$window" 700 500
+  sleep 0.3
+  xdotool mousemove --window "$window" 785 676
+  sleep 0.5
+  xdotool click 1
+  sleep 3
+  shot shots-panel
   kill -INT "$app"
   wait || true
 ' bash "$out"

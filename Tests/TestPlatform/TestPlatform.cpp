@@ -141,6 +141,8 @@ struct FTestPlatform::FImpl {
   std::map<std::string, FUploadSession> Uploads;
   int NextUploadNumber = 1;
   std::set<int64_t> ReadPermissions;
+  std::atomic<bool> bExportsCarryLogo{false};
+  std::map<std::string, json> SceneExtras;  // by model key, under Mutex
   FTestEventStreams Streams;
   std::set<std::string> GoneLinks;
   int UnchangedStatus = 304;
@@ -368,8 +370,14 @@ std::shared_ptr<const std::vector<uint8_t>> FTestPlatform::FImpl::ExportOf(const
       if (Building.is_object()) Extras["korvix_surroundings"]["building"] = Building;
       else Extras["korvix_surroundings"].erase("building");
     }
+    if (const auto It = SceneExtras.find(Key); It != SceneExtras.end())
+      for (const auto& [Name, Value] : It->second.items()) Extras[Name] = Value;
   }
   Extras["korvix_follow"] = {{"source", Source}, {"version", Version}};
+  if (bExportsCarryLogo.load())
+    Extras["korvix_picture_logo"] = {
+        {"logo_url", BaseUrl + "/api/organizations/42/logo"},
+        {"look", {{"width_share", 0.2}, {"max_height_share", 0.1}, {"margin_share", 0.02}, {"opacity", 1.0}, {"logo_tone", "own"}}}};
   Model.SceneExtrasJson = Extras.dump();
   return std::make_shared<const std::vector<uint8_t>>(BuildGlb(Model));
 }
@@ -693,7 +701,11 @@ void FTestPlatform::FImpl::InstallUploadRoutes() {
     std::lock_guard Lock(Mutex);
     // Ids that only survive the trip as an encoded path segment.
     const std::string Id = "up " + std::to_string(NextUploadNumber++) + "+k";
-    Uploads[Id] = {Body["name"].get<std::string>(), Body["parent_id"].get<int64_t>(), Body["size"].get<uint64_t>(), {}};
+    FUploadSession& Upload = Uploads[Id];
+    Upload = {Body["name"].get<std::string>(), Body["parent_id"].get<int64_t>(), Body["size"].get<uint64_t>(), {}};
+    // Room for the whole file at once, as a server writing to its storage has, up to the largest
+    // request it takes.
+    Upload.Received.reserve(std::min<uint64_t>(Upload.Size, 256u << 20));
     AnswerJson(Res, 201, {{"upload_id", Id}});
   });
 
@@ -761,6 +773,8 @@ FTestPlatform::FTestPlatform() : Impl(std::make_unique<FImpl>()), Data(MakeSampl
   Impl->Data = &Data;
   Impl->Server.new_task_queue = [] { return new httplib::ThreadPool(24); };
   Impl->Server.set_keep_alive_timeout(1);
+  // As servers of the web do: small answers go out at once, not after the peer's delayed ACK.
+  Impl->Server.set_tcp_nodelay(true);
   Impl->Server.set_payload_max_length(256u << 20);
   Impl->InstallRoutes();
   Impl->InstallUploadRoutes();
@@ -881,6 +895,13 @@ uint8_t FTestPlatform::GeneratedFileByte(uint64_t Index) {
 void FTestPlatform::AddFault(FTestFault Fault) {
   std::lock_guard Lock(Impl->Mutex);
   Impl->Faults.push_back(std::move(Fault));
+}
+
+void FTestPlatform::SetExportsCarryLogo(bool bCarry) { Impl->bExportsCarryLogo.store(bCarry); }
+
+void FTestPlatform::SetSceneExtra(const std::string& Key, const std::string& Name, const std::string& JsonText) {
+  std::lock_guard Lock(Impl->Mutex);
+  Impl->SceneExtras[Key][Name] = json::parse(JsonText, nullptr, false);
 }
 
 std::vector<FTestDriveItem> FTestPlatform::GetDriveItems() const {

@@ -148,6 +148,12 @@ class FTestPlatform {
   bool WaitForOpenEventStreams(int Count, double TimeoutSeconds = 5.0) const;
   bool WaitForEventStreamsServed(int Count, double TimeoutSeconds = 5.0) const;
 
+  // Exports from now on carry the picture logo extra pointing at the organisation's logo.
+  void SetExportsCarryLogo(bool bCarry);
+  // Exports of the model (drive id) or demo (plugin id) from now on carry this scene extra as
+  // well, JSON text as the maker's tools write it (a model's own "korvix_shots", say).
+  void SetSceneExtra(const std::string& Key, const std::string& Name, const std::string& JsonText);
+
   // The drive's uploads folder, and what the upload protocol has made in it so far.
   static constexpr int64_t UploadsFolderId = 900;
   std::vector<FTestDriveItem> GetDriveItems() const;

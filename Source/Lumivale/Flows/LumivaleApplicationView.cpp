@@ -1,5 +1,6 @@
 #include "Flows/LumivaleApplicationView.h"
 
+#include "Character/PlayerControlComponent.h"
 #include "Core/EngineSettings.h"
 #include "Loop/EngineLoop.h"
 #include "Render/RenderContext.h"
@@ -13,8 +14,6 @@
 #include "World/Controller.h"
 #include "World/World.h"
 
-namespace {
-// The view from the eye of the world's person; false (nothing drawn) without one.
 bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
   const auto* Person = Player ? dynamic_cast<const ALumivalePerson*>(Player->GetPawn()) : nullptr;
@@ -29,7 +28,6 @@ bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect) {
   }
   return true;
 }
-}  // namespace
 
 FLumivaleApplicationView::FLumivaleApplicationView(FEngineLoop& InLoop, FGameWindow* InWindow) : Loop(InLoop), Window(InWindow) {
   FSlateApplication& Slate = FSlateApplication::Create();

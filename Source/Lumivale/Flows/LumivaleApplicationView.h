@@ -11,6 +11,11 @@
 class FEngineLoop;
 class FGameWindow;
 class UWorld;
+struct FSceneView;
+
+// The view of the world's person: eye, control rotation, field of view for the aspect. False
+// without a person.
+bool ViewFromPerson(UWorld* World, FSceneView& View, float Aspect);
 
 class FLumivaleApplicationView {
  public:

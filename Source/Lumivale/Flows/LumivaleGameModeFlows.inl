@@ -250,6 +250,59 @@
   void CloseSettings();
   void CloseKeysPanel();
 
+  // --- Capture and sharing ---
+  void OnPictureTaken(bool bSaved, std::shared_ptr<UTexture2D> Thumbnail, const std::string& Path);
+  // Keeps a written picture or video as the capture record and shows it on the capture card.
+  void OnCaptureSaved(bool bSaved, std::shared_ptr<UTexture2D> Thumbnail, const std::string& Path, bool bIsVideo);
+  void ShowCaptureCard();
+  void CloseCaptureCard();
+  void SetCaptureStatus(const std::string& Text, const FLumivaleProgress& Progress);
+  void UpdateRecordingPill();
+  void OnUploadProgress(int64_t Sent, int64_t Total, const std::string& Path);
+  void OnUploadAnswered(int64_t Id, const std::string& Path);
+  void ShareUploadedCapture();
+  void OnShareGranted(bool bGranted, const std::string& Link, const std::string& Path);
+  // Sign-out and the end of a session: a running upload is no longer shown as running.
+  void AbortCaptureUpload();
+  // The placed model's logo is fetched for the stamp of later pictures and videos.
+  void ApplyPictureLogo();
+  void OnPictureLogoArrived(const FLumivaleResponse& Response, const FLumivalePictureLogo& Logo);
+  const FLumivaleCaptureRecord& GetCaptureRecord() const { return CaptureRecord; }
+  const std::shared_ptr<SLumivaleCaptureCard>& GetCaptureCard() const { return CaptureCard; }
+
+  // --- Shots panel and tour ---
+  // The model's own shots, else four default shots around it (framed 16:9 for a recording).
+  std::vector<FLumivaleShot> GetShots(bool bFor169) const;
+  void ShowShotsPanel(int32_t Index);
+  void CloseShotsPanel();
+  // The shots or what they show may have changed: thumbnails are made again at the next showing.
+  void RefreshShotsPanel();
+  void MakeShotThumbnails(const std::vector<FLumivaleShot>& Shots);
+  void StartThumbnailTicker();
+  bool TickShotThumbnail(int32_t& Counter);
+  void OnShotChosen(int32_t Index);
+  // Seconds below 0: from the length of the way.
+  void GoToShot(const FLumivaleShot& Shot, float Seconds);
+  void PlayShots(bool bRecord);
+  void StepShotsTour(const FLumivaleShot& Shot);
+  void NextTourStep();
+  void StopShotsTour();
+  // The depth-of-field volume of pictures and recorded tours, on or off.
+  void SetSoftBackground(bool bOn);
+  void UpdateSoftBackground();
+  struct FSoftBackgroundView {
+    float Focus = 1;        // cm
+    float SensorWidth = 0;  // mm
+    float Fstop = 2.8f;
+  };
+  FSoftBackgroundView SoftBackgroundView(const FCameraSettings& Lens, const FLumivaleLookTarget& Look, const FVector& Eye,
+                                         const FVector& Forward, float Focus) const;
+  bool IsTourRunning() const { return TourIndex != -1; }
+  const std::vector<FLumivaleShot>& GetTourWay() const { return TourWay; }
+  const std::shared_ptr<SLumivaleShotsPanel>& GetShotsPanel() const { return ShotsPanel; }
+  APostProcessVolume* GetSoftBackground() const { return SoftBackground; }
+  const std::vector<std::shared_ptr<UTextureRenderTarget2D>>& GetShotPictures() const { return ShotPictures; }
+
   // --- The person ---
   // Binds the person's back, transition, mode and hold-mouse events, once per game mode.
   void BindPersonEvents(ALumivalePerson* Person);
@@ -303,6 +356,32 @@
   // The brand mark of the content folder, decoded once by the game instance.
   std::shared_ptr<const FSlateBrush> LoadBrandMark();
   void EnterSignedIn();
+
+  // Capture and sharing.
+  static void ShowCaptureInFolder(const std::string& Path);
+  bool IsUploadOf(const std::string& Path) const;
+  std::string CaptureLogoServer() const;
+  FLumivaleCaptureRecord CaptureRecord;
+  std::shared_ptr<UTexture2D> CapturePreview;
+  std::shared_ptr<const FSlateBrush> CapturePreviewBrush;
+  std::shared_ptr<SLumivaleCaptureCard> CaptureCard;
+  std::string RecordingPath;
+  FTimerHandle RecordingPillTimer;
+
+  // Shots panel and tour.
+  void CaptureShot(size_t Index);
+  FPlayerCameraManager* GetCameraManager() const;
+  std::shared_ptr<SLumivaleShotsPanel> ShotsPanel;
+  ASceneCapture2D* ShotCamera = nullptr;
+  std::vector<std::shared_ptr<UTextureRenderTarget2D>> ShotPictures;
+  std::vector<std::shared_ptr<FSlateTexture>> ShotPictureTextures;
+  std::vector<std::shared_ptr<const FSlateBrush>> ShotPictureBrushes;
+  std::vector<FLumivaleShot> ThumbnailShots;
+  std::vector<FLumivaleShot> TourWay;
+  FLumivaleShot JumpShot;
+  bool bTourSettling = false, bTourHasInside = false, bTourOrbited = false;
+  APostProcessVolume* SoftBackground = nullptr;
+  FTimerHandle SoftBackgroundTimer;
 
   std::unique_ptr<FLumivaleLayers> Layers;
   std::unique_ptr<FLumivaleCapture> Capture;

@@ -199,6 +199,8 @@ void ALumivaleGameMode::OnSceneReplaced(bool bOk, int32_t Generation) {
   ApplyNeighbourBuilding();
   if (Overlay) Overlay->FlashModelUpdated();
   PlaceSurroundings();
+  ApplyPictureLogo();
+  RefreshShotsPanel();
   TickLightPreparing();
   UpdateLiveFollow();
 }

@@ -176,6 +176,7 @@ void ALumivaleGameMode::StopOpeningRequests() {
 }
 
 void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForced) {
+  StopShotsTour();
   const bool bDropped = bForced || bOldModelDropped;
   bOldModelDropped = false;
   CloseLoadingScreen();
@@ -260,11 +261,14 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
       ToggleKeysPanel();
     }
   }
+  StopShotsTour();
   PlacePersonAtStart();
   if (const ALumivalePerson* Person = GetPerson(this)) StartPlanPosition = FVector2D(Person->GetActorLocation().X, Person->GetActorLocation().Y);
   else StartPlanPosition.reset();
   PlacedSunDirection = CurrentSunDirection();
   PlaceSurroundings();
+  ApplyPictureLogo();
+  RefreshShotsPanel();
   PlacedSunText = Live ? Live->Description.SunSkyText : std::string();
   LastFollowCheck = FollowNow();
   FollowPolicy.Reset();
@@ -315,6 +319,7 @@ void ALumivaleGameMode::TickLightPreparing() {
 }
 
 void ALumivaleGameMode::TearDownModel() {
+  StopShotsTour();
   if (IsRecording()) ToggleVideoRecording();
   ShownModel.Reset();
   bLinkModelOpen = false;

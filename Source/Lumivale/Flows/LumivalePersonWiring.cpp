@@ -67,9 +67,6 @@ void ALumivaleGameMode::OnPersonModeChanged() {
   if (Overlay) Overlay->FlashMode();
 }
 
-// Only a tour of the shots listens to the end of a move, and no tour runs in this build yet.
-void ALumivaleGameMode::OnPersonArrived(bool /*bCompleted*/) {}
-
 void ALumivaleGameMode::OnPersonBack() {
   if (!Layers) return;
   if (!Layers->HasBase()) {

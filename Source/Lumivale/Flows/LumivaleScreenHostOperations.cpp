@@ -131,22 +131,7 @@ void ALumivaleGameMode::SetKeepSignedIn(bool bKeep) {
 
 
 
-void ALumivaleGameMode::ToggleVideoRecording() {
-  if (!Capture) return;
-  if (Capture->IsRecording()) {
-    // The file is finished on the writer thread and stays where it was written.
-    Capture->StopRecording([](bool, std::shared_ptr<UTexture2D>) {});
-    FLumivaleRest::SetBusy(ELumivaleBusy::Recording, false);
-    return;
-  }
-  CloseMenu();
-}
-
-// Each of these belongs to work still to come: the shots panel, pictures and sharing. Until then
-// nothing can open them, so the tests answer that none is open, and the commands that close the
-// menu first do only that.
 bool ALumivaleGameMode::HasSun() const { return bHasSun; }
-bool ALumivaleGameMode::IsShotsPanelOpen() const { return false; }
 bool ALumivaleGameMode::CanRefresh() const { return Overlay && !bOpening && CanFollowLive() != ELumivaleFollowKind::None; }
 bool ALumivaleGameMode::IsRefreshing() const {
   if (!CanRefresh()) return false;
@@ -154,13 +139,9 @@ bool ALumivaleGameMode::IsRefreshing() const {
   return FollowCheckRequest || ShownModel.PendingGeneration != -1 || LoadingScreen ||
          (Live && (Live->bReplacing || Live->GetArriving()));
 }
-bool ALumivaleGameMode::CanShareCapture() const { return false; }
-void ALumivaleGameMode::ToggleShotsPanel() { CloseMenu(); }
 void ALumivaleGameMode::Refresh() {
   if (!CanRefresh()) return;
   FollowPolicy.Due = true;
   UpdateLiveFollow();
 }
-void ALumivaleGameMode::TakePicture() { CloseMenu(); }
-void ALumivaleGameMode::ShareCapture() { CloseMenu(); }
 void ALumivaleGameMode::ScheduleSurroundingsRefresh() { ScheduleSurroundingsApply(); }

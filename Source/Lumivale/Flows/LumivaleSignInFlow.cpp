@@ -188,6 +188,7 @@ void ALumivaleGameMode::SignInFromModels() {
 }
 
 void ALumivaleGameMode::SignOut() {
+  AbortCaptureUpload();
   if (Overlay && Layers && Layers->IsBase(Overlay)) CloseModel();
   CloseSettings();
   CloseMenu();
@@ -212,6 +213,8 @@ void ALumivaleGameMode::SignOut() {
 }
 
 void ALumivaleGameMode::OnSessionEnded() {
+  StopShotsTour();
+  AbortCaptureUpload();
   if (IsRecording()) ToggleVideoRecording();
   CloseSettings();
   CloseMenu();

@@ -117,7 +117,10 @@ void ALumivaleGameMode::ApplySurroundingsChoices() {
   FVector Centre, HalfSize;
   if (!Outdoors || !Live || !Live->PlacedBounds(Centre, HalfSize)) return;
   Outdoors->SetSlabRect(Live->GroundSlabRect());
+  const bool bHadRoom = Room.Get() && Room.Get()->HasRoom();
   ApplyPersonBounds();
+  // Switching the room on or off changes the default shots and what their thumbnails show.
+  if (bHadRoom != (Room.Get() && Room.Get()->HasRoom())) RefreshShotsPanel();
   ApplyNeighbourBuilding();
   ApplyGround(Centre, HalfSize);
   if (ALumivalePerson* Person = GetPerson(this)) Person->FallbackFloor = Outdoors->GetGroundLevel();

@@ -96,14 +96,19 @@ void ULumivaleGameInstance::Shutdown() {
   UGameInstance::Shutdown();
 }
 
-std::shared_ptr<FSlateBrush> ULumivaleGameInstance::CachePicture(const std::string& Key,
-                                                                 const std::shared_ptr<UTexture2D>& Texture) {
-  if (!Texture) return nullptr;
-  auto Brush = ImageBrushOf(*Texture);
+std::shared_ptr<FSlateBrush> ULumivaleGameInstance::MakeRoundedPictureBrush(const UTexture2D& Texture) {
+  auto Brush = ImageBrushOf(Texture);
   Brush->DrawAs = ESlateBrushDrawType::RoundedBox;
   Brush->OutlineSettings.CornerRadii = FVector4(PictureCornerRadius, PictureCornerRadius, PictureCornerRadius, PictureCornerRadius);
   Brush->OutlineSettings.RoundingType = ESlateBrushRoundingType::FixedRadius;
   Brush->OutlineSettings.Width = 0;
+  return Brush;
+}
+
+std::shared_ptr<FSlateBrush> ULumivaleGameInstance::CachePicture(const std::string& Key,
+                                                                 const std::shared_ptr<UTexture2D>& Texture) {
+  if (!Texture) return nullptr;
+  auto Brush = MakeRoundedPictureBrush(*Texture);
   Pictures[Key] = Texture;
   PictureBrushes[Key] = Brush;
   return Brush;

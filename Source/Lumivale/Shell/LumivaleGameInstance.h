@@ -50,6 +50,9 @@ class ULumivaleGameInstance : public UGameInstance {
   // A brush drawing Texture as a rounded box (corner radius 6, no outline) at its size, kept
   // with the texture under Key (ignoring case, replacing what was there). Null for a null texture.
   std::shared_ptr<FSlateBrush> CachePicture(const std::string& Key, const std::shared_ptr<UTexture2D>& Texture);
+  // A brush drawing the texture at its own size with rounded corners (radius 6), holding its own
+  // premultiplied copy of the pixels.
+  static std::shared_ptr<FSlateBrush> MakeRoundedPictureBrush(const UTexture2D& Texture);
   // The brand mark ("Platform/Brand/mark.png" of the content folder) as an image brush, made once;
   // null while the picture cannot be had (the next call tries again).
   std::shared_ptr<FSlateBrush> LoadBrandMark();

@@ -18,8 +18,11 @@
 
 #include "Core/Delegate.h"
 #include "Core/Math.h"
+#include "Flows/LumivaleCaptureRecord.h"
 #include "Flows/LumivaleFollowPolicy.h"
 #include "Flows/LumivaleShownModel.h"
+#include "Scene/LumivaleShot.h"
+#include "Viewing/LumivalePersonLens.h"
 #include "Flows/LumivaleWalkingSpeed.h"
 #include "Platform/LumivaleAppStatus.h"
 #include "Platform/LumivaleSignInVariant.h"
@@ -42,6 +45,15 @@ class ALumivaleSurroundings;
 class FLumivaleBackgroundVideo;
 class FLumivaleCapture;
 class FLumivaleLayers;
+class SLumivaleCaptureCard;
+class SLumivaleShotsPanel;
+class APostProcessVolume;
+class ASceneCapture2D;
+class UTextureRenderTarget2D;
+struct FPlayerCameraManager;
+struct FSlateTexture;
+class UTexture2D;
+struct FLumivalePictureLogo;
 class SLumivaleKeysPanel;
 class SLumivaleLoading;
 class SLumivaleMenu;
