@@ -9,6 +9,7 @@
 #include "Physics/PhysicsScene.h"
 #include "Render/SceneCapture.h"
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleShot.h"
@@ -60,6 +61,12 @@ std::vector<FLumivaleShot> ALumivaleGameMode::GetShots(bool bFor169) const {
   if (bFor169) {
     if (Aspect > FLumivaleLens::Aspect169) Half = std::atan(std::tan(Half) * FLumivaleLens::Aspect169 / Aspect);
     Aspect = FLumivaleLens::Aspect169;
+  }
+  // A standing neighbouring building brings its own views; only the scene's f-stop carries over.
+  if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood()) {
+    std::vector<FLumivaleShot> Views = Neighbour->BuildingViewShots();
+    for (FLumivaleShot& View : Views) View.Look = WithoutFieldOfView(Lens);
+    if (!Views.empty()) return Views;
   }
   FVector Centre, HalfSize;
   if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom() && Live && Live->PlacedBounds(Centre, HalfSize)) {
