@@ -75,6 +75,7 @@ void ALumivaleGameMode::OnBuildingChanged() {
   if (bAwaitingBuilding && (!Neighbour->IsLoading() || Neighbour->IsStood())) {
     bAwaitingBuilding = false;
     if (Neighbour->IsStood()) {
+      StopShotsTour();
       PlacePersonAtStart();
       if (const ALumivalePerson* Standing = GetPerson(this))
         StartPlanPosition = FVector2D(Standing->GetActorLocation().X, Standing->GetActorLocation().Y);
@@ -86,6 +87,7 @@ void ALumivaleGameMode::OnBuildingChanged() {
     if (Neighbour->GetFailure() == EBuildingFailure::TooLarge) Layers->ShowNotice(LocalText("surroundingsBuildingTooLarge"), false);
     else if (Neighbour->GetFailure() == EBuildingFailure::NotLoaded) Layers->ShowNotice(LocalText("surroundingsBuildingNotLoaded"), false);
   }
+  RefreshShotsPanel();
   PlaceSurroundings();
   TickLightPreparing();
 }

@@ -120,6 +120,15 @@ void ALumivaleGameMode::PlacePersonAtStart() {
       return;
     }
   }
+  // With the neighbouring building standing, its first view (or the model's own first shot).
+  if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood()) {
+    const std::vector<FLumivaleShot> Shots = GetShots(false);
+    if (!Shots.empty()) {
+      Person->StandAt(Shots[0].Position, Shots[0].Rotation);
+      Person->HoldLens(Shots[0].Look, FLumivaleLookTarget{Shots[0].Target, Shots[0].bHasTarget});
+      return;
+    }
+  }
   // Without a room or a neighbouring building to stand in, the corner view on the sunlit side.
   Person->StandInFront(PickCornerYaw(CurrentSunDirection()));
 }
