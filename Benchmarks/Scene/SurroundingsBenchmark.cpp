@@ -2,11 +2,15 @@
 // with 30 view lines, 200 obstacles and the limit of 4000 plants (goal: under 20 ms on one
 // core), and one clamp of the sun's hour (goal: under 1 ms). Then what the plants cost a person
 // looking at the plot: a 1920 x 1080 frame with the catalogue's 4000 plants beside the same
-// frame without them, each timed up to the finished picture read back.
+// frame without them, and a step of the plant slider up to the next frame drawn, each timed up
+// to the finished picture read back.
 // Run: build/bin/benchmarks/surroundings
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "Render/RenderContext.h"
 #include "Render/RenderTarget.h"
@@ -91,44 +95,108 @@ FSurroundingsSettings FullPlot() {
   return Settings;
 }
 
-void BM_PlotFrame(benchmark::State& State) {
-  ERenderContextError Error = ERenderContextError::None;
-  auto Context = FRenderContext::CreateHeadless(Error);
-  if (!Context) {
-    State.SkipWithError(LexToString(Error));
-    return;
-  }
-  const bool bPlants = State.range(0) != 0;
-  auto World = NewObject<UWorld>(nullptr);
-  World->BeginPlay();
-  auto* Outdoors = World->SpawnActor<ALumivaleSurroundings>();
+// A 10 x 8 m model's plot in clear weather, seen from the person's eye in front of it, drawn
+// into a 1920 x 1080 picture.
+struct FPlotView {
+  std::unique_ptr<FRenderContext> Context;
+  std::shared_ptr<UWorld> World;
+  ALumivaleSurroundings* Outdoors = nullptr;
   const FPlanRect Footprint{-500, -400, 500, 400, true, 0};
   const FVector Sun = FVector(-0.5, 0.6, 0.62).GetSafeNormal();
-  const FVector2D Eye(-1400, -300);
-  Outdoors->PlaceGround({0, 0}, 640, 160);
-  FSurroundingsSettings Settings = FullPlot();
-  Outdoors->PlacePad(Settings.Pad, Footprint);
-  Outdoors->SetSunDirection(Sun);
-  Outdoors->ApplyWeather(ESkyWeather::Clear);
-  if (!bPlants) Settings.Layers.clear();
-  Outdoors->ApplyGroundAndPlants(Settings, Footprint, {{Eye, {0, 0}}}, {Sun.X, Sun.Y});
-
-  FSceneRenderer Renderer;
+  const FVector2D Eye{-1400, -300};
+  std::unique_ptr<FSceneRenderer> Renderer;  // made once the context exists
   FSceneView View;
-  View.ViewLocation = {Eye.X, Eye.Y, 160};
-  View.ViewRotation = FRotator(-5, RadiansToDegrees(std::atan2(-Eye.Y, -Eye.X)), 0);
   FSceneViewState ViewState;
-  auto Target = FRenderTarget::Create(1920, 1080, ERenderTargetFormat::Color8, false);
-  Renderer.Render(*World, View, ViewState, *Target, 1 / 60.0f);  // the first frame uploads the meshes
-  for (auto _ : State) {
-    Renderer.Render(*World, View, ViewState, *Target, 1 / 60.0f);
-    benchmark::DoNotOptimize(Target->ReadPixels().size());  // waits for the picture, as the screen would
+  std::unique_ptr<FRenderTarget> Target;
+
+  // False (the benchmark skipped) without a graphics context.
+  bool Start(benchmark::State& State, const std::optional<FSurroundingsPad>& Pad) {
+    ERenderContextError Error = ERenderContextError::None;
+    Context = FRenderContext::CreateHeadless(Error);
+    if (!Context) {
+      State.SkipWithError(LexToString(Error));
+      return false;
+    }
+    Renderer = std::make_unique<FSceneRenderer>();
+    World = NewObject<UWorld>(nullptr);
+    World->BeginPlay();
+    Outdoors = World->SpawnActor<ALumivaleSurroundings>();
+    Outdoors->PlaceGround({0, 0}, 640, 160);
+    Outdoors->PlacePad(Pad, Footprint);
+    Outdoors->SetSunDirection(Sun);
+    Outdoors->ApplyWeather(ESkyWeather::Clear);
+    View.ViewLocation = {Eye.X, Eye.Y, 160};
+    View.ViewRotation = FRotator(-5, RadiansToDegrees(std::atan2(-Eye.Y, -Eye.X)), 0);
+    Target = FRenderTarget::Create(1920, 1080, ERenderTargetFormat::Color8, false);
+    return true;
   }
-  State.counters["plants"] = Outdoors->GetPlantCount();
-  State.counters["draws"] = Renderer.GetLastDrawCount();
-  World->EndPlay(EEndPlayReason::Quit);
+  void Plant(const std::optional<FSurroundingsSettings>& Settings) {
+    Outdoors->ApplyGroundAndPlants(Settings, Footprint, {{Eye, {0, 0}}}, {Sun.X, Sun.Y});
+  }
+  // One frame, waiting for the picture as the screen would.
+  void Draw() {
+    Renderer->Render(*World, View, ViewState, *Target, 1 / 60.0f);
+    benchmark::DoNotOptimize(Target->ReadPixels().size());
+  }
+  void Finish(benchmark::State& State) {
+    State.counters["plants"] = Outdoors->GetPlantCount();
+    State.counters["draws"] = Renderer->GetLastDrawCount();
+    World->EndPlay(EEndPlayReason::Quit);
+  }
+};
+
+void BM_PlotFrame(benchmark::State& State) {
+  FPlotView Plot;
+  FSurroundingsSettings Settings = FullPlot();
+  if (!Plot.Start(State, Settings.Pad)) return;
+  if (State.range(0) == 0) Settings.Layers.clear();
+  Plot.Plant(Settings);
+  Plot.Draw();  // the first frame uploads the meshes
+  for (auto _ : State) Plot.Draw();
+  Plot.Finish(State);
 }
 BENCHMARK(BM_PlotFrame)->ArgName("plants")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a person sees after moving the plant slider one step: from the moment the new density is
+// applied to the plot to the next frame drawn with the new plants (goal: at most 50 ms with the
+// catalogue's first look and its default layers), beside the same frame drawn with nothing
+// changed; the difference is what the change itself costs.
+void BM_PlantDensityToFrame(benchmark::State& State) {
+  const FSurroundingsCatalogue& Catalogue = GetCatalogue();
+  if (Catalogue.Presets.empty()) {
+    State.SkipWithError("the catalogue has no looks");
+    return;
+  }
+  const std::optional<FSurroundingsSettings> Look = Catalogue.Presets.front().Settings;
+  const auto AtDensity = [&](float Factor) {
+    FSurroundingsOverrides Overrides;
+    Overrides.DensityFactor = Factor;
+    return ApplySurroundingsOverrides(Look, Overrides, Catalogue);
+  };
+  FPlotView Plot;
+  if (!Plot.Start(State, Look->Pad)) return;
+  // The slider's step moves the density by a tenth, back and forth; both once first, so the
+  // plant meshes are loaded and uploaded before the timing starts.
+  for (const float Factor : {1.1f, 1.0f}) {
+    Plot.Plant(AtDensity(Factor));
+    Plot.Draw();
+  }
+  const bool bChange = State.range(0) != 0;
+  bool bDense = false;
+  double ApplySeconds = 0;
+  for (auto _ : State) {
+    if (bChange) {
+      bDense = !bDense;
+      const auto Begin = std::chrono::steady_clock::now();
+      Plot.Plant(AtDensity(bDense ? 1.1f : 1.0f));
+      ApplySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
+    }
+    Plot.Draw();
+  }
+  State.counters["apply_ms"] = State.iterations() ? 1000.0 * ApplySeconds / static_cast<double>(State.iterations()) : 0.0;
+  Plot.Finish(State);
+}
+BENCHMARK(BM_PlantDensityToFrame)->ArgName("change")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -87,6 +87,7 @@ void ALumivaleGameMode::OnBuildingChanged() {
     if (Neighbour->GetFailure() == EBuildingFailure::TooLarge) Layers->ShowNotice(LocalText("surroundingsBuildingTooLarge"), false);
     else if (Neighbour->GetFailure() == EBuildingFailure::NotLoaded) Layers->ShowNotice(LocalText("surroundingsBuildingNotLoaded"), false);
   }
+  // The building's views join the shots once it stands.
   RefreshShotsPanel();
   PlaceSurroundings();
   TickLightPreparing();

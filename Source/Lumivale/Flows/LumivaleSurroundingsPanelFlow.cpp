@@ -129,6 +129,7 @@ void ALumivaleGameMode::OnBuildingToggle() {
   BuildingChoice = bOn;
   bAwaitingBuilding = bOn;
   ApplySurroundingsChoices();
+  RefreshShotsPanel();
 }
 
 bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return SurroundingsPanel && Layers && Layers->HasPanel(SurroundingsPanel); }
