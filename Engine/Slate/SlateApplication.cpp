@@ -288,12 +288,78 @@ void FSlateApplication::ClearKeyboardFocus(EFocusCause Cause) {
   if (Old) Old->OnFocusLost(FFocusEvent{Cause});
 }
 
+namespace {
+
+// A focusable widget inside the navigation's boundary, where it was painted.
+struct FNavigationCandidate {
+  std::shared_ptr<SWidget> Widget;
+  FSlateRect Rect;
+};
+
+// The focusable widgets painted inside Boundary and not clipped away, in paint order.
+std::vector<FNavigationCandidate> CandidatesInside(const std::vector<FHitTestEntry>& Entries, const std::shared_ptr<SWidget>& Boundary) {
+  std::vector<FNavigationCandidate> Candidates;
+  for (const auto& Entry : Entries) {
+    auto W = Entry.Widget.lock();
+    if (!W || !Entry.bFocusable || W == Boundary || !W->IsDescendantOf(Boundary.get())) continue;
+    if (Entry.Rect.IntersectionWith(Entry.Clip).IsEmpty()) continue;
+    Candidates.push_back({W, Entry.Rect});
+  }
+  return Candidates;
+}
+
+// Tab and shift-tab: the next or the one before in paint order; past an end only when wrapping.
+std::shared_ptr<SWidget> NextInOrder(const std::vector<FNavigationCandidate>& Candidates,
+                                     std::vector<FNavigationCandidate>::const_iterator Found, bool bForward, bool bWrap) {
+  if (Found == Candidates.end()) return bForward ? Candidates.front().Widget : Candidates.back().Widget;
+  const long Index = Found - Candidates.begin() + (bForward ? 1 : -1);
+  const long Count = static_cast<long>(Candidates.size());
+  if (Index >= 0 && Index < Count) return Candidates[static_cast<size_t>(Index)].Widget;
+  if (bWrap) return Candidates[static_cast<size_t>((Index + Count) % Count)].Widget;
+  return nullptr;
+}
+
+// Arrows: the nearest widget ahead of From, the distance across the direction weighing double;
+// when none is ahead and the boundary wraps, the one nearest the far edge.
+std::shared_ptr<SWidget> NearestInDirection(const std::vector<FNavigationCandidate>& Candidates, const std::shared_ptr<SWidget>& Current,
+                                            const FSlateRect& From, EUINavigation Direction, bool bWrap) {
+  const bool bHorizontal = Direction == EUINavigation::Left || Direction == EUINavigation::Right;
+  const bool bPositive = Direction == EUINavigation::Right || Direction == EUINavigation::Down;
+  auto Ahead = [&](const FSlateRect& R) {
+    switch (Direction) {
+      case EUINavigation::Left: return R.Right <= From.Left + 0.5;
+      case EUINavigation::Right: return R.Left >= From.Right - 0.5;
+      case EUINavigation::Up: return R.Bottom <= From.Top + 0.5;
+      default: return R.Top >= From.Bottom - 0.5;
+    }
+  };
+  auto Score = [&](const FSlateRect& R, bool bWrapped) {
+    const FVector2D A = From.GetCenter(), B = R.GetCenter();
+    double Primary = bHorizontal ? (bPositive ? B.X - A.X : A.X - B.X) : (bPositive ? B.Y - A.Y : A.Y - B.Y);
+    // Wrapping starts again from the far edge: the nearest to that edge wins.
+    if (bWrapped) Primary = bHorizontal ? (bPositive ? B.X : -B.X) : (bPositive ? B.Y : -B.Y);
+    const double Cross = bHorizontal ? std::abs(B.Y - A.Y) : std::abs(B.X - A.X);
+    return Primary + Cross * 2.0;
+  };
+  std::shared_ptr<SWidget> Next;
+  double Best = std::numeric_limits<double>::max();
+  for (const auto& C : Candidates)
+    if (C.Widget != Current && Ahead(C.Rect) && Score(C.Rect, false) < Best) { Best = Score(C.Rect, false); Next = C.Widget; }
+  if (!Next && bWrap)
+    for (const auto& C : Candidates)
+      if (C.Widget != Current && Score(C.Rect, true) < Best) { Best = Score(C.Rect, true); Next = C.Widget; }
+  return Next;
+}
+
+}  // namespace
+
 bool FSlateApplication::TryNavigate(EUINavigation Direction, const FSlateInputEvent& Event) {
   auto Current = Focused.lock();
   if (!Current || Current == Viewport->GetGameViewportWidget()) return false;
   FNavigationEvent Nav;
   Nav.Modifiers = Event.Modifiers;
   Nav.Type = Direction;
+  // The innermost widget with a rule of its own bounds the move; with none the window does.
   std::shared_ptr<SWidget> Boundary;
   FNavigationReply Rule;
   for (const auto& W : PathUpFrom(Current)) {
@@ -305,52 +371,15 @@ bool FSlateApplication::TryNavigate(EUINavigation Direction, const FSlateInputEv
   if (!Boundary) { Boundary = Viewport->GetWindowRoot(); Rule = FNavigationReply::Stop(); }
   const bool bWrap = Rule.GetBoundaryRule() == EUINavigationRule::Wrap;
 
-  struct FCandidate { std::shared_ptr<SWidget> Widget; FSlateRect Rect; };
-  std::vector<FCandidate> Candidates;
-  for (const auto& Entry : HitEntries) {
-    auto W = Entry.Widget.lock();
-    if (!W || !Entry.bFocusable || W == Boundary || !W->IsDescendantOf(Boundary.get())) continue;
-    if (Entry.Rect.IntersectionWith(Entry.Clip).IsEmpty()) continue;
-    Candidates.push_back({W, Entry.Rect});
-  }
+  const std::vector<FNavigationCandidate> Candidates = CandidatesInside(HitEntries, Boundary);
   if (Candidates.empty()) return bWrap;
-  auto Found = std::find_if(Candidates.begin(), Candidates.end(), [&](const FCandidate& C) { return C.Widget == Current; });
+  const auto Found = std::find_if(Candidates.begin(), Candidates.end(), [&](const FNavigationCandidate& C) { return C.Widget == Current; });
   std::shared_ptr<SWidget> Next;
   if (Direction == EUINavigation::Next || Direction == EUINavigation::Previous) {
-    const bool bForward = Direction == EUINavigation::Next;
-    if (Found == Candidates.end()) Next = bForward ? Candidates.front().Widget : Candidates.back().Widget;
-    else {
-      const long Index = Found - Candidates.begin() + (bForward ? 1 : -1);
-      const long Count = static_cast<long>(Candidates.size());
-      if (Index >= 0 && Index < Count) Next = Candidates[static_cast<size_t>(Index)].Widget;
-      else if (bWrap) Next = Candidates[static_cast<size_t>((Index + Count) % Count)].Widget;
-    }
+    Next = NextInOrder(Candidates, Found, Direction == EUINavigation::Next, bWrap);
   } else {
     const FSlateRect From = Found != Candidates.end() ? Found->Rect : Current->GetCachedGeometry().GetAbsoluteRect();
-    const bool bHorizontal = Direction == EUINavigation::Left || Direction == EUINavigation::Right;
-    const bool bPositive = Direction == EUINavigation::Right || Direction == EUINavigation::Down;
-    auto Ahead = [&](const FSlateRect& R) {
-      switch (Direction) {
-        case EUINavigation::Left: return R.Right <= From.Left + 0.5;
-        case EUINavigation::Right: return R.Left >= From.Right - 0.5;
-        case EUINavigation::Up: return R.Bottom <= From.Top + 0.5;
-        default: return R.Top >= From.Bottom - 0.5;
-      }
-    };
-    auto Score = [&](const FSlateRect& R, bool bWrapped) {
-      const FVector2D A = From.GetCenter(), B = R.GetCenter();
-      double Primary = bHorizontal ? (bPositive ? B.X - A.X : A.X - B.X) : (bPositive ? B.Y - A.Y : A.Y - B.Y);
-      // Wrapping starts again from the far edge: the nearest to that edge wins.
-      if (bWrapped) Primary = bHorizontal ? (bPositive ? B.X : -B.X) : (bPositive ? B.Y : -B.Y);
-      const double Cross = bHorizontal ? std::abs(B.Y - A.Y) : std::abs(B.X - A.X);
-      return Primary + Cross * 2.0;
-    };
-    double Best = std::numeric_limits<double>::max();
-    for (const auto& C : Candidates)
-      if (C.Widget != Current && Ahead(C.Rect) && Score(C.Rect, false) < Best) { Best = Score(C.Rect, false); Next = C.Widget; }
-    if (!Next && bWrap)
-      for (const auto& C : Candidates)
-        if (C.Widget != Current && Score(C.Rect, true) < Best) { Best = Score(C.Rect, true); Next = C.Widget; }
+    Next = NearestInDirection(Candidates, Current, From, Direction, bWrap);
   }
   if (Next) return SetKeyboardFocus(Next, EFocusCause::Navigation);
   return Rule.GetBoundaryRule() != EUINavigationRule::Escape;

@@ -113,15 +113,6 @@ void ALumivaleGameMode::PlacePersonAtStart() {
   }
   // With a neighbouring building standing, the first shot: the model's own, else the building's.
   if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood()) {
-    const std::vector<FLumivaleShot> Shots = Live && !Live->Description.Shots.empty() ? Live->Description.Shots : Neighbour->BuildingViewShots();
-    if (!Shots.empty()) {
-      Person->StandAt(Shots[0].Position, Shots[0].Rotation);
-      Person->HoldLens(Shots[0].Look, FLumivaleLookTarget{Shots[0].Target, Shots[0].bHasTarget});
-      return;
-    }
-  }
-  // With the neighbouring building standing, its first view (or the model's own first shot).
-  if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood()) {
     const std::vector<FLumivaleShot> Shots = GetShots(false);
     if (!Shots.empty()) {
       Person->StandAt(Shots[0].Position, Shots[0].Rotation);

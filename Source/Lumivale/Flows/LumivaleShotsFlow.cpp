@@ -8,8 +8,8 @@
 #include "Character/PlayerControlComponent.h"
 #include "Physics/PhysicsScene.h"
 #include "Render/SceneCapture.h"
-#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleCameraSettings.h"
+#include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleRoom.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleShot.h"
@@ -62,16 +62,19 @@ std::vector<FLumivaleShot> ALumivaleGameMode::GetShots(bool bFor169) const {
     if (Aspect > FLumivaleLens::Aspect169) Half = std::atan(std::tan(Half) * FLumivaleLens::Aspect169 / Aspect);
     Aspect = FLumivaleLens::Aspect169;
   }
-  // The building's and the room's views keep their own angle; only the scene's f-stop carries over.
-  const auto WithSceneFstop = [&Lens](std::vector<FLumivaleShot> Shots) {
+  // A standing neighbouring building brings its own views; only the scene's f-stop carries over.
+  if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood()) {
+    std::vector<FLumivaleShot> Views = Neighbour->BuildingViewShots();
+    for (FLumivaleShot& View : Views) View.Look = WithoutFieldOfView(Lens);
+    if (!Views.empty()) return Views;
+  }
+  FVector Centre, HalfSize;
+  if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom() && Live && Live->PlacedBounds(Centre, HalfSize)) {
+    std::vector<FLumivaleShot> Shots = MakeRoomShots(TheRoom->GetRoomBox(), FBox(Centre - HalfSize, Centre + HalfSize), Half, Aspect);
+    // The room's views keep their own angle; only the scene's f-stop carries over.
     for (FLumivaleShot& Shot : Shots) Shot.Look = WithoutFieldOfView(Lens);
     return Shots;
-  };
-  if (const ALumivaleBuilding* Neighbour = Building.Get(); Neighbour && Neighbour->IsStood())
-    return WithSceneFstop(Neighbour->BuildingViewShots());
-  FVector Centre, HalfSize;
-  if (const ALumivaleRoom* TheRoom = Room.Get(); TheRoom && TheRoom->HasRoom() && Live && Live->PlacedBounds(Centre, HalfSize))
-    return WithSceneFstop(MakeRoomShots(TheRoom->GetRoomBox(), FBox(Centre - HalfSize, Centre + HalfSize), Half, Aspect));
+  }
   return MakeDefaultShots(ModelCentre, ModelRadius, Half, Aspect, Lens);
 }
 

@@ -102,7 +102,7 @@ void ALumivaleGameMode::PlaceSurroundings() {
   std::vector<FPlanSegment> ViewLines;
   const FVector2D Middle(Centre.X, Centre.Y);
   if (StartPlanPosition) ViewLines.push_back({*StartPlanPosition, Middle});
-  for (const FLumivaleShot& Shot : Live->Description.Shots) ViewLines.push_back({{Shot.Position.X, Shot.Position.Y}, Middle});
+  for (const FLumivaleShot& Shot : GetShots(false)) ViewLines.push_back({{Shot.Position.X, Shot.Position.Y}, Middle});
   std::vector<FPlantObstacle> Obstacles;
   for (const FBox2D& Excluded : Live->ExcludedPartRects())
     if (Excluded.bIsValid) Obstacles.push_back({{Excluded.Min.X, Excluded.Min.Y, Excluded.Max.X, Excluded.Max.Y, true, 0}, false});
