@@ -5,9 +5,10 @@
 #include <optional>
 
 namespace {
+// Never destroyed: threads still ending at exit (a keyring call, a text layout) may read it.
 std::optional<FApplicationIdentity>& Held() {
-  static std::optional<FApplicationIdentity> Identity;
-  return Identity;
+  static auto* Identity = new std::optional<FApplicationIdentity>();
+  return *Identity;
 }
 }  // namespace
 
