@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Render/DepthOfField.h"
 #include "Render/DistanceFieldLighting.h"
 #include "Render/GlProgram.h"
 #include "Render/RenderMath.h"
@@ -222,6 +223,8 @@ struct FSceneRenderer::FImpl {
   FGlProgram MeshProgram, ShadowProgram, SkyProgram, MeterProgram, ToneMapProgram;
   // Ambient occlusion and sky shadowing from the meshes' distance fields.
   FDistanceFieldLighting DistanceFields;
+  // The soft background: the scene blurred by its depth before tone mapping.
+  FDepthOfFieldPass DepthOfField;
   bool bReady = false;
   std::string Error;
   GLuint ScreenVertexArray = 0;
@@ -609,6 +612,8 @@ struct FSceneRenderer::FImpl::FFrame {
 
   // The view's post-process settings with the world's post-process components laid over them.
   FPostProcessSettings Post;
+  // The scene in linear light that the tone mapping reads: the drawn one, or its soft background.
+  GLuint PostSource = 0;
 
   // The sky's parts (the first visible of each) and the instance matrices of this frame.
   const USkyAtmosphereComponent* Atmosphere = nullptr;
@@ -653,6 +658,13 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   LitPass(F);
   if (&Drawn != SceneColor.get()) Drawn.ResolveInto(*SceneColor);
   ExposurePass(F);
+  F.PostSource = SceneColor->GetColorTexture();
+  const FDepthOfFieldLens Lens{F.Post.DepthOfFieldFocalDistance, F.Post.DepthOfFieldFstop, F.Post.DepthOfFieldSensorWidth,
+                               F.View.FieldOfViewDegrees, std::max(F.View.NearClipPlane, 0.1f)};
+  if (const GLuint Soft = DepthOfField.Apply(Drawn, *SceneColor, Lens)) {
+    F.PostSource = Soft;
+    glBindVertexArray(ScreenVertexArray);  // the pass draws with its own
+  }
   PostPass(F);
 
   for (auto It = Measurements.begin(); It != Measurements.end();) {
@@ -1145,7 +1157,7 @@ void FSceneRenderer::FImpl::PostPass(FFrame& F) {
   const FSceneViewState& State = F.State;
   const FPostProcessSettings& Post = F.Post;
   const float PreExposure = F.PreExposure;
-  const GLuint SceneTexture = SceneColor->GetColorTexture();
+  const GLuint SceneTexture = F.PostSource;
   // Without grading the picture gets the tone curve alone: no bloom, colour grading or vignette.
   const bool bGrading = Quality.bColourGrading;
   const bool bBloom = bGrading && Post.BloomIntensity > 0;
