@@ -143,7 +143,9 @@ TEST(CaptureJourney, UploadProgressRoundsHalvesUpAndIgnoresAnEmptyTotal) {
   for (const auto& C : Cases) {
     FLumivaleUploadShare Share;
     EXPECT_EQ(UploadShareOf(C.Sent, C.Total, Share), C.bShown) << C.Sent << "/" << C.Total;
-    if (C.bShown) EXPECT_EQ(Share.Percent, C.Percent) << C.Sent << "/" << C.Total;
+    if (C.bShown) {
+      EXPECT_EQ(Share.Percent, C.Percent) << C.Sent << "/" << C.Total;
+    }
   }
 }
 

@@ -124,9 +124,7 @@ void ALumivaleGameMode::ShowCaptureCard() {
     const auto* Mode = Weak.Get();
     return Mode && Mode->CanShareCapture();
   }));
-  Layers->ShowPanel(CaptureCard, [Weak] {
-    if (auto* Mode = Weak.Get()) Mode->CloseCaptureCard();
-  }, 1, -1);
+  ShowClosablePanel(CaptureCard, &ALumivaleGameMode::CloseCaptureCard, 1, -1);
 }
 
 void ALumivaleGameMode::ShowCaptureInFolder(const std::string& Path) {
@@ -138,11 +136,7 @@ void ALumivaleGameMode::ShowCaptureInFolder(const std::string& Path) {
   });
 }
 
-void ALumivaleGameMode::CloseCaptureCard() {
-  if (!CaptureCard) return;
-  if (Layers) Layers->PrunePanels(CaptureCard);
-  CaptureCard.reset();
-}
+void ALumivaleGameMode::CloseCaptureCard() { ClosePanel(CaptureCard); }
 
 void ALumivaleGameMode::SetCaptureStatus(const std::string& Text, const FLumivaleProgress& Progress) {
   CaptureRecord.Status = Text;

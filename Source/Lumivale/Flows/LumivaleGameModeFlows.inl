@@ -384,6 +384,18 @@
   FTimerHandle SoftBackgroundTimer;
 
   std::unique_ptr<FLumivaleLayers> Layers;
+  // A side panel shown over the overlay; dismissing it calls Close on the game mode, if it still
+  // exists, so the panel's slot empties with it.
+  void ShowClosablePanel(const std::shared_ptr<SWidget>& Panel, void (ALumivaleGameMode::*Close)(), uint8_t Keep,
+                         int32_t Position);
+  // The panel leaves the layers and its slot; nothing happens when none is shown.
+  template <class TPanel>
+  void ClosePanel(std::shared_ptr<TPanel>& Panel) {
+    if (!Panel) return;
+    PrunePanel(Panel);
+    Panel.reset();
+  }
+  void PrunePanel(const std::shared_ptr<SWidget>& Panel);
   std::unique_ptr<FLumivaleCapture> Capture;
   TWeakObjectPtr<ALumivaleScene> Scene;
   TWeakObjectPtr<ALumivaleRoom> Room;

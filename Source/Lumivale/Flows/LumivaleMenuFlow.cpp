@@ -62,13 +62,19 @@ void ALumivaleGameMode::ToggleKeysPanel() {
       Mode->OpenReport();
     }
   });
-  Layers->ShowPanel(KeysPanel, [Weak] {
-    if (auto* Mode = Weak.Get()) Mode->CloseKeysPanel();
-  }, 0, -1);
+  ShowClosablePanel(KeysPanel, &ALumivaleGameMode::CloseKeysPanel, 0, -1);
 }
 
-void ALumivaleGameMode::CloseKeysPanel() {
-  if (!KeysPanel) return;
-  if (Layers) Layers->PrunePanels(KeysPanel);
-  KeysPanel.reset();
+void ALumivaleGameMode::CloseKeysPanel() { ClosePanel(KeysPanel); }
+
+void ALumivaleGameMode::PrunePanel(const std::shared_ptr<SWidget>& Panel) {
+  if (Layers) Layers->PrunePanels(Panel);
+}
+
+void ALumivaleGameMode::ShowClosablePanel(const std::shared_ptr<SWidget>& Panel, void (ALumivaleGameMode::*Close)(),
+                                          uint8_t Keep, int32_t Position) {
+  TWeakObjectPtr<ALumivaleGameMode> Weak(this);
+  Layers->ShowPanel(Panel, [Weak, Close] {
+    if (auto* Mode = Weak.Get()) (Mode->*Close)();
+  }, Keep, Position);
 }

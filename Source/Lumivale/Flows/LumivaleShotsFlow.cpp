@@ -118,16 +118,10 @@ void ALumivaleGameMode::ShowShotsPanel(int32_t Index) {
                    .OnRecord([Weak] {
                      if (auto* Mode = Weak.Get()) Mode->PlayShots(true);
                    });
-  Layers->ShowPanel(ShotsPanel, [Weak] {
-    if (auto* Mode = Weak.Get()) Mode->CloseShotsPanel();
-  }, 0, Index);
+  ShowClosablePanel(ShotsPanel, &ALumivaleGameMode::CloseShotsPanel, 0, Index);
 }
 
-void ALumivaleGameMode::CloseShotsPanel() {
-  if (!ShotsPanel) return;
-  if (Layers) Layers->PrunePanels(ShotsPanel);
-  ShotsPanel.reset();
-}
+void ALumivaleGameMode::CloseShotsPanel() { ClosePanel(ShotsPanel); }
 
 void ALumivaleGameMode::RefreshShotsPanel() {
   const bool bOpen = IsShotsPanelOpen();

@@ -110,13 +110,7 @@ void ALumivaleGameMode::ToggleSunPanel() {
                  .OnDateBigStep([Weak](int32_t D) {
                    if (auto* Mode = Weak.Get()) Mode->StepSunDate(0, D);
                  });
-  Layers->ShowPanel(SunPanel, [Weak] {
-    if (auto* Mode = Weak.Get()) Mode->CloseSunPanel();
-  }, 0, -1);
+  ShowClosablePanel(SunPanel, &ALumivaleGameMode::CloseSunPanel, 0, -1);
 }
 
-void ALumivaleGameMode::CloseSunPanel() {
-  if (!SunPanel) return;
-  if (Layers) Layers->PrunePanels(SunPanel);
-  SunPanel.reset();
-}
+void ALumivaleGameMode::CloseSunPanel() { ClosePanel(SunPanel); }

@@ -215,13 +215,7 @@ void ALumivaleGameMode::ToggleSurroundingsPanel() {
                           .OnPlantsChanged(Factor(&ALumivaleGameMode::PlantsFactor))
                           .Reach(FactorValue(&ALumivaleGameMode::ReachFactor))
                           .OnReachChanged(Factor(&ALumivaleGameMode::ReachFactor));
-  Layers->ShowPanel(SurroundingsPanel, [Weak] {
-    if (auto* Mode = Weak.Get()) Mode->CloseSurroundingsPanel();
-  }, 0, -1);
+  ShowClosablePanel(SurroundingsPanel, &ALumivaleGameMode::CloseSurroundingsPanel, 0, -1);
 }
 
-void ALumivaleGameMode::CloseSurroundingsPanel() {
-  if (!SurroundingsPanel) return;
-  if (Layers) Layers->PrunePanels(SurroundingsPanel);
-  SurroundingsPanel.reset();
-}
+void ALumivaleGameMode::CloseSurroundingsPanel() { ClosePanel(SurroundingsPanel); }
