@@ -76,7 +76,8 @@ std::string FPaths::ProjectCacheDir() {
 }
 
 std::string FPaths::ProjectContentDir() {
-  std::string Override = EnvOrEmpty("LUMIVALE_CONTENT_DIR");
+  const std::string& Variable = FApplicationIdentity::Get().ContentDirVariable;
+  std::string Override = Variable.empty() ? std::string() : EnvOrEmpty(Variable.c_str());
   if (!Override.empty()) return WithoutTrailingSlash(Override);
   // Found once: the program does not move while it runs.
   static const std::string Installed = InstalledContentDir();

@@ -1,11 +1,12 @@
 #pragma once
 // Where the program reads and writes, after the XDG base directories. Every answer is read from
-// the environment at the call, so a test that sets HOME or XDG_* (or LUMIVALE_CONTENT_DIR) before
-// a call is obeyed. Folders are returned without a trailing "/"; nothing is created here.
-//   saved   $XDG_DATA_HOME/lumivale     (default ~/.local/share/lumivale): journal, user config
-//   cache   $XDG_CACHE_HOME/lumivale    (default ~/.cache/lumivale): downloads, building cache
-//   content $LUMIVALE_CONTENT_DIR, else the content tree the build was made from
-//   runtime $XDG_RUNTIME_DIR, else a private 0700 folder "lumivale-<uid>" under $TMPDIR or /tmp
+// the environment at the call, so a test that sets HOME or XDG_* (or the application's content
+// variable) before a call is obeyed. Folders are returned without a trailing "/"; nothing is created here.
+// With the application's folder name F (FApplicationIdentity):
+//   saved   $XDG_DATA_HOME/F     (default ~/.local/share/F): journal, user config
+//   cache   $XDG_CACHE_HOME/F    (default ~/.cache/F): downloads, building cache
+//   content the folder the application's content variable names, else the installed or built tree
+//   runtime $XDG_RUNTIME_DIR, else a private 0700 folder "F-<uid>" under $TMPDIR or /tmp
 //           (made on demand), else, when that name belongs to someone else or is open to
 //           others, a private "runtime" folder in the cache folder
 #include <string>

@@ -8,5 +8,6 @@ inline FApplicationIdentity LumivaleIdentity() {
           .KeyringSchema = "com.korvix.Lumivale.Session",
           .FontFamily = "Inter",
           .UserAgent = "LumivaleHttp/1.0",
-          .WindowTitle = "Lumivale"};
+          .WindowTitle = "Lumivale",
+          .ContentDirVariable = "LUMIVALE_CONTENT_DIR"};
 }
