@@ -161,10 +161,36 @@ void FglTFRuntimeParser::RemoveImageMipsHook(uint64_t Handle) {
   Hooks() = std::move(Next);
 }
 
+std::shared_ptr<const FDecodedImage> FglTFRuntimeParser::FModel::Picture(int32_t Index, const FImageLimits& Limits) {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Images.size() || Images[Index].Encoded.empty()) return nullptr;
+  {
+    std::lock_guard Lock(ImagesMutex);
+    if (Images[Index].Decoded) return Images[Index].Decoded;
+  }
+  // The same bytes decoded the same way at the parse: the same pixels, and no failure.
+  const std::vector<uint8_t>& Bytes = Images[Index].Encoded;
+  auto Image = std::make_shared<FDecodedImage>(FImageDecoder::Decode(Bytes.data(), Bytes.size(), Limits));
+  return Image->Error == EImageError::None ? Image : nullptr;
+}
+
+void FglTFRuntimeParser::FModel::TextureBuilt(int32_t Index) {
+  std::lock_guard Lock(ImagesMutex);
+  glTFRuntimeDetail::FModelImage& Image = Images[Index];
+  if (Image.TexturesToBuild > 0 && --Image.TexturesToBuild == 0) Image.Decoded.reset();
+}
+
+std::size_t FglTFRuntimeParser::HeldPictureBytes() const {
+  std::lock_guard Lock(Model->ImagesMutex);
+  std::size_t Bytes = 0;
+  for (const glTFRuntimeDetail::FModelImage& Image : Model->Images)
+    if (Image.Decoded) Bytes += Image.Decoded->Pixels.size();
+  return Bytes;
+}
+
 bool FglTFRuntimeParser::LoadImage(int32_t ImageIndex, FglTFRuntimeMipMap& Out) const {
-  if (ImageIndex < 0 || static_cast<std::size_t>(ImageIndex) >= Model->Images.size() || !Model->Images[ImageIndex]) return false;
-  const FDecodedImage& Image = *Model->Images[ImageIndex];
-  Out = {-1, EPixelFormat::PF_B8G8R8A8, Image.Width, Image.Height, Image.Pixels};
+  const std::shared_ptr<const FDecodedImage> Image = Model->Picture(ImageIndex, Config.ImageLimits);
+  if (!Image) return false;
+  Out = {-1, EPixelFormat::PF_B8G8R8A8, Image->Width, Image->Height, Image->Pixels};
   return true;
 }
 
@@ -173,8 +199,8 @@ bool FglTFRuntimeParser::BuildTexture(int32_t TextureIndex, const FglTFRuntimeMa
   const tinygltf::Model& M = Model->Gltf;
   if (TextureIndex < 0 || static_cast<std::size_t>(TextureIndex) >= M.textures.size()) return false;
   const int Source = TextureSource(M, Root, TextureIndex);
-  if (Source < 0 || static_cast<std::size_t>(Source) >= Model->Images.size() || !Model->Images[Source]) return false;
-  const FDecodedImage& Image = *Model->Images[Source];
+  std::shared_ptr<const FDecodedImage> Image = Model->Picture(Source, Config.ImageLimits);
+  if (!Image) return false;
   Out = FglTFRuntimeTextureBuild();
   Out.bSRGB = bSRGB;
   const int Sampler = M.textures[TextureIndex].sampler;
@@ -182,7 +208,9 @@ bool FglTFRuntimeParser::BuildTexture(int32_t TextureIndex, const FglTFRuntimeMa
     Out.AddressX = AddressOf(M.samplers[Sampler].wrapS);
     Out.AddressY = AddressOf(M.samplers[Sampler].wrapT);
   }
-  Out.Mips.push_back({TextureIndex, EPixelFormat::PF_B8G8R8A8, Image.Width, Image.Height, Image.Pixels});
+  Out.Mips.push_back({TextureIndex, EPixelFormat::PF_B8G8R8A8, Image->Width, Image->Height, Image->Pixels});
+  Image.reset();
+  Model->TextureBuilt(Source);
   std::shared_ptr<const std::map<uint64_t, FImageMipsHook>> Snapshot;
   {
     std::lock_guard Lock(HooksMutex);

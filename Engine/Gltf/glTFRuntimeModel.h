@@ -3,16 +3,32 @@
 // make reading it safe, and the accessor views the mesh builder reads through.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Gltf/TinyGltfInclude.h"
 #include "Gltf/glTFRuntimeParser.h"
 #include "Image/ImageDecoder.h"
 
+namespace glTFRuntimeDetail {
+// One glTF image. The decoded picture is held only until the textures that show it are built (a
+// 2048² picture is 16 MiB, its encoded bytes a small part of that); after that, and for a
+// picture no texture shows, it is decoded again from the encoded bytes when asked for.
+struct FModelImage {
+  std::vector<uint8_t> Encoded;  // empty when its format is not one we decode
+  std::shared_ptr<const FDecodedImage> Decoded;
+  int32_t TexturesToBuild = 0;
+};
+}  // namespace glTFRuntimeDetail
+
 struct FglTFRuntimeParser::FModel {
   tinygltf::Model Gltf;
-  // Per glTF image: its pixels, or null when its format is not one we decode.
-  std::vector<std::shared_ptr<const FDecodedImage>> Images;
+  std::vector<glTFRuntimeDetail::FModelImage> Images;
+  std::mutex ImagesMutex;  // guards Decoded and TexturesToBuild: textures are built on several threads
+  // The picture of image Index, null when there is none; held or decoded anew.
+  std::shared_ptr<const FDecodedImage> Picture(int32_t Index, const FImageLimits& Limits);
+  // A texture showing image Index has been built: the last one lets the decoded picture go.
+  void TextureBuilt(int32_t Index);
   // Per node: its parent (-1 for roots; a node reached from two parents keeps the first).
   std::vector<int32_t> NodeParents;
 };

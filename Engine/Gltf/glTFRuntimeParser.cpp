@@ -367,9 +367,9 @@ FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRunti
   return CheckMeshes(M, Config);
 }
 
-FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits,
-                      std::vector<std::shared_ptr<const FDecodedImage>>& Out) {
-  Out.assign(NumImages, nullptr);
+// Decodes every picture once, so that a broken one fails the file and building cannot fail later.
+FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits, std::vector<FModelImage>& Out) {
+  Out.assign(NumImages, {});
   std::vector<std::pair<int, std::vector<uint8_t>*>> Work;
   for (auto& [Index, Bytes] : Stash.Encoded)
     if (InRange(Index, NumImages)) Work.emplace_back(Index, &Bytes);
@@ -379,9 +379,11 @@ FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLim
     for (std::size_t W; (W = Next.fetch_add(1)) < Work.size();) {
       std::vector<uint8_t>& Bytes = *Work[W].second;
       auto Image = std::make_shared<FDecodedImage>(FImageDecoder::Decode(Bytes.data(), Bytes.size(), Limits));
-      std::vector<uint8_t>().swap(Bytes);
       Errors[W] = Image->Error;
-      if (Image->Error == EImageError::None) Out[Work[W].first] = std::move(Image);
+      if (Image->Error == EImageError::None) {
+        Out[Work[W].first].Decoded = std::move(Image);
+        Out[Work[W].first].Encoded = std::move(Bytes);
+      }
     }
   };
   // The loading thread decodes too; a few more threads share the rest of the pictures.
@@ -395,6 +397,16 @@ FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLim
     if (E == EImageError::Malformed) return Fail(EError::ImageMalformed, "a picture that cannot be decoded");
   }
   return {};
+}
+
+// How many textures show each picture; a picture no texture shows is not held past the parse.
+void CountTexturesToBuild(const tinygltf::Model& M, const Json& Root, std::vector<FModelImage>& Images) {
+  for (std::size_t T = 0; T < M.textures.size(); ++T) {
+    const int Source = TextureSource(M, Root, static_cast<int>(T));
+    if (InRange(Source, Images.size())) ++Images[Source].TexturesToBuild;
+  }
+  for (auto& Image : Images)
+    if (Image.TexturesToBuild == 0) Image.Decoded.reset();
 }
 
 void ComputeParents(const tinygltf::Model& M, std::vector<int32_t>& Parents) {
@@ -459,6 +471,7 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
   const tinygltf::Model& M = Parser->Model->Gltf;
   if (auto F = CheckModel(M, Parser->Root, Config)) return Report(F);
   if (auto F = DecodeImages(Stash, M.images.size(), Config.ImageLimits, Parser->Model->Images)) return Report(F);
+  CountTexturesToBuild(M, Parser->Root, Parser->Model->Images);
   ComputeParents(M, Parser->Model->NodeParents);
   Result.Parser = std::move(Parser);
   return Result;

@@ -9,7 +9,8 @@
 // succeeds, building meshes and textures cannot fail on the file's account.
 //
 // Threads: FromData runs on any thread (it decodes the pictures on a few threads of its own).
-// A made parser is immutable; every const function may be called from several threads at once.
+// A made parser answers the same from then on; every const function may be called from several
+// threads at once.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,10 +98,14 @@ class FglTFRuntimeParser {
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
   [[nodiscard]] bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
-  // The picture of glTF image ImageIndex (also one no texture shows) as decoded when the file was
-  // read: one BGRA level, rows from the image's first. False for an index out of range or a
-  // picture in a format the kit does not decode.
+  // The picture of glTF image ImageIndex (also one no texture shows), the same pixels its
+  // textures start from: one BGRA level, rows from the image's first. False for an index out of
+  // range or a picture in a format the kit does not decode. Decodes the picture again once the
+  // textures showing it are built (the parser holds a decoded picture only until then), so call
+  // it off the game thread.
   [[nodiscard]] bool LoadImage(int32_t ImageIndex, FglTFRuntimeMipMap& Out) const;
+  // The bytes of decoded pictures the parser holds now.
+  std::size_t HeldPictureBytes() const;
 
   // The process-wide image event: called (on the building thread) with the parser, the levels of
   // a texture for change in place, and the images configuration. Registration is thread-safe;

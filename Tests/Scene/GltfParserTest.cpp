@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <thread>
+
 #include "Gltf/glTFRuntimeParser.h"
 #include "TestGltf.h"
 #include "TestImages.h"
@@ -209,4 +211,41 @@ TEST(GltfParserTest, LoadsAnImageByItsIndexAlsoWhenNoTextureShowsIt) {
   ASSERT_EQ(Image.Pixels.size(), 12u);
   EXPECT_EQ(Image.Pixels[2], 200);  // red, in BGRA order
   for (const int32_t Missing : {-1, 2}) EXPECT_FALSE(Result.Parser->LoadImage(Missing, Image)) << Missing;
+}
+
+TEST(GltfParserTest, LetsADecodedPictureGoOnceTheTexturesShowingItAreBuilt) {
+  // Two textures showing one picture, and a picture no texture shows.
+  FTestGltf G = TexturedBox();
+  G.Doc["textures"].push_back({{"source", 0}});
+  const std::vector<uint8_t> Png = TestImages::EncodePng(3, 1, TestImages::Solid(3, 1, 1, 2, 200));
+  G.Doc["images"].push_back({{"bufferView", G.AddBufferView(Png.data(), Png.size())}, {"mimeType", "image/png"}});
+  const auto Result = Parse(G.Glb());
+  ASSERT_NE(Result.Parser, nullptr);
+  const FglTFRuntimeParser& Parser = *Result.Parser;
+  EXPECT_EQ(Parser.HeldPictureBytes(), 4u * 2 * 4);  // only the shown picture
+
+  FglTFRuntimeMipMap Before;
+  ASSERT_TRUE(Parser.LoadImage(0, Before));
+  FglTFRuntimeMaterialsConfig Config;
+  Config.bGeneratesMipMaps = true;
+  FglTFRuntimeTextureBuild First, Second;
+  ASSERT_TRUE(Parser.BuildTexture(0, Config, true, First));
+  EXPECT_EQ(Parser.HeldPictureBytes(), 4u * 2 * 4);  // the second texture still needs it
+  // Textures are built on the pool: the last one built elsewhere lets the picture go.
+  bool bBuilt = false;
+  std::thread Builder([&] { bBuilt = Parser.BuildTexture(1, Config, true, Second); });
+  Builder.join();
+  ASSERT_TRUE(bBuilt);
+  EXPECT_EQ(Parser.HeldPictureBytes(), 0u);
+
+  FglTFRuntimeMipMap After, Unshown;
+  ASSERT_TRUE(Parser.LoadImage(0, After));
+  EXPECT_EQ(After.Width, 4);
+  EXPECT_EQ(After.Height, 2);
+  EXPECT_EQ(After.Pixels, Before.Pixels);
+  EXPECT_EQ(First.Mips[0].Pixels, Before.Pixels);
+  EXPECT_EQ(Second.Mips[0].Pixels, Before.Pixels);
+  ASSERT_TRUE(Parser.LoadImage(1, Unshown));
+  EXPECT_EQ(Unshown.Pixels[2], 200);
+  EXPECT_EQ(Parser.HeldPictureBytes(), 0u);  // decoded on demand, not held again
 }

@@ -108,18 +108,19 @@ void ApplyRelief(UStaticMeshComponent* Terrain, const UglTFRuntimeAsset& Asset, 
   const std::optional<float> CellSize = ReliefCellSize(PlanArea);
   if (!CellSize) return;
 
-  FglTFRuntimeMipMap Image;
-  if (!Parser->LoadImage(Material->HeightImage, Image) || Image.PixelFormat != EPixelFormat::PF_B8G8R8A8 || Image.Width < 1 ||
-      Image.Height < 1 || Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 4)
-    return;
-  FReliefHeightMap Map{Image.Width, Image.Height, {}};
-  Map.Pixels.resize(static_cast<std::size_t>(Image.Width) * Image.Height);
-  for (std::size_t P = 0; P < Map.Pixels.size(); ++P) Map.Pixels[P] = Image.Pixels[P * 4 + 2];  // red of BGRA
-
-  // The build and the merge into the drawn mesh run on their own thread; only the hand-over
-  // happens on the game thread.
+  // Reading the height picture (the parser decodes it anew once its textures are built), the
+  // build and the merge into the drawn mesh run on their own thread; only the hand-over happens
+  // on the game thread.
   FLumivaleSceneTasks::LaunchTrackedTask([Weak = TWeakObjectPtr<UStaticMeshComponent>(Terrain), Triangles = std::move(*Triangles),
-                                          Map = std::move(Map), Height = Material->HeightCm, Cell = *CellSize]() mutable {
+                                          Parser = Asset.GetParser(), HeightImage = Material->HeightImage, Height = Material->HeightCm,
+                                          Cell = *CellSize]() mutable {
+    FglTFRuntimeMipMap Image;
+    if (!Parser->LoadImage(HeightImage, Image) || Image.PixelFormat != EPixelFormat::PF_B8G8R8A8 || Image.Width < 1 || Image.Height < 1 ||
+        Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 4)
+      return;
+    FReliefHeightMap Map{Image.Width, Image.Height, {}};
+    Map.Pixels.resize(static_cast<std::size_t>(Image.Width) * Image.Height);
+    for (std::size_t P = 0; P < Map.Pixels.size(); ++P) Map.Pixels[P] = Image.Pixels[P * 4 + 2];  // red of BGRA
     auto Sections = std::make_shared<FProcMeshPrepared>(UProceduralMeshComponent::PrepareMeshSections(BuildReliefMesh(Triangles, Map, Height, Cell)));
     FLumivaleSceneTasks::PostToGameThread([Weak, Sections] { ApplyReliefMesh(Weak, std::move(*Sections)); });
   });
