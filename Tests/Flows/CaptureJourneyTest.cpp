@@ -205,6 +205,24 @@ TEST(CaptureJourney, RecordingShowsItsTimeAndGivesAFullHdVideo) {
   EXPECT_TRUE(Seconds > 0 && Frames > 0 && Frames <= 30 * Seconds) << Stream;
 }
 
+// An update that becomes required ends the session's work: a running recording is not lost with
+// it but saved as a whole video.
+TEST(CaptureJourney, ARecordingRunningWhenAnUpdateBecomesRequiredIsSaved) {
+  FAppHarness App;
+  ToOpenModel(App, true, "Reading lamp", true);
+  App.PressKey(RKey);
+  ASSERT_TRUE(App.Mode().IsRecording());
+  for (int Frame = 0; Frame < 4; ++Frame) App.Frame(0.25f);
+  App.Mode().EnterUpdateRequired("https://example.org/get");
+  EXPECT_FALSE(App.Mode().IsRecording());
+  ASSERT_TRUE(App.Until([&] {
+    const FLumivaleCaptureRecord& Record = App.Mode().GetCaptureRecord();
+    return Record.bIsVideo && !Record.FilePath.empty() && std::filesystem::exists(Record.FilePath);
+  }, 30));
+  const std::string Stream = Probe(App.Mode().GetCaptureRecord().FilePath);
+  EXPECT_EQ(Stream.substr(0, Stream.rfind(',')), "h264,1920,1080");
+}
+
 TEST(CaptureJourney, SignedOutTheShareButtonStaysDisabled) {
   FAppHarness App;
   ToOpenModel(App, false, "demoCabin");

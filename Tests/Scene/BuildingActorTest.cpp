@@ -213,7 +213,10 @@ TEST_F(BuildingActorTest, FaultsLeaveNothingHalfWrittenAndACorruptFileIsFetchedA
   EXPECT_EQ(Downloads(), Before + 1);
 
   // A file without valid facts is not loaded either.
-  Server.AddFile("/files/buildings/plain.glb", BuildGlb(FGlbModel{"Plain box", {{{0, 0, 0}, {1, 1, 1}}}, {0.5f, 0.5f, 0.5f, 1}, {}}));
+  FGlbModel Plain;
+  Plain.Name = "Plain box";
+  Plain.Boxes = {{{0, 0, 0}, {1, 1, 1}}};
+  Server.AddFile("/files/buildings/plain.glb", BuildGlb(Plain));
   ASSERT_TRUE(Ask(Request("plain", "1", 100, 100, "/files/buildings/plain.glb")));
   EXPECT_EQ(Building->GetFailure(), EBuildingFailure::NotLoaded);
 }

@@ -121,7 +121,9 @@ TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
   FglTFRuntimeParser::RemoveImageMipsHook(Hook);
   ASSERT_TRUE(bAnswered);
   EXPECT_LE(size_t(MostAtOnce), AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight());
-  if (FThreadPool::Get().NumThreads() >= 4) EXPECT_GE(MostAtOnce, 2) << "still in parallel";
+  if (FThreadPool::Get().NumThreads() >= 4) {
+    EXPECT_GE(MostAtOnce, 2) << "still in parallel";
+  }
   std::vector<UStaticMeshComponent*> Parts;
   T.Scene->GetPlaced()->GetComponents(Parts);
   ASSERT_EQ(Parts.size(), 8u);
