@@ -230,7 +230,8 @@ TEST_F(BuildingActorTest, ClearingWhileItDownloadsCancelsAndAMovedProductIsPlace
   World.Pump([] { return false; }, 0.5);
   EXPECT_EQ(Events, 0);
   EXPECT_FALSE(Building->GetRequest());
-  EXPECT_EQ(std::count(Cached().begin(), Cached().end(), "shopfront-1.glb"), 0);
+  const std::vector<std::string> AfterClearing = Cached();
+  EXPECT_EQ(std::count(AfterClearing.begin(), AfterClearing.end(), "shopfront-1.glb"), 0);
 
   // A part file left behind goes before the next download; the product moves meanwhile.
   std::filesystem::create_directories(Folder());
