@@ -396,6 +396,8 @@
     Panel.reset();
   }
   void PrunePanel(const std::shared_ptr<SWidget>& Panel);
+  // Whether the panel is one the layers show now.
+  bool IsPanelShown(const std::shared_ptr<SWidget>& Panel) const;
   std::unique_ptr<FLumivaleCapture> Capture;
   TWeakObjectPtr<ALumivaleScene> Scene;
   TWeakObjectPtr<ALumivaleRoom> Room;

@@ -46,7 +46,7 @@ void ALumivaleGameMode::CloseSettings() {
   SettingsCard.reset();
 }
 
-bool ALumivaleGameMode::IsKeysPanelOpen() const { return KeysPanel && Layers && Layers->HasPanel(KeysPanel); }
+bool ALumivaleGameMode::IsKeysPanelOpen() const { return IsPanelShown(KeysPanel); }
 
 void ALumivaleGameMode::ToggleKeysPanel() {
   CloseMenu();
@@ -69,6 +69,10 @@ void ALumivaleGameMode::CloseKeysPanel() { ClosePanel(KeysPanel); }
 
 void ALumivaleGameMode::PrunePanel(const std::shared_ptr<SWidget>& Panel) {
   if (Layers) Layers->PrunePanels(Panel);
+}
+
+bool ALumivaleGameMode::IsPanelShown(const std::shared_ptr<SWidget>& Panel) const {
+  return Panel && Layers && Layers->HasPanel(Panel);
 }
 
 void ALumivaleGameMode::ShowClosablePanel(const std::shared_ptr<SWidget>& Panel, void (ALumivaleGameMode::*Close)(),

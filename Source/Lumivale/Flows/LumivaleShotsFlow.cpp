@@ -78,7 +78,7 @@ std::vector<FLumivaleShot> ALumivaleGameMode::GetShots(bool bFor169) const {
   return MakeDefaultShots(ModelCentre, ModelRadius, Half, Aspect, Lens);
 }
 
-bool ALumivaleGameMode::IsShotsPanelOpen() const { return ShotsPanel && Layers && Layers->HasPanel(ShotsPanel); }
+bool ALumivaleGameMode::IsShotsPanelOpen() const { return IsPanelShown(ShotsPanel); }
 
 void ALumivaleGameMode::ToggleShotsPanel() {
   CloseMenu();

@@ -70,7 +70,7 @@ void ALumivaleGameMode::StepSunDate(int32_t Days, int32_t Months) {
   SetSunHour(true);
 }
 
-bool ALumivaleGameMode::IsSunPanelOpen() const { return SunPanel && Layers && Layers->HasPanel(SunPanel); }
+bool ALumivaleGameMode::IsSunPanelOpen() const { return IsPanelShown(SunPanel); }
 
 void ALumivaleGameMode::ToggleSunPanel() {
   CloseMenu();

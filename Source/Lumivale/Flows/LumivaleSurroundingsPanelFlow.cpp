@@ -132,7 +132,7 @@ void ALumivaleGameMode::OnBuildingToggle() {
   RefreshShotsPanel();
 }
 
-bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return SurroundingsPanel && Layers && Layers->HasPanel(SurroundingsPanel); }
+bool ALumivaleGameMode::IsSurroundingsPanelOpen() const { return IsPanelShown(SurroundingsPanel); }
 
 void ALumivaleGameMode::ToggleSurroundingsPanel() {
   CloseMenu();
