@@ -1,5 +1,6 @@
-// Loading and placing a model against tinygltf alone parsing the same bytes, with the peak memory
-// of each against the file's size and the game thread's frames while placing (wall-clock).
+// Loading and placing a model against tinygltf parsing the same bytes, pictures kept as bytes and
+// pictures decoded by tinygltf's own loader, with the peak memory of each against the file's size
+// and the game thread's frames while placing (wall-clock); the ratios are printed at the end.
 // Run: build/bin/benchmarks/scene-load
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "BenchmarkRun.h"
@@ -15,6 +18,7 @@
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
+#include "TinyGltfDecodingPictures.h"
 
 namespace {
 
@@ -53,22 +57,55 @@ const std::vector<uint8_t>& EngineModel() {
   return Bytes;
 }
 
+// Every round of each side, by model, for the ratios printed after the run.
+struct FModelRounds {
+  FRoundTimes TinyGltfParse, TinyGltfDecoding, LoadAndPlace;
+};
+
+std::map<std::string, FModelRounds>& Rounds() {
+  static std::map<std::string, FModelRounds> ByModel;
+  return ByModel;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
 bool KeepPicture(tinygltf::Image* Image, const int, std::string*, std::string*, int, int, const unsigned char* Bytes, int Size, void*) {
   Image->image.assign(Bytes, Bytes + Size);
   return true;
 }
 
-void TinyGltfAlone(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
+// Both tinygltf sides count the model's freeing too, as the decoding one cannot leave it out.
+void TinyGltfAlone(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
   double Peak = 0;
   for (auto _ : State) {
     ResetPeakMemory();
-    tinygltf::TinyGLTF Loader;
-    Loader.SetImageLoader(&KeepPicture, nullptr);
-    tinygltf::Model Model;
-    std::string Error, Warning;
-    const bool bOk = Loader.LoadBinaryFromMemory(&Model, &Error, &Warning, Bytes.data(), static_cast<unsigned>(Bytes.size()), "");
-    if (!bOk) State.SkipWithError(Error.c_str());
-    benchmark::DoNotOptimize(Model);
+    const auto Start = std::chrono::steady_clock::now();
+    {
+      tinygltf::TinyGLTF Loader;
+      Loader.SetImageLoader(&KeepPicture, nullptr);
+      tinygltf::Model Model;
+      std::string Error, Warning;
+      const bool bOk = Loader.LoadBinaryFromMemory(&Model, &Error, &Warning, Bytes.data(), static_cast<unsigned>(Bytes.size()), "");
+      if (!bOk) State.SkipWithError(Error.c_str());
+      benchmark::DoNotOptimize(Model);
+    }
+    Rounds()[Name].TinyGltfParse.Add(SecondsSince(Start));
+    Peak = std::max(Peak, PeakMemoryMiB());
+  }
+  State.counters["file_MiB"] = Bytes.size() / 1048576.0;
+  State.counters["peak_MiB"] = Peak;
+}
+
+void TinyGltfDecodingPictures(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
+  double Peak = 0;
+  for (auto _ : State) {
+    ResetPeakMemory();
+    const auto Start = std::chrono::steady_clock::now();
+    std::string Error;
+    if (!ParseWithTinyGltfDecodingPictures(Bytes, Error)) State.SkipWithError(Error.c_str());
+    Rounds()[Name].TinyGltfDecoding.Add(SecondsSince(Start));
     Peak = std::max(Peak, PeakMemoryMiB());
   }
   State.counters["file_MiB"] = Bytes.size() / 1048576.0;
@@ -82,7 +119,7 @@ double WallMs(std::chrono::steady_clock::time_point Start) {
 // The frames from the load's start to the model placed, wall-clock (what a person sees: waiting
 // for a core counts), with the longest and the 99th percentile; the world is made and taken
 // down outside the timed part.
-void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
+void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
   double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0;
   std::vector<double> Frames;
   int Parts = 0;
@@ -91,14 +128,16 @@ void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
     auto T = std::make_unique<FSceneTestWorld>();
     ResetPeakMemory();
     State.ResumeTiming();
+    const auto LoadStart = std::chrono::steady_clock::now();
     T->Scene->LoadSceneBytes("benchmark", Bytes, 1);
     T->Pump([&] {
       if (!T->Events.empty() && T->Events.back().Kind == 'L') return true;
-      const auto Start = std::chrono::steady_clock::now();
+      const auto FrameStart = std::chrono::steady_clock::now();
       T->Step();
-      Frames.push_back(WallMs(Start));
+      Frames.push_back(WallMs(FrameStart));
       return false;
     });
+    Rounds()[Name].LoadAndPlace.Add(SecondsSince(LoadStart));
     State.PauseTiming();
     if (T->Answers().empty() || !T->Answers()[0].bOk) State.SkipWithError("the model was not placed");
     Parts = T->Scene->GetPlaced() ? T->Scene->GetPlaced()->NumReportedParts() : 0;
@@ -109,9 +148,9 @@ void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
     LongestClearMs = std::max(LongestClearMs, WallMs(ClearStart));
     T->Pump([&] {
       if (T->NumPlacedSceneActors() == 0) return true;
-      const auto Start = std::chrono::steady_clock::now();
+      const auto FrameStart = std::chrono::steady_clock::now();
       T->Step();
-      LongestClearMs = std::max(LongestClearMs, WallMs(Start));
+      LongestClearMs = std::max(LongestClearMs, WallMs(FrameStart));
       return false;
     });
     T.reset();
@@ -127,14 +166,39 @@ void LoadAndPlace(benchmark::State& State, const std::vector<uint8_t>& Bytes) {
   State.counters["parts"] = Parts;
 }
 
-void BM_TinyGltfAlone_2CylinderEngine(benchmark::State& State) { TinyGltfAlone(State, EngineModel()); }
-void BM_LoadAndPlace_2CylinderEngine(benchmark::State& State) { LoadAndPlace(State, EngineModel()); }
-void BM_TinyGltfAlone_Generated1MTriangles20Textures(benchmark::State& State) { TinyGltfAlone(State, GeneratedModel()); }
-void BM_LoadAndPlace_Generated1MTriangles20Textures(benchmark::State& State) { LoadAndPlace(State, GeneratedModel()); }
+void BM_TinyGltfAlone_2CylinderEngine(benchmark::State& State) { TinyGltfAlone(State, "2CylinderEngine", EngineModel()); }
+void BM_TinyGltfDecodingPictures_2CylinderEngine(benchmark::State& State) { TinyGltfDecodingPictures(State, "2CylinderEngine", EngineModel()); }
+void BM_LoadAndPlace_2CylinderEngine(benchmark::State& State) { LoadAndPlace(State, "2CylinderEngine", EngineModel()); }
+const char* const Generated = "generated, 1 M triangles, 20 textures of 2048^2";
+void BM_TinyGltfAlone_Generated1MTriangles20Textures(benchmark::State& State) { TinyGltfAlone(State, Generated, GeneratedModel()); }
+void BM_TinyGltfDecodingPictures_Generated1MTriangles20Textures(benchmark::State& State) { TinyGltfDecodingPictures(State, Generated, GeneratedModel()); }
+void BM_LoadAndPlace_Generated1MTriangles20Textures(benchmark::State& State) { LoadAndPlace(State, Generated, GeneratedModel()); }
+
+// The medians of the run, each ratio beside its goal (the goals are set on the generated model).
+void PrintRatios() {
+  for (const auto& [Name, Model] : Rounds()) {
+    if (Model.LoadAndPlace.IsEmpty()) continue;
+    const bool bGoals = Name == Generated;
+    const double Ours = Model.LoadAndPlace.Median() * 1000;
+    std::printf("%s: load + place %.1f ms (median)", Name.c_str(), Ours);
+    if (!Model.TinyGltfParse.IsEmpty()) {
+      const double Parse = Model.TinyGltfParse.Median() * 1000;
+      std::printf("; tinygltf parse, pictures as bytes %.1f ms: %.2f x%s", Parse, Ours / Parse, bGoals ? " (goal at most 3)" : "");
+    }
+    if (!Model.TinyGltfDecoding.IsEmpty()) {
+      const double Decoding = Model.TinyGltfDecoding.Median() * 1000;
+      std::printf("; tinygltf decoding its pictures %.1f ms: %.2f x%s", Decoding, Ours / Decoding, bGoals ? " (goal at most 0.5)" : "");
+    }
+    std::printf("\n");
+  }
+}
 }  // namespace
 
 BENCHMARK(BM_TinyGltfAlone_2CylinderEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinyGltfDecodingPictures_2CylinderEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndPlace_2CylinderEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyGltfAlone_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TinyGltfDecodingPictures_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadAndPlace_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) { return RunBenchmarksThenSummarise(argc, argv, PrintRatios); }
