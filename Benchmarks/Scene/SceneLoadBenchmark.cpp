@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -24,8 +26,11 @@
 #include "Flows/LumivaleApplicationView.h"
 #include "Gltf/TinyGltfInclude.h"
 #include "Loop/EngineLoop.h"
+#include "Loop/ThreadPool.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
+#include "Scene/Material.h"
+#include "Scene/StaticMeshComponent.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
@@ -116,7 +121,7 @@ void TinyGltfAlone(benchmark::State& State, const std::string& Name, const std::
       benchmark::DoNotOptimize(Model);
     }
     Rounds()[Name].TinyGltfParse.Add(SecondsSince(Start));
-    Peak = std::max(Peak, PeakMemoryMiB());
+    Peak = std::max(Peak, AddedPeakMemoryMiB());
   }
   State.counters["file_MiB"] = Bytes.size() / 1048576.0;
   State.counters["peak_MiB"] = Peak;
@@ -130,10 +135,43 @@ void TinyGltfDecodingPictures(benchmark::State& State, const std::string& Name, 
     std::string Error;
     if (!ParseWithTinyGltfDecodingPictures(Bytes, Error)) State.SkipWithError(Error.c_str());
     Rounds()[Name].TinyGltfDecoding.Add(SecondsSince(Start));
-    Peak = std::max(Peak, PeakMemoryMiB());
+    Peak = std::max(Peak, AddedPeakMemoryMiB());
   }
   State.counters["file_MiB"] = Bytes.size() / 1048576.0;
   State.counters["peak_MiB"] = Peak;
+}
+
+// Returns once every task queued on Pool before the call has finished: one task a worker, each
+// waiting until all have started, so no worker is still inside an earlier one.
+void WaitForPool(FThreadPool& Pool) {
+  auto AllStarted = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(Pool.NumThreads()) + 1);
+  for (std::size_t I = 0; I < Pool.NumThreads(); ++I) Pool.Post([AllStarted] { AllStarted->arrive_and_wait(); });
+  AllStarted->arrive_and_wait();
+}
+
+// An earlier round's model is let go on the pools; it must be gone before this round's peak.
+void WaitForEarlierRounds() {
+  (void)FLumivaleSceneTasks::WaitForSceneTasks(30.0);
+  WaitForPool(FThreadPool::Get());
+  WaitForPool(FThreadPool::GetBackground());
+}
+
+// The pixels the placed model's textures keep, every level (the renderer uploads them from there
+// and again whenever it makes the texture anew): pictures that must exist once placing is done.
+double TexturePixelsMiB(ALumivalePlacedScene* Placed) {
+  if (!Placed) return 0;
+  std::vector<UStaticMeshComponent*> Parts;
+  Placed->GetComponents(Parts);
+  std::set<const UTexture2D*> Counted;
+  std::size_t Bytes = 0;
+  for (UStaticMeshComponent* Part : Parts)
+    if (const UStaticMesh* Mesh = Part->GetStaticMesh())
+      for (const FStaticMaterial& Slot : Mesh->StaticMaterials)
+        if (const auto* Instance = dynamic_cast<const UMaterialInstanceDynamic*>(Slot.MaterialInterface.get()))
+          for (const auto& [Name, Texture] : Instance->GetTextureParameters())
+            if (Texture && Counted.insert(Texture.get()).second)
+              for (const FTexture2DMipMap& Mip : Texture->Mips) Bytes += Mip.Pixels.size();
+  return Bytes / 1048576.0;
 }
 
 double WallMs(std::chrono::steady_clock::time_point Start) {
@@ -148,14 +186,16 @@ double Percentile99(std::vector<double> Values) {
 
 // The frames from the load's start to the model placed, wall-clock (what a person sees: waiting
 // for a core counts), with the longest and the 99th percentile; the world is made and taken
-// down outside the timed part.
+// down outside the timed part. The peak is what loading and placing add to the memory resident
+// before, against 4 x the file's size plus the pixels the placed textures keep.
 void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
-  double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0;
+  double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0, PicturesMiB = 0;
   std::vector<double> Frames;
   int Parts = 0;
   for (auto _ : State) {
     State.PauseTiming();
     auto T = std::make_unique<FSceneTestWorld>();
+    WaitForEarlierRounds();
     ResetPeakMemory();
     State.ResumeTiming();
     const auto LoadStart = std::chrono::steady_clock::now();
@@ -171,7 +211,8 @@ void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::v
     State.PauseTiming();
     if (T->Answers().empty() || !T->Answers()[0].bOk) State.SkipWithError("the model was not placed");
     Parts = T->Scene->GetPlaced() ? T->Scene->GetPlaced()->NumReportedParts() : 0;
-    Peak = std::max(Peak, PeakMemoryMiB());
+    Peak = std::max(Peak, AddedPeakMemoryMiB());
+    PicturesMiB = TexturePixelsMiB(T->Scene->GetPlaced());
     // Taking the model away must not hold a frame up either.
     auto ClearStart = std::chrono::steady_clock::now();
     T->Scene->ClearScene();
@@ -187,8 +228,11 @@ void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::v
     State.ResumeTiming();
   }
   if (!Frames.empty()) LongestFrameMs = *std::max_element(Frames.begin(), Frames.end());
-  State.counters["file_MiB"] = Bytes.size() / 1048576.0;
+  const double FileMiB = Bytes.size() / 1048576.0;
+  State.counters["file_MiB"] = FileMiB;
   State.counters["peak_MiB"] = Peak;
+  State.counters["pictures_MiB"] = PicturesMiB;
+  State.counters["peak_vs_4file_plus_pictures"] = Peak / (4 * FileMiB + PicturesMiB);
   State.counters["longest_frame_ms"] = LongestFrameMs;
   State.counters["p99_frame_ms"] = Percentile99(Frames);
   State.counters["longest_clear_frame_ms"] = LongestClearMs;

@@ -185,9 +185,11 @@ bool AglTFRuntimeAssetActorAsync::WaitsForTextures(int32_t MeshIndex) const {
 }
 
 void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
-  // A few meshes build at once; a mesh whose glTF mesh is already being built waits for it and
-  // then shares it.
-  const std::size_t MaxInFlight = std::max<std::size_t>(2, FThreadPool::Get().NumThreads());
+  // A few meshes build at once, leaving the pool's threads the textures take (placing waits for
+  // the last picture; a texture queued behind mesh jobs would wait for them); a mesh whose glTF
+  // mesh is already being built waits for it and then shares it.
+  const std::size_t Threads = FThreadPool::Get().NumThreads();
+  const std::size_t MaxInFlight = std::max<std::size_t>(2, Threads > MaxTextureBuildsInFlight() ? Threads - MaxTextureBuildsInFlight() : 0);
   for (auto It = PendingMeshes.begin(); It != PendingMeshes.end() && MeshIndicesInFlight.size() < MaxInFlight && Asset;) {
     if (MeshIndicesInFlight.count(It->MeshIndex)) {
       ++It;

@@ -106,6 +106,14 @@ TEST(GltfParserTest, EachShapeOfTroubleFailsWithItsReason) {
          return G.Glb();
        },
        EError::ImageMalformed},
+      {"a missing mesh beside a broken picture",
+       [] {
+         FTestGltf G;
+         G.AddTexture(TestImages::PngClaiming(16, 16), "image/png");
+         G.AddNode({{"mesh", 3}});
+         return G.Glb();
+       },
+       EError::BadReference},
       {"a document nested too deeply", Edited([](FTestGltf& G) {
          nlohmann::json Deep = 1;
          for (int I = 0; I < 100; ++I) Deep = nlohmann::json::array({Deep});
