@@ -2,10 +2,13 @@
 // world that already holds another million, and when it leaves: the first floor trace after
 // each change, beside the whole-world rebuild over copied triangles that the same change would
 // cost without parts of their own (both in this run). Also how long the model's collision takes
-// to build on the thread pool, all parts at once, as the glTF kit builds them with the meshes.
+// to build on the thread pool, all parts at once, as the glTF kit builds them with the meshes,
+// and how long a model that is one mesh of a million triangles takes from its geometry being
+// done to the world's first trace that finds it (goal: 150 ms).
 // Run: build/bin/benchmarks/collision-placing
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Loop/ThreadPool.h"
@@ -93,6 +96,39 @@ void PlaceAndRemove(benchmark::State& State, bool bParts) {
   }
 }
 
+// The worst shape for being ready soon after the last mesh: all the triangles in one mesh, so no
+// part's build can overlap another's. The clock runs on a pool thread from the finished geometry
+// (as in the kit's mesh job) to the game thread's first trace hitting the model.
+void BM_OneMillionTriangleMeshReady(benchmark::State& State) {
+  auto World = NewObject<UWorld>(nullptr);
+  SpawnGrid(*World, 4000, 707, 0);  // the model already shown
+  FPhysicsScene& Physics = FPhysicsScene::Get(*World);
+  FHitResult Hit;
+  (void)Physics.LineTraceSingleByChannel(Hit, {1, 1, 500}, {1, 1, -500}, ECollisionChannel::Visibility, {});
+  auto Source = NewObject<UWorld>(nullptr);
+  const std::shared_ptr<UStaticMesh> Mesh = SpawnGrid(*Source, 2000, 707, 100)->FindComponentByClass<UStaticMeshComponent>()->GetStaticMeshPtr();
+  double ReadyMs = 0, WorstMs = 0;
+  int Rounds = 0;
+  for (auto _ : State) {
+    const auto Start = FClock::now();
+    ParallelFor(1, [&](int) { Mesh->SetCollisionMesh(FCollisionMesh::Build(Mesh->GetRenderData())); });
+    AActor* Model = World->SpawnActor<AActor>();
+    auto* Part = Model->CreateComponent<UStaticMeshComponent>("Part");
+    Part->AttachToComponent(Model->GetRootComponent());
+    Part->SetStaticMesh(Mesh);
+    const bool bFound = Physics.LineTraceSingleByChannel(Hit, {1, 1, 500}, {1, 1, -500}, ECollisionChannel::Visibility, {});
+    const double Ms = Since(Start);
+    if (!bFound || Hit.ImpactPoint.Z < 99) State.SkipWithError("the trace did not find the new model");
+    ReadyMs += Ms, WorstMs = std::max(WorstMs, Ms), ++Rounds;
+    Model->Destroy();
+    World->RemovePendingActors();
+  }
+  State.counters["triangles"] = double(Mesh->GetRenderData()->NumTriangles());
+  State.counters["ready_ms"] = ReadyMs / Rounds;
+  State.counters["worst_ready_ms"] = WorstMs;
+  State.counters["goal_ms"] = 150;
+}
+
 void BM_PlaceModelAsParts(benchmark::State& State) { PlaceAndRemove(State, true); }
 void BM_RebuildWholeWorld(benchmark::State& State) { PlaceAndRemove(State, false); }
 
@@ -100,5 +136,6 @@ void BM_RebuildWholeWorld(benchmark::State& State) { PlaceAndRemove(State, false
 
 BENCHMARK(BM_PlaceModelAsParts)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildWholeWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneMillionTriangleMeshReady)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // The cost of one frame of the walking person's movement and traces, with solid walls, in a
-// model of a million triangles: a finely cut floor and ceiling and a forest of pillars. The
+// model of a million triangles, and of four million: a finely cut floor and ceiling (and a
+// second ceiling at four million) and a forest of pillars. The
 // person walks (W held) a wide circle for 10,000 frames, sliding along whatever pillar it meets;
 // each frame is the engine loop's step: input, the person's movement and its floor and wall
-// traces. The counter us_per_frame must stay under 1000.
+// traces. The counter us_per_frame must stay under 1000 (goal_us).
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL_keycode.h>
@@ -20,9 +21,15 @@
 
 namespace {
 
-void SpawnMillionTriangleModel(UWorld& World) {
-  SpawnGrid(World, 4000, 316, 0);    // 199,712 triangles, 12.7 cm cells
-  SpawnGrid(World, 4000, 500, 300);  // 500,000 triangles overhead
+void SpawnModel(UWorld& World, int Millions) {
+  if (Millions >= 4) {
+    SpawnGrid(World, 4000, 632, 0);     // 798,848 triangles, 6.3 cm cells
+    SpawnGrid(World, 4000, 1000, 300);  // 2,000,000 triangles overhead
+    SpawnGrid(World, 4000, 707, 400);   // 999,698 more above
+  } else {
+    SpawnGrid(World, 4000, 316, 0);    // 199,712 triangles, 12.7 cm cells
+    SpawnGrid(World, 4000, 500, 300);  // 500,000 triangles overhead
+  }
   std::vector<FBox> Pillars;
   for (int I = 0; Pillars.size() < 25000; ++I) {
     const double X = -1900 + (I % 160) * 24.0, Y = -1900 + (I / 160) * 24.0;
@@ -36,7 +43,7 @@ void BM_WalkingFrameWithSolidWalls(benchmark::State& State) {
   FEngineLoop Loop;
   auto World = NewObject<UWorld>(nullptr);
   Loop.SetWorld(World.get());
-  SpawnMillionTriangleModel(*World);
+  SpawnModel(*World, int(State.range(0)));
   auto* Controller = World->SpawnActor<APlayerController>();
   auto* Person = World->SpawnActor<ALumivalePerson>();
   Controller->Possess(Person);
@@ -68,9 +75,10 @@ void BM_WalkingFrameWithSolidWalls(benchmark::State& State) {
   State.counters["triangles"] = double(Triangles);
   State.counters["us_per_frame"] = Seconds * 1e6 / std::max(Frames, 1);
   State.counters["walked_m"] = Walked / 100;
+  State.counters["goal_us"] = 1000;
   Loop.SetWorld(nullptr);
 }
-BENCHMARK(BM_WalkingFrameWithSolidWalls)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkingFrameWithSolidWalls)->ArgName("million_triangles")->Arg(1)->Arg(4)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

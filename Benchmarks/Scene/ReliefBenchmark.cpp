@@ -55,9 +55,8 @@ void BM_ReliefBuildAndMerge(benchmark::State& State) {
   std::size_t Vertices = 0;
   for (auto _ : State) {
     ResetPeakMemory();
-    const double Before = PeakMemoryMiB();
     FProcMeshPrepared Prepared = UProceduralMeshComponent::PrepareMeshSections(BuildReliefMesh(Triangles, Map, 3.0f, CellSize()));
-    PeakMiB = std::max(PeakMiB, PeakMemoryMiB() - Before);
+    PeakMiB = std::max(PeakMiB, AddedPeakMemoryMiB());
     Vertices = Prepared.RenderData ? Prepared.RenderData->NumVertices() : 0;
     benchmark::DoNotOptimize(Prepared);
   }

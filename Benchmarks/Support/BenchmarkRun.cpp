@@ -17,17 +17,26 @@ double FRoundTimes::Median() const {
 
 double FRoundTimes::Best() const { return Seconds.empty() ? 0 : *std::min_element(Seconds.begin(), Seconds.end()); }
 
+namespace {
+double StatusMiB(const char* Key) {
+  std::ifstream Status("/proc/self/status");
+  const std::string Prefix = Key;
+  for (std::string Line; std::getline(Status, Line);)
+    if (Line.rfind(Prefix, 0) == 0) return std::stod(Line.substr(Prefix.size())) / 1024.0;
+  return 0;
+}
+double ResidentAtReset = 0;
+}  // namespace
+
 void ResetPeakMemory() {
   malloc_trim(0);  // what earlier runs freed goes back first, so the peak is this run's own
   std::ofstream("/proc/self/clear_refs") << "5";
+  ResidentAtReset = StatusMiB("VmRSS:");
 }
 
-double PeakMemoryMiB() {
-  std::ifstream Status("/proc/self/status");
-  for (std::string Line; std::getline(Status, Line);)
-    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
-  return 0;
-}
+double PeakMemoryMiB() { return StatusMiB("VmHWM:"); }
+
+double AddedPeakMemoryMiB() { return std::max(0.0, PeakMemoryMiB() - ResidentAtReset); }
 
 int RunBenchmarksThenSummarise(int argc, char** argv, const std::function<void()>& PrintSummary) {
   benchmark::Initialize(&argc, argv);

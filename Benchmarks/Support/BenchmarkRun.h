@@ -17,9 +17,13 @@ struct FRoundTimes {
   double Best() const;
 };
 
-// The process's peak resident memory since the last reset, in MiB (Linux).
+// The process's peak resident memory since the last reset, in MiB (Linux). The reset first gives
+// what was freed back to the system; AddedPeakMemoryMiB is the peak over what was resident at
+// the reset, so what the measured work added, without the program, its fixtures or what the
+// allocator kept from earlier.
 void ResetPeakMemory();
 double PeakMemoryMiB();
+double AddedPeakMemoryMiB();
 
 // Google Benchmark's main, then the summary: 1 for an unknown argument, else 0.
 int RunBenchmarksThenSummarise(int argc, char** argv, const std::function<void()>& PrintSummary);

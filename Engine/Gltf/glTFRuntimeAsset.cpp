@@ -69,6 +69,19 @@ void UglTFRuntimeAsset::AddBuiltTexture(const FTextureNeed& Need, FglTFRuntimeTe
   }
   Textures[Need] = Texture;
   if (!Parser) return;
+  // The parser keeps the picture's bytes, so once the renderer has the levels they need not stay
+  // here too: the same build makes the same levels again when asked.
+  FglTFRuntimeMaterialsConfig Levels;
+  Levels.bGeneratesMipMaps = Config.bGeneratesMipMaps;
+  Levels.bLoadMipMaps = Config.bLoadMipMaps;
+  Levels.ImagesConfig = Config.ImagesConfig;
+  Texture->RemakeMips = [Parser = Parser, Need, Levels] {
+    std::vector<FTexture2DMipMap> Mips;
+    FglTFRuntimeTextureBuild Again;
+    if (Parser->BuildTexture(Need.TextureIndex, Levels, Need.bSRGB, Again))
+      for (FglTFRuntimeMipMap& Mip : Again.Mips) Mips.push_back({Mip.Width, Mip.Height, std::move(Mip.Pixels)});
+    return Mips;
+  };
   for (const auto& MakeUserData : Parser->GetConfig().AssetUserDataClasses) {
     std::shared_ptr<UglTFRuntimeAssetUserData> UserData = MakeUserData ? MakeUserData() : nullptr;
     if (!UserData) continue;

@@ -161,22 +161,49 @@ void FglTFRuntimeParser::RemoveImageMipsHook(uint64_t Handle) {
   Hooks() = std::move(Next);
 }
 
+namespace {
+// The same bytes decoded the same way as at the parse: the same pixels, and no failure.
+FDecodedImage DecodeAgain(const glTFRuntimeDetail::FModelImage& Image, const FImageLimits& Limits) {
+  return FImageDecoder::Decode(Image.Encoded.data(), Image.Encoded.size(), Limits);
+}
+}  // namespace
+
 std::shared_ptr<const FDecodedImage> FglTFRuntimeParser::FModel::Picture(int32_t Index, const FImageLimits& Limits) {
   if (Index < 0 || static_cast<std::size_t>(Index) >= Images.size() || Images[Index].Encoded.empty()) return nullptr;
   {
     std::lock_guard Lock(ImagesMutex);
     if (Images[Index].Decoded) return Images[Index].Decoded;
   }
-  // The same bytes decoded the same way at the parse: the same pixels, and no failure.
-  const std::vector<uint8_t>& Bytes = Images[Index].Encoded;
-  auto Image = std::make_shared<FDecodedImage>(FImageDecoder::Decode(Bytes.data(), Bytes.size(), Limits));
+  auto Image = std::make_shared<FDecodedImage>(DecodeAgain(Images[Index], Limits));
   return Image->Error == EImageError::None ? Image : nullptr;
 }
 
-void FglTFRuntimeParser::FModel::TextureBuilt(int32_t Index) {
-  std::lock_guard Lock(ImagesMutex);
-  glTFRuntimeDetail::FModelImage& Image = Images[Index];
-  if (Image.TexturesToBuild > 0 && --Image.TexturesToBuild == 0) Image.Decoded.reset();
+bool FglTFRuntimeParser::FModel::TakePictureForTexture(int32_t Index, const FImageLimits& Limits, FDecodedImage& Out) {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Images.size() || Images[Index].Encoded.empty()) return false;
+  std::shared_ptr<const FDecodedImage> Shared;
+  {
+    std::lock_guard Lock(ImagesMutex);
+    glTFRuntimeDetail::FModelImage& Image = Images[Index];
+    if (Image.Decoded) {
+      const bool bLast = Image.TexturesToBuild <= 1;
+      // Every other reader takes its own reference under this lock, so a count of one means
+      // nobody is copying the pixels now or can start to.
+      if (bLast && Image.Decoded.use_count() == 1) {
+        Out = std::move(*Image.Decoded);
+        Image.Decoded.reset();
+        Image.TexturesToBuild = 0;
+        return true;
+      }
+      Shared = bLast ? std::move(Image.Decoded) : Image.Decoded;
+      if (Image.TexturesToBuild > 0) --Image.TexturesToBuild;
+    }
+  }
+  if (Shared) {
+    Out = *Shared;
+    return true;
+  }
+  Out = DecodeAgain(Images[Index], Limits);
+  return Out.Error == EImageError::None;
 }
 
 std::size_t FglTFRuntimeParser::HeldPictureBytes() const {
@@ -199,8 +226,8 @@ bool FglTFRuntimeParser::BuildTexture(int32_t TextureIndex, const FglTFRuntimeMa
   const tinygltf::Model& M = Model->Gltf;
   if (TextureIndex < 0 || static_cast<std::size_t>(TextureIndex) >= M.textures.size()) return false;
   const int Source = TextureSource(M, Root, TextureIndex);
-  std::shared_ptr<const FDecodedImage> Image = Model->Picture(Source, Config.ImageLimits);
-  if (!Image) return false;
+  FDecodedImage Image;
+  if (!Model->TakePictureForTexture(Source, Config.ImageLimits, Image)) return false;
   Out = FglTFRuntimeTextureBuild();
   Out.bSRGB = bSRGB;
   const int Sampler = M.textures[TextureIndex].sampler;
@@ -208,9 +235,7 @@ bool FglTFRuntimeParser::BuildTexture(int32_t TextureIndex, const FglTFRuntimeMa
     Out.AddressX = AddressOf(M.samplers[Sampler].wrapS);
     Out.AddressY = AddressOf(M.samplers[Sampler].wrapT);
   }
-  Out.Mips.push_back({TextureIndex, EPixelFormat::PF_B8G8R8A8, Image->Width, Image->Height, Image->Pixels});
-  Image.reset();
-  Model->TextureBuilt(Source);
+  Out.Mips.push_back({TextureIndex, EPixelFormat::PF_B8G8R8A8, Image.Width, Image.Height, std::move(Image.Pixels)});
   std::shared_ptr<const std::map<uint64_t, FImageMipsHook>> Snapshot;
   {
     std::lock_guard Lock(HooksMutex);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "Gltf/TinyGltfInclude.h"
@@ -12,12 +13,21 @@
 
 namespace glTFRuntimeDetail {
 // One glTF image. The decoded picture is held only until the textures that show it are built (a
-// 2048² picture is 16 MiB, its encoded bytes a small part of that); after that, and for a
-// picture no texture shows, it is decoded again from the encoded bytes when asked for.
+// 2048² picture is 16 MiB, its encoded bytes a small part of that); the last of them takes its
+// pixels over. After that, and for a picture no texture shows, it is decoded again from the
+// encoded bytes when asked for.
 struct FModelImage {
-  std::vector<uint8_t> Encoded;  // empty when its format is not one we decode
-  std::shared_ptr<const FDecodedImage> Decoded;
+  // The picture's bytes, empty when its format is not one we decode: inside tinygltf's buffer
+  // for a picture in a buffer view (no copy), else in Unpacked.
+  std::span<const uint8_t> Encoded;
+  std::vector<uint8_t> Unpacked;
+  std::shared_ptr<FDecodedImage> Decoded;
   int32_t TexturesToBuild = 0;
+
+  FModelImage() = default;
+  FModelImage(FModelImage&&) = default;  // Unpacked's storage moves with it, so Encoded stays good
+  FModelImage& operator=(FModelImage&&) = default;
+  FModelImage(const FModelImage&) = delete;
 };
 }  // namespace glTFRuntimeDetail
 
@@ -27,8 +37,10 @@ struct FglTFRuntimeParser::FModel {
   std::mutex ImagesMutex;  // guards Decoded and TexturesToBuild: textures are built on several threads
   // The picture of image Index, null when there is none; held or decoded anew.
   std::shared_ptr<const FDecodedImage> Picture(int32_t Index, const FImageLimits& Limits);
-  // A texture showing image Index has been built: the last one lets the decoded picture go.
-  void TextureBuilt(int32_t Index);
+  // The picture of image Index for a texture that shows it, counted as built: the last such
+  // texture takes the held pixels over (no copy of 16 MiB) unless someone still reads them.
+  // False when there is no picture.
+  bool TakePictureForTexture(int32_t Index, const FImageLimits& Limits, FDecodedImage& Out);
   // Per node: its parent (-1 for roots; a node reached from two parents keeps the first).
   std::vector<int32_t> NodeParents;
 };

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <span>
 
 #include "Gltf/glTFRuntimeModel.h"
+#include "Loop/ThreadPool.h"
 
 using namespace glTFRuntimeDetail;
 using Json = nlohmann::json;
@@ -231,13 +232,25 @@ bool RefuseWrite(std::string* Err, const std::string&, const std::vector<unsigne
   return false;
 }
 
-// Keeps each picture's bytes; they are decoded after the document is read, on several threads.
-struct FImageStash {
-  std::map<int, std::vector<uint8_t>> Encoded;
+// Keeps where each picture's bytes are; they are decoded after the document is read, on several
+// threads. A picture in a buffer view is read where tinygltf keeps the buffer for the model's
+// life; one unpacked from a data address comes in a scratch buffer and is copied.
+struct FStashedPicture {
+  std::span<const uint8_t> Bytes;
+  std::vector<uint8_t> Unpacked;
 };
-bool StashImage(tinygltf::Image*, const int Index, std::string*, std::string*, int, int, const unsigned char* Bytes, int Size, void* User) {
+struct FImageStash {
+  std::map<int, FStashedPicture> Pictures;
+};
+bool StashImage(tinygltf::Image* Image, const int Index, std::string*, std::string*, int, int, const unsigned char* Bytes, int Size, void* User) {
   if (!Bytes || Size <= 0) return false;
-  static_cast<FImageStash*>(User)->Encoded[Index].assign(Bytes, Bytes + Size);
+  FStashedPicture& Picture = static_cast<FImageStash*>(User)->Pictures[Index];
+  if (Image && Image->bufferView >= 0) {
+    Picture.Bytes = {Bytes, static_cast<std::size_t>(Size)};
+  } else {
+    Picture.Unpacked.assign(Bytes, Bytes + Size);
+    Picture.Bytes = Picture.Unpacked;
+  }
   return true;
 }
 
@@ -367,34 +380,77 @@ FFailure CheckModel(const tinygltf::Model& M, const Json& Root, const FglTFRunti
   return CheckMeshes(M, Config);
 }
 
-// Decodes every picture once, so that a broken one fails the file and building cannot fail later.
-FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits, std::vector<FModelImage>& Out) {
-  Out.assign(NumImages, {});
-  std::vector<std::pair<int, std::vector<uint8_t>*>> Work;
-  for (auto& [Index, Bytes] : Stash.Encoded)
-    if (InRange(Index, NumImages)) Work.emplace_back(Index, &Bytes);
-  std::vector<EImageError> Errors(Work.size(), EImageError::None);
-  std::atomic<std::size_t> Next{0};
-  auto Worker = [&] {
-    for (std::size_t W; (W = Next.fetch_add(1)) < Work.size();) {
-      std::vector<uint8_t>& Bytes = *Work[W].second;
-      auto Image = std::make_shared<FDecodedImage>(FImageDecoder::Decode(Bytes.data(), Bytes.size(), Limits));
-      Errors[W] = Image->Error;
-      if (Image->Error == EImageError::None) {
-        Out[Work[W].first].Decoded = std::move(Image);
-        Out[Work[W].first].Encoded = std::move(Bytes);
-      }
-    }
+// A picture's bytes inside the file, known before tinygltf has read the document.
+struct FPictureBytes {
+  int Index = -1;
+  const uint8_t* Bytes = nullptr;
+  std::size_t Size = 0;
+};
+
+// The pictures a binary file keeps in its binary chunk, from the checked document: they can be
+// decoded while tinygltf reads the rest. Anything unusual is left to the decoding after it.
+std::vector<FPictureBytes> PicturesInBinaryChunk(const Json& Root, const FContainer& File) {
+  std::vector<FPictureBytes> Out;
+  const Json* Images = FindPath(Root, {"images"});
+  const Json* Views = FindPath(Root, {"bufferViews"});
+  const Json* Buffers = FindPath(Root, {"buffers"});
+  if (!File.bBinary || !File.Bin || !Images || !Images->is_array() || !Views || !Views->is_array() || !Buffers || !Buffers->is_array()) return Out;
+  for (std::size_t I = 0; I < Images->size(); ++I) {
+    const Json& Image = (*Images)[I];
+    const auto View = Unsigned(Image, "bufferView");
+    if (Image.contains("uri") || !View || *View >= Views->size()) continue;
+    const Json& V = (*Views)[*View];
+    const auto Buffer = Unsigned(V, "buffer");
+    const auto Length = Unsigned(V, "byteLength");
+    const uint64_t Offset = Unsigned(V, "byteOffset").value_or(0);
+    if (Buffer != 0u || Buffers->empty() || (*Buffers)[0].contains("uri") || !Length || Offset > File.BinSize || *Length > File.BinSize - Offset)
+      continue;
+    Out.push_back({static_cast<int>(I), File.Bin + Offset, static_cast<std::size_t>(*Length)});
+  }
+  return Out;
+}
+
+// Decodes every picture once, so that a broken one fails the file and building cannot fail
+// later. Early holds the pictures decoded while tinygltf read the document; a picture whose
+// bytes as tinygltf handed them are not the ones decoded early is decoded again here.
+FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits, const std::vector<FPictureBytes>& EarlyBytes,
+                      std::vector<FDecodedImage>& Early, std::vector<FModelImage>& Out) {
+  Out.clear();
+  Out.resize(NumImages);
+  std::vector<int> EarlyOf(NumImages, -1);
+  for (std::size_t E = 0; E < EarlyBytes.size(); ++E)
+    if (InRange(EarlyBytes[E].Index, NumImages)) EarlyOf[EarlyBytes[E].Index] = static_cast<int>(E);
+  struct FWork {
+    int Index;
+    FStashedPicture* Picture;
+    FDecodedImage* Decoded;
   };
-  // The loading thread decodes too; a few more threads share the rest of the pictures.
-  const std::size_t Helpers = std::min<std::size_t>(Work.size() > 1 ? Work.size() - 1 : 0, std::max(1u, std::thread::hardware_concurrency()) - 1);
-  std::vector<std::thread> Threads;
-  for (std::size_t I = 0; I < std::min<std::size_t>(Helpers, 7); ++I) Threads.emplace_back(Worker);
-  Worker();
-  for (std::thread& T : Threads) T.join();
-  for (EImageError E : Errors) {
-    if (E == EImageError::TooLarge) return Fail(EError::ImageTooLarge, "a picture over the size limits");
-    if (E == EImageError::Malformed) return Fail(EError::ImageMalformed, "a picture that cannot be decoded");
+  std::vector<FWork> Work, Late;
+  std::vector<FDecodedImage> LateDecoded;
+  for (auto& [Index, Picture] : Stash.Pictures) {
+    if (!InRange(Index, NumImages)) continue;
+    const int E = EarlyOf[Index];
+    const std::span<const uint8_t> Bytes = Picture.Bytes;
+    const bool bSameBytes = E >= 0 && EarlyBytes[E].Size == Bytes.size() && std::memcmp(EarlyBytes[E].Bytes, Bytes.data(), Bytes.size()) == 0;
+    (bSameBytes ? Work : Late).push_back({Index, &Picture, bSameBytes ? &Early[E] : nullptr});
+  }
+  LateDecoded.resize(Late.size());
+  ParallelFor(static_cast<int>(Late.size()), [&](int L) {
+    LateDecoded[L] = FImageDecoder::Decode(Late[L].Picture->Bytes.data(), Late[L].Picture->Bytes.size(), Limits);
+  });
+  for (std::size_t L = 0; L < Late.size(); ++L) Work.push_back({Late[L].Index, Late[L].Picture, &LateDecoded[L]});
+  std::sort(Work.begin(), Work.end(), [](const FWork& A, const FWork& B) { return A.Index < B.Index; });
+  for (const FWork& W : Work) {
+    if (W.Decoded->Error == EImageError::TooLarge) return Fail(EError::ImageTooLarge, "a picture over the size limits");
+    if (W.Decoded->Error == EImageError::Malformed) return Fail(EError::ImageMalformed, "a picture that cannot be decoded");
+  }
+  for (const FWork& W : Work) {
+    if (W.Decoded->Error != EImageError::None) continue;
+    FModelImage& Image = Out[W.Index];
+    Image.Decoded = std::make_shared<FDecodedImage>(std::move(*W.Decoded));
+    // A moved vector keeps its storage, so a view of the scratch copy stays good.
+    Image.Unpacked = std::move(W.Picture->Unpacked);
+    Image.Encoded = W.Picture->Bytes;
   }
   return {};
 }
@@ -457,6 +513,12 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
   if (!Parser->Root.is_object()) return Report(Fail(EError::MalformedJson));
   if (auto F = CheckReferences(Parser->Root, File)) return Report(F);
 
+  // The pictures of the binary chunk decode on the pool while tinygltf reads the document.
+  const std::vector<FPictureBytes> EarlyBytes = PicturesInBinaryChunk(Parser->Root, File);
+  std::vector<FDecodedImage> Early(EarlyBytes.size());
+  FParallelWork EarlyDecoding(FThreadPool::Get(), static_cast<int>(EarlyBytes.size()), [&](int E) {
+    Early[E] = FImageDecoder::Decode(EarlyBytes[E].Bytes, EarlyBytes[E].Size, Config.ImageLimits);
+  });
   tinygltf::TinyGLTF Loader;
   Loader.SetFsCallbacks({&RefuseExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr});
   FImageStash Stash;
@@ -470,7 +532,8 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
 
   const tinygltf::Model& M = Parser->Model->Gltf;
   if (auto F = CheckModel(M, Parser->Root, Config)) return Report(F);
-  if (auto F = DecodeImages(Stash, M.images.size(), Config.ImageLimits, Parser->Model->Images)) return Report(F);
+  EarlyDecoding.Finish();
+  if (auto F = DecodeImages(Stash, M.images.size(), Config.ImageLimits, EarlyBytes, Early, Parser->Model->Images)) return Report(F);
   CountTexturesToBuild(M, Parser->Root, Parser->Model->Images);
   ComputeParents(M, Parser->Model->NodeParents);
   Result.Parser = std::move(Parser);

@@ -140,11 +140,25 @@ std::vector<uint8_t> FImageResize::ResizeBGRA(const std::vector<uint8_t>& Source
   return Result;
 }
 
-bool FImageResize::HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out) {
+namespace {
+bool Halvable(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight) {
   if (!Source || SrcWidth <= 0 || SrcHeight <= 0 || (SrcWidth == 1 && SrcHeight == 1)) return false;
-  if ((SrcWidth != 1 && SrcWidth % 2 != 0) || (SrcHeight != 1 && SrcHeight % 2 != 0)) return false;
-  const int32_t DstWidth = std::max(SrcWidth / 2, 1), DstHeight = std::max(SrcHeight / 2, 1);
-  Out.resize(static_cast<std::size_t>(DstWidth) * DstHeight * 4);
+  return (SrcWidth == 1 || SrcWidth % 2 == 0) && (SrcHeight == 1 || SrcHeight % 2 == 0);
+}
+}  // namespace
+
+bool FImageResize::HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out) {
+  if (!Halvable(Source, SrcWidth, SrcHeight)) return false;
+  const int32_t DstHeight = HalvedSide(SrcHeight);
+  Out.resize(static_cast<std::size_t>(HalvedSide(SrcWidth)) * DstHeight * 4);
+  return HalveBGRARows(Source, SrcWidth, SrcHeight, bSRGB, Out.data(), 0, DstHeight);
+}
+
+bool FImageResize::HalveBGRARows(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, uint8_t* Out, int32_t FirstRow,
+                                 int32_t EndRow) {
+  if (!Halvable(Source, SrcWidth, SrcHeight) || !Out) return false;
+  const int32_t DstWidth = HalvedSide(SrcWidth), DstHeight = HalvedSide(SrcHeight);
+  if (FirstRow < 0 || EndRow > DstHeight || FirstRow > EndRow) return false;
 
   const float* Unit = UnitTable().data();
   // Colour channels read through the sRGB table when the picture is colour; alpha never does.
@@ -161,10 +175,10 @@ bool FImageResize::HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t Sr
     return std::clamp(Upper * 0.5f + Lower * 0.5f, 0.0f, 1.0f);
   };
   auto EncodeUnit = [](float V) { return static_cast<uint8_t>(V * 255.0f + 0.5f); };
-  for (int32_t Y = 0; Y < DstHeight; ++Y) {
+  for (int32_t Y = FirstRow; Y < EndRow; ++Y) {
     const uint8_t* Top = Source + static_cast<std::size_t>(SrcHeight == 1 ? 0 : 2 * Y) * SrcWidth * 4;
     const uint8_t* Bottom = Top + NextRow;
-    uint8_t* Row = Out.data() + static_cast<std::size_t>(Y) * DstWidth * 4;
+    uint8_t* Row = Out + static_cast<std::size_t>(Y) * DstWidth * 4;
     for (int32_t X = 0; X < DstWidth; ++X, Top += ColumnStep, Bottom += ColumnStep, Row += 4) {
       for (int C = 0; C < 3; ++C) {
         const float V = Average(Colour, Top + C, Bottom + C, NextColumn);

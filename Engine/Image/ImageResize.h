@@ -29,6 +29,13 @@ class FImageResize {
   // SrcHeight * 4 bytes. Out is resized (keeping its storage) to the halved size; false, and
   // Out untouched, when the sizes do not qualify.
   [[nodiscard]] static bool HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out);
+  // Rows [FirstRow, EndRow) of the same halving into Out, which holds the whole halved picture
+  // already, so that the rows of a large level can be shared among threads. False, and Out
+  // untouched, when the sizes do not qualify or the rows lie outside the halved picture.
+  [[nodiscard]] static bool HalveBGRARows(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, uint8_t* Out, int32_t FirstRow,
+                                          int32_t EndRow);
+  // The halved size of a side (each side of a level at least 1).
+  static int32_t HalvedSide(int32_t Side) { return Side > 1 ? Side / 2 : 1; }
   // The standard sRGB decoding of one byte, and the byte of a linear value (0..1, rounded).
   static float SrgbToLinear(uint8_t Byte);
   static uint8_t LinearToSrgb(float Linear);

@@ -58,33 +58,64 @@ void FThreadPool::WorkerLoop() {
 
 void FThreadPool::ParallelFor(int Count, const std::function<void(int)>& Body) {
   if (Count <= 0) return;
-  struct FShared {
-    std::atomic<int> Next{0};
-    std::mutex Lock;
-    std::condition_variable Done;
-    int Finished = 0;
-  };
-  auto Shared = std::make_shared<FShared>();
-  // Each helper holds the body by pointer: the caller does not return before every index that
-  // was claimed has finished, and a helper that starts late claims nothing.
-  const std::function<void(int)>* BodyPtr = &Body;
-  auto Work = [Shared, BodyPtr, Count] {
+  // The caller takes a share from the start, so one helper fewer is asked for.
+  FParallelWork Work(*this, Count, [&Body](int I) { Body(I); }, Count - 1);
+  Work.Finish();
+}
+
+// The caller does not return before every index that was claimed has finished, and a helper
+// that starts late claims nothing, so Body is never called after Finish.
+struct FParallelWork::FShared {
+  std::function<void(int)> Body;
+  int Count = 0;
+  std::atomic<int> Next{0};
+  std::mutex Lock;
+  std::condition_variable Done;
+  int Finished = 0;
+
+  void Work() {
     int Ran = 0;
-    for (int I = Shared->Next.fetch_add(1); I < Count; I = Shared->Next.fetch_add(1)) {
-      (*BodyPtr)(I);
+    for (int I = Next.fetch_add(1); I < Count; I = Next.fetch_add(1)) {
+      Body(I);
       ++Ran;
     }
     if (Ran > 0) {
-      std::lock_guard Guard(Shared->Lock);
-      Shared->Finished += Ran;
-      if (Shared->Finished == Count) Shared->Done.notify_all();
+      std::lock_guard Guard(Lock);
+      Finished += Ran;
+      if (Finished == Count) Done.notify_all();
     }
-  };
-  const int Helpers = std::min<int>(Count - 1, static_cast<int>(Workers.size()));
-  for (int H = 0; H < Helpers; ++H) Post(Work);
-  Work();
-  std::unique_lock Guard(Shared->Lock);
-  Shared->Done.wait(Guard, [&] { return Shared->Finished == Count; });
+  }
+  // Every index is done or dropped.
+  void WaitForClaimed() {
+    std::unique_lock Guard(Lock);
+    Done.wait(Guard, [&] { return Finished == Count; });
+  }
+};
+
+FParallelWork::FParallelWork(FThreadPool& Pool, int Count, std::function<void(int)> Body) : FParallelWork(Pool, Count, std::move(Body), Count) {}
+
+FParallelWork::FParallelWork(FThreadPool& Pool, int Count, std::function<void(int)> Body, int MaxHelpers) : Shared(std::make_shared<FShared>()) {
+  Shared->Body = std::move(Body);
+  Shared->Count = std::max(Count, 0);
+  const int Helpers = std::min<int>(MaxHelpers, static_cast<int>(Pool.NumThreads()));
+  for (int H = 0; H < Helpers; ++H) Pool.Post([Shared = Shared] { Shared->Work(); });
+}
+
+void FParallelWork::Finish() {
+  if (!Shared) return;
+  Shared->Work();
+  Shared->WaitForClaimed();
+  Shared.reset();
+}
+
+FParallelWork::~FParallelWork() {
+  if (!Shared) return;
+  const int Unclaimed = Shared->Count - std::min(Shared->Next.exchange(Shared->Count), Shared->Count);
+  if (Unclaimed > 0) {
+    std::lock_guard Guard(Shared->Lock);
+    Shared->Finished += Unclaimed;
+  }
+  Shared->WaitForClaimed();
 }
 
 void ParallelFor(int Count, const std::function<void(int)>& Body) { FThreadPool::Get().ParallelFor(Count, Body); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,3 +45,23 @@ class FThreadPool {
 
 // ParallelFor on the process-wide pool.
 void ParallelFor(int Count, const std::function<void(int)>& Body);
+
+// A ParallelFor that starts now and is finished later: the pool's threads begin on the indices at
+// once while the caller does something else, then Finish works through the indices nobody has
+// claimed yet on the calling thread and returns when every index is done. Work given up (the
+// destructor without Finish) drops the indices nobody has claimed and waits for those running,
+// so Body (and what it refers to) is never called once the work has gone.
+class FParallelWork {
+ public:
+  FParallelWork(FThreadPool& Pool, int Count, std::function<void(int)> Body);
+  ~FParallelWork();
+  FParallelWork(const FParallelWork&) = delete;
+  FParallelWork& operator=(const FParallelWork&) = delete;
+  void Finish();
+
+ private:
+  friend class FThreadPool;
+  FParallelWork(FThreadPool& Pool, int Count, std::function<void(int)> Body, int MaxHelpers);
+  struct FShared;
+  std::shared_ptr<FShared> Shared;
+};

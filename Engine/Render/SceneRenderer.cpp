@@ -397,13 +397,29 @@ struct FSceneRenderer::FImpl {
   }
 
   GLuint TextureFor(const std::shared_ptr<UTexture2D>& Texture) {
-    if (!Texture || !Texture->HasValidMips() || Texture->Mips.empty()) return 0;
+    if (!Texture || Texture->Mips.empty()) return 0;
     auto& Slot = Textures[Texture.get()];
     const float Anisotropy = std::min(MaxAnisotropy, Quality.MaxAnisotropy);
-    if (Slot && !Slot->Source.expired() && Slot->Source.lock().get() == Texture.get() && Slot->Revision == Texture->GetRevision() &&
-        Slot->MipBias == Quality.TextureMipBias && Slot->Anisotropy == Anisotropy) {
+    const bool bSameSource = Slot && Slot->Texture && !Slot->Source.expired() && Slot->Source.lock().get() == Texture.get();
+    if (bSameSource && Slot->Revision == Texture->GetRevision() && Slot->MipBias == Quality.TextureMipBias) {
+      if (Slot->Anisotropy != Anisotropy) {
+        glBindTexture(GL_TEXTURE_2D, Slot->Texture);
+        if (MaxAnisotropy > 1) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Anisotropy);
+        Slot->Anisotropy = Anisotropy;
+      }
       Slot->LastFrame = Frame;
       return Slot->Texture;
+    }
+    if (!Texture->HasValidMips()) {
+      // Pixels let go after an earlier upload are being made again on the pool: meanwhile the
+      // texture as uploaded before still shows, and a part that has none waits for them.
+      (void)Texture->RequestPixels();
+      if (bSameSource) {
+        Slot->LastFrame = Frame;
+        return Slot->Texture;
+      }
+      if (Upload.bActive) Upload.bDeferred = true;
+      return 0;
     }
     // The texture detail setting leaves out the finest levels, never the last one.
     const size_t FirstMip = std::min<size_t>(static_cast<size_t>(Quality.TextureMipBias), Texture->Mips.size() - 1);
@@ -429,6 +445,9 @@ struct FSceneRenderer::FImpl {
       glTexImage2D(GL_TEXTURE_2D, Level++, Format, Mip.SizeX, Mip.SizeY, 0, GL_BGRA, GL_UNSIGNED_BYTE, Mip.Pixels.data());
     }
     if (Level == 0) return 0;
+    // Uploaded: the GPU holds the picture now, and a texture that can be made again lets its
+    // pixels go.
+    Texture->ReleasePixels();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     if (Level == 1) glGenerateMipmap(GL_TEXTURE_2D);
     else glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Level - 1);
@@ -449,7 +468,11 @@ struct FSceneRenderer::FImpl {
       else ++It;
     }
     for (auto It = Textures.begin(); It != Textures.end();) {
-      if (!It->second || It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Textures.erase(It);
+      const auto Source = It->second ? std::static_pointer_cast<UTexture2D>(It->second->Source.lock()) : nullptr;
+      // One whose pixels were let go stays while it lives: coming back into view, it would
+      // wait for them to be made again.
+      const bool bIdle = Source && Frame - It->second->LastFrame > 120 && !Source->ArePixelsReleased();
+      if (!Source || bIdle) It = Textures.erase(It);
       else ++It;
     }
   }

@@ -94,6 +94,7 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   bHasView = World && ViewSource && ViewSource(View);
   if (bHasView) {
     RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
+    LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
     if (View.FadeAmount > 0) ApplyFade(View);
     LastView = View;
   } else {

@@ -69,6 +69,17 @@ class FSceneViewport {
   FRenderContext& GetContext() { return *Context; }
   FSceneRenderer& GetRenderer() { return *Renderer; }
 
+  // The frames that drew the world from a view so far, and what the last of them left for later
+  // frames: its parts still undrawn because their mesh or a texture waits for a later frame's
+  // upload budget. Zero waiting means the world as that frame gathered it is whole on the GPU.
+  // One-off pictures (CaptureView, high-resolution screenshots) do not count.
+  struct FWorldFrame {
+    uint64_t Number = 0;
+    const UWorld* World = nullptr;
+    int32_t WaitingForUpload = 0;
+  };
+  const FWorldFrame& GetLastWorldFrame() const { return LastWorldFrame; }
+
   // Draws View of the world at once into a picture of the given size and reads it back (waits for
   // the GPU; for thumbnails and one-off pictures). The exposure follows State when given, else
   // the main view's. Empty when there is no world or the size is refused.
@@ -106,6 +117,7 @@ class FSceneViewport {
   FSceneViewState ViewState;
   FSceneView LastView;
   bool bHasView = false;
+  FWorldFrame LastWorldFrame;
   std::unique_ptr<FRenderTarget> FadeTarget;  // one pixel of the fade colour
   UWorld* World = nullptr;
   FViewSource ViewSource;

@@ -1,8 +1,10 @@
 #pragma once
 // Textures: 8-bit BGRA pixels with a mip chain, a colour space and a texture group whose size
 // limit comes from the device profile (FTextureLODSettings). Game thread, except that the mip
-// data may be built on any thread before it is handed to the texture.
+// data may be built on any thread before it is handed to the texture, and RemakeMips runs on
+// the thread pool.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +55,19 @@ class UTexture2D : public UObject {
   // True when every level holds SizeX * SizeY * 4 bytes.
   bool HasValidMips() const;
 
+  // A creator that can make the same levels again (on any thread, from what it keeps anyway)
+  // sets this: the renderer then lets the pixels go once it has uploaded them (a model's
+  // pictures would otherwise sit in memory twice), and asks for them again only when it must
+  // upload anew (another renderer, a new texture detail). Null keeps the pixels for good.
+  std::function<std::vector<FTexture2DMipMap>()> RemakeMips;
+  // Lets the pixels go when RemakeMips can bring them back; the levels keep their sizes.
+  void ReleasePixels();
+  bool ArePixelsReleased() const { return RemakeMips && !Mips.empty() && !HasValidMips(); }
+  // Game thread. True when the pixels are here. Otherwise starts making them again on the thread
+  // pool (one request at a time) and answers false; they arrive in a later game-thread task,
+  // unless the texture was changed meanwhile. Levels that cannot be made again end the asking.
+  bool RequestPixels();
+
   // Call after changing any field: the renderer re-uploads when the revision moved.
   void UpdateResource() { ++Revision; }
   uint64_t GetRevision() const { return Revision; }
@@ -62,4 +77,5 @@ class UTexture2D : public UObject {
 
  private:
   uint64_t Revision = 1;
+  bool bRemaking = false;
 };

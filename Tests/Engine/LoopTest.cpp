@@ -9,6 +9,7 @@
 #include <csignal>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -160,6 +161,42 @@ TEST(ThreadPoolTest, ParallelForVisitsEveryIndexOnceEvenFromAWorker) {
   });
   while (!Done) std::this_thread::yield();
   EXPECT_EQ(Inner.load(), 50);
+}
+
+TEST(ThreadPoolTest, ParallelWorkRunsOnThePoolMeanwhileAndIsFinishedOrGivenUpByTheCaller) {
+  FThreadPool Pool(2, "TestPool");
+  std::vector<std::atomic<int>> Visits(200);
+  FParallelWork Started(Pool, 200, [&](int I) { ++Visits[I]; });
+  while (Visits[0].load() == 0 && Visits[199].load() == 0) std::this_thread::yield();  // the pool began without the caller
+  Started.Finish();
+  for (const auto& V : Visits) ASSERT_EQ(V.load(), 1);
+
+  // With every worker busy, Finish does the work on the calling thread; work given up runs
+  // nothing, not even once the workers are free again.
+  std::atomic<bool> bRelease{false};
+  std::atomic<int> Blocked{0};
+  for (int W = 0; W < 2; ++W)
+    Pool.Post([&] {
+      ++Blocked;
+      while (!bRelease) std::this_thread::yield();
+    });
+  while (Blocked < 2) std::this_thread::yield();
+  std::vector<std::thread::id> Threads;
+  std::mutex ThreadsLock;
+  FParallelWork OnCaller(Pool, 5, [&](int) {
+    std::lock_guard Guard(ThreadsLock);
+    Threads.push_back(std::this_thread::get_id());
+  });
+  OnCaller.Finish();
+  EXPECT_EQ(Threads, std::vector<std::thread::id>(5, std::this_thread::get_id()));
+  std::atomic<int> GivenUpRuns{0};
+  { FParallelWork GivenUp(Pool, 5, [&](int) { ++GivenUpRuns; }); }
+  bRelease = true;
+  Pool.ParallelFor(4, [](int) {});
+  std::atomic<bool> bDrained{false};
+  Pool.Post([&] { bDrained = true; });
+  while (!bDrained) std::this_thread::yield();
+  EXPECT_EQ(GivenUpRuns.load(), 0);
 }
 
 TEST(RunnableThreadTest, NamedThreadRunsItsBodyWithItsNameAndLowerPriority) {

@@ -10,6 +10,7 @@
 
 #include "Config/Config.h"
 #include "Loop/InputEvent.h"
+#include "Loop/PlatformTime.h"
 #include "Slate/SlateApplication.h"
 #include "Slate/Widgets/EditableTextBox.h"
 #include "Slate/Widgets/TextBlock.h"
@@ -92,7 +93,12 @@ void FAppHarness::Start() {
   }
   Loop->SetDrawHook([this](float DeltaSeconds) {
     FSlateApplication::Get().Tick(DeltaSeconds);
-    if (View && (bViewDrawsWorld || View->IsScreenshotRequested())) View->Draw(DeltaSeconds);
+    LastViewDrawSeconds = 0;
+    if (View && (bViewDrawsWorld || View->IsScreenshotRequested())) {
+      const double Start = FPlatformTime::Seconds();
+      View->Draw(DeltaSeconds);
+      LastViewDrawSeconds = FPlatformTime::Seconds() - Start;
+    }
   });
   UGameUserSettings::Get().LoadSettings();
   UGameUserSettings::Get().ApplyNonResolutionSettings();

@@ -47,6 +47,9 @@ class FAppHarness {
   // bDrawWorld it is drawn every frame, for journeys that look at what the frames show (videos,
   // the room's light meter).
   void UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld = false);
+  // How long the last frame's draw of the view took (0 when it drew none), for the benchmarks that
+  // tell the game thread's own work from the draw.
+  double GetLastViewDrawSeconds() const { return LastViewDrawSeconds; }
   bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();
@@ -128,6 +131,7 @@ class FAppHarness {
 
  private:
   FTestHome HomeFolder;
+  double LastViewDrawSeconds = 0;
   std::unique_ptr<FTestPlatform> Main;
   std::unique_ptr<FTestPlatform> Development;
   int MainPort = 0;

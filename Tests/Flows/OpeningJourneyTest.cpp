@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
+#include "Console/ConsoleVariables.h"
+#include "Render/SceneViewport.h"
+#include "Scene/LumivaleScene.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleOverlayScreen.h"
@@ -23,6 +26,20 @@ std::string GlbWithoutMeshes() {
 }
 
 void OpenAndWait(FAppHarness& App, const std::string& TileText) { App.OpenFromList(TileText); }
+
+// Boxes in a row, each with its own picture: a mesh and a mip chain to send to the GPU per part.
+std::string TexturedBoxesGlb(int Boxes) {
+  const std::vector<uint8_t> Picture = ReadSampleModel("glTF2/BoxTextured-glTF/CesiumLogoFlat.png");
+  EXPECT_FALSE(Picture.empty());
+  FTestGltf Gltf;
+  for (int Box = 0; Box < Boxes; ++Box) {
+    const int Texture = Gltf.AddTexture(Picture, "image/png");
+    const int Material = Gltf.AddMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", Texture}}}}}});
+    Gltf.AddNode({{"mesh", Gltf.AddBoxMesh(Material)}, {"translation", {Box * 1.5, 0, 0}}});
+  }
+  const std::vector<uint8_t> Bytes = Gltf.Glb();
+  return {Bytes.begin(), Bytes.end()};
+}
 }  // namespace
 
 TEST(OpeningJourney, DriveModelIsExportedDownloadedAndPlaced) {
@@ -44,6 +61,52 @@ TEST(OpeningJourney, DriveModelIsExportedDownloadedAndPlaced) {
   EXPECT_TRUE(App.IsShown("Garden chair"));  // the overlay's name pill
   EXPECT_EQ(App.Mode().ShownModel.Shown.Title, "Garden chair");
   EXPECT_FALSE(App.Mode().bOpening);
+}
+
+// The view sends one mesh or picture a frame: the card stays over the placed model until a frame
+// has drawn all of it, and goes with the next. Cancelling meanwhile only takes the card away.
+TEST(OpeningJourney, TheLoadingCardStaysUntilTheViewHasDrawnTheWholeModel) {
+  for (const bool bCancel : {false, true}) {
+    FAppHarness App;
+    App.UseHeadlessView(960, 540, true);
+    ToModelList(App);
+    // A tenth of the size keeps the software renderer's frames short.
+    ASSERT_TRUE(FConsoleVariables::Get().Set("r.ScreenPercentage", "10"));
+    FSceneViewport* View = FSceneViewport::Get();
+    ASSERT_NE(View, nullptr);
+    View->GetRenderer().SetUploadBudget(1);
+    App.Platform().AddFault({"POST", "/api/3d/export", ETestFaultKind::Status, 200, TexturedBoxesGlb(12)});
+    App.ClickText("Garden chair");
+    ASSERT_TRUE(App.Until([&] { return App.OnOverlay(); }, 60.0)) << App.Journal();
+    EXPECT_NE(App.Journal().find("A model placed: 12 parts"), std::string::npos) << App.Journal();
+    ASSERT_GT(View->GetLastWorldFrame().WaitingForUpload, 0);
+    EXPECT_TRUE(App.LoadingUp()) << "the card went with parts still undrawn";
+
+    if (bCancel) {
+      App.ClickText(LocalText("cancelOpening"));
+      EXPECT_FALSE(App.LoadingUp());
+      App.Advance(0.5);
+      EXPECT_TRUE(App.OnOverlay());
+      EXPECT_EQ(App.Mode().ShownModel.Shown.Title, "Garden chair");
+      FVector Centre, Extent;
+      EXPECT_TRUE(App.Mode().GetScene()->PlacedBounds(Centre, Extent));
+      FConsoleVariables::Get().ResetAll();
+      continue;
+    }
+    // Each frame's look is at the frame drawn before it.
+    int32_t Waiting = 0;
+    for (int Frame = 0; Frame < 500 && App.LoadingUp(); ++Frame) {
+      Waiting = View->GetLastWorldFrame().WaitingForUpload;
+      App.Frame(0.05f);
+      if (App.LoadingUp()) {
+        EXPECT_GT(Waiting, 0) << "frame " << Frame;
+      }
+    }
+    EXPECT_FALSE(App.LoadingUp());
+    EXPECT_EQ(Waiting, 0) << "the card went before a frame drew the whole model";
+    EXPECT_EQ(View->GetLastWorldFrame().WaitingForUpload, 0);
+  }
+  FConsoleVariables::Get().ResetAll();
 }
 
 TEST(OpeningJourney, DemoOpensSignedOutThroughTheConfiguratorExport) {

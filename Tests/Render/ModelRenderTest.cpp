@@ -111,4 +111,70 @@ TEST(ModelRenderTest, PlacedModelsShowWhereTheirBoundsSayAndMatchTheReference) {
   EXPECT_TRUE(MatchesReferencePicture(Pixels, Width, Height, ReferencePath));
 }
 
+// The texture a placed model's first part shows as its base colour.
+std::shared_ptr<UTexture2D> BaseColourTextureOf(AActor& Model) {
+  std::vector<UStaticMeshComponent*> Parts;
+  Model.GetComponents(Parts);
+  for (UStaticMeshComponent* Part : Parts)
+    if (UStaticMesh* Mesh = Part->GetStaticMesh())
+      if (auto Material = Mesh->GetMaterial(0))
+        if (auto Texture = Material->GetTextureParameterValue(MaterialParameterNames::BaseColorTexture)) return Texture;
+  return nullptr;
+}
+
+TEST(ModelRenderTest, AModelsPicturesLeaveMemoryOnceUploadedAndComeBackTheSameWhenARendererNeedsThem) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  auto Gpu = std::make_unique<FHeadless>();
+  ASSERT_TRUE(Gpu->Context && Gpu->Renderer->IsReady());
+  auto World = NewObject<UWorld>(nullptr);
+  World->BeginPlay();
+  SpawnMesh(*World, MakeBoxData({-3000, -3000, -10}, {3000, 3000, 0}), MakeColourMaterial({0.3f, 0.32f, 0.28f, 1}));
+  SpawnSun(*World, FRotator(-35, 50, 0));
+  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  FSceneViewState State;
+  FSceneView View;
+  View.FieldOfViewDegrees = 60;
+  View.ViewLocation = {-250, 0, 75};
+  auto Draw = [&](int32_t MipBias) {
+    FRenderQuality Quality;
+    Quality.TextureMipBias = MipBias;
+    Gpu->Renderer->SetQuality(Quality);
+    Gpu->Renderer->Render(*World, View, State, *Target, 0);
+    return Target->ReadPixels();
+  };
+  const std::vector<FColor> Empty = Draw(0);
+  AglTFRuntimeAssetActorAsync* Box = PlaceModel(*World, ReadSampleModel("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), {0, 0, 75});
+  ASSERT_TRUE(Box);
+  const std::shared_ptr<UTexture2D> Texture = BaseColourTextureOf(*Box);
+  ASSERT_TRUE(Texture && Texture->HasValidMips());
+  const std::vector<FTexture2DMipMap> Built = Texture->Mips;
+
+  const std::vector<FColor> Shown = Draw(0);
+  ASSERT_NE(Shown, Empty) << "the box is in view";
+  EXPECT_TRUE(Texture->ArePixelsReleased());
+  ASSERT_EQ(Texture->Mips.size(), Built.size());
+  EXPECT_EQ(Texture->GetSizeX(), Built[0].SizeX);
+  // The GPU copy serves every later frame, and a stale one shows while a new detail level waits
+  // for the pixels to be made again.
+  EXPECT_EQ(Draw(0), Shown);
+  EXPECT_EQ(Draw(1), Shown);
+  ASSERT_TRUE(PumpUntil([&] { return Texture->HasValidMips(); }));
+  for (std::size_t Level = 0; Level < Built.size(); ++Level) EXPECT_EQ(Texture->Mips[Level].Pixels, Built[Level].Pixels) << Level;
+  (void)Draw(1);
+  EXPECT_TRUE(Texture->ArePixelsReleased());
+
+  // A new renderer (a new context) has nothing uploaded: the box waits for its pixels rather than
+  // showing bare, then draws exactly as before.
+  Target.reset();  // its GL names belong to the old context
+  Gpu.reset();
+  Gpu = std::make_unique<FHeadless>();
+  ASSERT_TRUE(Gpu->Context && Gpu->Renderer->IsReady());
+  Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  State = FSceneViewState();
+  EXPECT_EQ(Draw(0), Empty);
+  ASSERT_TRUE(PumpUntil([&] { return Texture->HasValidMips(); }));
+  EXPECT_EQ(Draw(0), Shown);
+  EXPECT_TRUE(Texture->ArePixelsReleased());
+}
+
 }  // namespace

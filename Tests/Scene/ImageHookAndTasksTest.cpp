@@ -16,10 +16,11 @@ FJsonValue Json(const char* Text) { return FJson::Parse(Text).value_or(FJsonValu
 
 std::vector<FglTFRuntimeMipMap> OneLevel(int W, int H) { return {{0, EPixelFormat::PF_B8G8R8A8, W, H, TestImages::Solid(W, H, 50, 100, 150)}}; }
 
-// Every pixel and channel different, dark next to bright so that the colour space shows.
+// Every pixel and channel different, dark next to bright so that the colour space shows, and
+// every row unlike the one above it (so that a level's rows cannot stand in for each other).
 std::vector<uint8_t> Checker(int W, int H) {
   std::vector<uint8_t> Pixels(static_cast<size_t>(W) * H * 4);
-  for (size_t I = 0; I < Pixels.size(); ++I) Pixels[I] = static_cast<uint8_t>((I * 97 + (I / 4) % 2 * 128) % 256);
+  for (size_t I = 0; I < Pixels.size(); ++I) Pixels[I] = static_cast<uint8_t>((I * 97 + (I / 4) % 2 * 128 + I / (4 * static_cast<size_t>(W)) * 31) % 256);
   return Pixels;
 }
 
@@ -83,15 +84,21 @@ TEST(ImageHookTest, LevelsAfterTheFirstHalveTheOneAbove) {
     int W, H;
     bool bColour;
   };
-  // Not powers of two (the first level is resized), and sides of one pixel from the start.
-  for (const Case& C : {Case{6, 3, true}, Case{13, 10, false}, Case{1, 8, true}, Case{8, 1, false}}) {
+  // Not powers of two (the first level is resized), sides of one pixel from the start, and
+  // levels large enough that threads share their rows.
+  for (const Case& C : {Case{6, 3, true}, Case{13, 10, false}, Case{1, 8, true}, Case{8, 1, false}, Case{1024, 512, true}, Case{512, 1024, false}}) {
     std::vector<FglTFRuntimeMipMap> Mips{{0, EPixelFormat::PF_B8G8R8A8, C.W, C.H, Checker(C.W, C.H)}};
     FLumivaleImageHook::MakeImageMipChain(Mips, C.bColour, 0, 2048);
     ASSERT_GT(Mips.size(), 1u) << C.W << "x" << C.H;
     if (C.W != Mips[0].Width || C.H != Mips[0].Height) {
       EXPECT_EQ(Mips[0].Pixels, FImageResize::ResizeBGRA(Checker(C.W, C.H), C.W, C.H, Mips[0].Width, Mips[0].Height, C.bColour, EResizeFilter::Default, 0));
     }
-    for (size_t I = 1; I < Mips.size(); ++I) ExpectHalvingOf(Mips[I - 1], Mips[I], C.bColour);
+    for (size_t I = 1; I < Mips.size(); ++I) {
+      ExpectHalvingOf(Mips[I - 1], Mips[I], C.bColour);
+      std::vector<uint8_t> OnOneThread;
+      ASSERT_TRUE(FImageResize::HalveBGRA(Mips[I - 1].Pixels.data(), Mips[I - 1].Width, Mips[I - 1].Height, C.bColour, OnOneThread));
+      EXPECT_EQ(Mips[I].Pixels, OnOneThread) << "level " << I << " of " << C.W << "x" << C.H;
+    }
     EXPECT_EQ(Mips.back().Width * Mips.back().Height, 1);
   }
 }

@@ -94,4 +94,9 @@ TEST(ImageResizeTest, FiltersInTheRightSpaceAndHonoursTheEdges) {
   }
   ASSERT_TRUE(FImageResize::HalveBGRA(BlackWhite.data(), 2, 1, true, Out));
   EXPECT_EQ(Out, (std::vector<uint8_t>{188, 188, 188, 255}));
+  // Rows of a halving: only rows inside the halved picture, in order.
+  for (const auto& [First, End] : {std::pair{-1, 1}, std::pair{0, 2}, std::pair{1, 0}}) {
+    EXPECT_FALSE(FImageResize::HalveBGRARows(BlackWhite.data(), 2, 1, true, Out.data(), First, End)) << First << ".." << End;
+    EXPECT_EQ(Out, (std::vector<uint8_t>{188, 188, 188, 255}));
+  }
 }

@@ -140,6 +140,7 @@ void ALumivaleGameMode::RunNextTick(std::function<void(ALumivaleGameMode&)> Step
 }
 
 void ALumivaleGameMode::CloseLoadingScreen() {
+  bLoadingAwaitsUploads = false;
   FLumivaleRest::SetBusy(ELumivaleBusy::Loading, false);
   if (UWorld* World = GetWorld(); World && World->GetTimerManager().IsTimerActive(LoadingTimer)) World->GetTimerManager().ClearTimer(LoadingTimer);
   LoadingTimer.Invalidate();

@@ -180,6 +180,12 @@
   static std::string FormatMebibytes(uint64_t Bytes);
   // Clears the loading busy flag, stops the card's timer and takes the card down.
   void CloseLoadingScreen();
+  // After the placed report the card stays until a frame of the view has drawn the placed model
+  // whole (every mesh and every texture's mip chain on the GPU), asked once a frame. A world no
+  // view draws has nothing to wait for; a card still waiting after UploadWaitSeconds goes anyway.
+  void CloseLoadingScreenWhenDrawnWhole();
+  void AwaitWholeModelFrame(uint64_t SeenFrame, double Since);
+  bool bLoadingAwaitsUploads = false;
 
   // --- Incoming links ---
   // The link timer's work: raises the window when a second start asked for it, hands the

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Loop/PlatformTime.h"
 #include "Platform/LumivalePlatform.h"
+#include "Render/SceneViewport.h"
 #include "Scene/LumivaleBounceLight.h"
 #include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleScene.h"
@@ -30,6 +32,10 @@ namespace {
 constexpr double PlacingTickSeconds = 0.1;
 constexpr double LightPreparingSeconds = 0.5;
 constexpr double BytesPerMebibyte = 1048576.0;
+// A software rasteriser sends a large model over a few dozen frames of a quarter second each;
+// a card still up after this much has met something that never settles (a picture changing
+// every frame) and goes, the model being placed.
+constexpr double UploadWaitSeconds = 30.0;
 }  // namespace
 
 void ALumivaleGameMode::OpenModel(const FLumivaleModelEntry& Entry) {
@@ -139,6 +145,11 @@ void ALumivaleGameMode::TickPlacingProgress() {
 }
 
 void ALumivaleGameMode::CancelOpening() {
+  // The model is placed and shown already: cancelling only stops waiting for its last uploads.
+  if (bLoadingAwaitsUploads) {
+    CloseLoadingScreen();
+    return;
+  }
   StopOpeningRequests();
   ShownModel.AbandonOpening(OpenGeneration);
   ++OpenGeneration;
@@ -205,11 +216,12 @@ void ALumivaleGameMode::CloseWithMessage(const std::string& Message, bool bForce
 
 void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   if (Generation != OpenGeneration) return;
-  CloseLoadingScreen();
   if (!bOk) {
+    CloseLoadingScreen();
     if (bOpening) CloseWithMessage(LocalText("openFailed"), true);
     return;
   }
+  CloseLoadingScreenWhenDrawnWhole();
   bOldModelDropped = false;
   if (ShownModel.CommitPending(Generation)) {
     bModelFollowStopped = false;
@@ -273,6 +285,31 @@ void ALumivaleGameMode::OnScenePlaced(bool bOk, int32_t Generation) {
   LastFollowCheck = FollowNow();
   FollowPolicy.Reset();
   PendingFileVersion.clear();
+}
+
+void ALumivaleGameMode::CloseLoadingScreenWhenDrawnWhole() {
+  const FSceneViewport* Viewport = FSceneViewport::Get();
+  if (!LoadingScreen || !Viewport || Viewport->GetWorld() != GetWorld()) {
+    CloseLoadingScreen();
+    return;
+  }
+  bLoadingAwaitsUploads = true;
+  AwaitWholeModelFrame(Viewport->GetLastWorldFrame().Number, FPlatformTime::Seconds());
+}
+
+void ALumivaleGameMode::AwaitWholeModelFrame(uint64_t SeenFrame, double Since) {
+  RunNextTick([SeenFrame, Since, Card = std::weak_ptr<SLumivaleLoading>(LoadingScreen)](ALumivaleGameMode& Mode) {
+    if (!Mode.bLoadingAwaitsUploads || Card.lock() != Mode.LoadingScreen) return;  // closed, or another card since
+    const FSceneViewport* Viewport = FSceneViewport::Get();
+    const FSceneViewport::FWorldFrame* Last = Viewport && Viewport->GetWorld() == Mode.GetWorld() ? &Viewport->GetLastWorldFrame() : nullptr;
+    // No frame drew the world since the last look: nothing shows it, so nothing is waited for.
+    const bool bUndrawn = !Last || Last->Number == SeenFrame;
+    if (bUndrawn || Last->WaitingForUpload == 0 || FPlatformTime::Seconds() - Since > UploadWaitSeconds) {
+      Mode.CloseLoadingScreen();
+      return;
+    }
+    Mode.AwaitWholeModelFrame(Last->Number, Since);
+  });
 }
 
 bool ALumivaleGameMode::FitViewToModel(FVector& Centre, FVector& Extent) {

@@ -1,8 +1,10 @@
 #include "Scene/LumivaleImageHook.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "Image/ImageResize.h"
+#include "Loop/ThreadPool.h"
 
 namespace {
 constexpr int32_t ClampToEdge = 33071;
@@ -28,6 +30,28 @@ bool UsedAs(const FJsonValue& Object, int32_t T, bool bColourOnly, int Depth) {
     if (UsedAs(Value, T, bColourOnly, Depth + 1)) return true;
   }
   return false;
+}
+
+// Halved pixels a thread takes at once: a 1024² level splits into 16 bands, levels of 256² and
+// less stay on the building thread.
+constexpr int64_t PixelsPerBand = 65536;
+constexpr int32_t MaxBands = 32;
+
+// The next level of a chain. Its rows are shared among the pool's threads (the chain builds on
+// one of them, which works through the rows too, so a busy pool costs only the wait for itself).
+bool HalveLevel(const FglTFRuntimeMipMap& Last, bool bColour, std::vector<uint8_t>& Pixels) {
+  const int32_t Width = FImageResize::HalvedSide(Last.Width), Height = FImageResize::HalvedSide(Last.Height);
+  const int64_t Halved = static_cast<int64_t>(Width) * Height;
+  const int32_t Bands = static_cast<int32_t>(std::clamp<int64_t>(Halved / PixelsPerBand, 1, std::min(MaxBands, Height)));
+  if (Bands == 1) return FImageResize::HalveBGRA(Last.Pixels.data(), Last.Width, Last.Height, bColour, Pixels);
+  Pixels.resize(static_cast<std::size_t>(Halved) * 4);
+  std::atomic<bool> bHalved{true};
+  ParallelFor(Bands, [&](int Band) {
+    const int32_t First = static_cast<int32_t>(static_cast<int64_t>(Height) * Band / Bands);
+    const int32_t End = static_cast<int32_t>(static_cast<int64_t>(Height) * (Band + 1) / Bands);
+    if (!FImageResize::HalveBGRARows(Last.Pixels.data(), Last.Width, Last.Height, bColour, Pixels.data(), First, End)) bHalved = false;
+  });
+  return bHalved;
 }
 
 int32_t LargestPowerOfTwoNotAbove(int32_t V) {
@@ -101,7 +125,7 @@ void FLumivaleImageHook::MakeImageMipChain(std::vector<FglTFRuntimeMipMap>& Mips
     const FglTFRuntimeMipMap& Last = Chain.back();
     const int32_t NextW = std::max(Last.Width / 2, 1), NextH = std::max(Last.Height / 2, 1);
     std::vector<uint8_t> Pixels;
-    if (!FImageResize::HalveBGRA(Last.Pixels.data(), Last.Width, Last.Height, bColour, Pixels)) break;
+    if (!HalveLevel(Last, bColour, Pixels)) break;
     Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, NextW, NextH, std::move(Pixels)});
   }
   Mips = std::move(Chain);
