@@ -128,38 +128,42 @@ std::size_t AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight() {
 
 void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {
   // Pictures are the slow part of placing: they build on the pool from the start, in the order
-  // the meshes need them, while the meshes follow one by one.
+  // the meshes need them, while the meshes follow one by one. A few jobs build them all, one
+  // after another each.
   std::vector<int32_t> MaterialIndices;
   for (const FPendingMesh& Pending : PendingMeshes)
     for (int32_t M : MaterialsOfMesh(Pending.MeshIndex)) MaterialIndices.push_back(M);
-  for (const auto& Need : Asset->TexturesToBuildFor(MaterialIndices))
-    if (TexturesInFlight.insert(Need).second) TexturesQueued.push_back(Need);
-  StartQueuedTextureBuilds();
-}
-
-void AglTFRuntimeAssetActorAsync::StartQueuedTextureBuilds() {
-  if (!Asset) return;
+  std::size_t Jobs = 0;
+  {
+    std::lock_guard Guard(TextureQueue->Lock);
+    for (const auto& Need : Asset->TexturesToBuildFor(MaterialIndices))
+      if (TexturesInFlight.insert(Need).second) TextureQueue->Waiting.push_back(Need);
+    Jobs = std::min(TextureQueue->Waiting.size(), MaxTextureBuildsInFlight());
+  }
   std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
   TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
-  while (TextureBuildsRunning < MaxTextureBuildsInFlight() && !TexturesQueued.empty()) {
-    const UglTFRuntimeAsset::FTextureNeed Need = TexturesQueued.front();
-    TexturesQueued.pop_front();
-    ++TextureBuildsRunning;
-    FThreadPool::Get().Post([Parser, Need, Materials = StaticMeshConfig.MaterialsConfig, WeakThis]() mutable {
-      auto Texture = std::make_shared<FglTFRuntimeTextureBuild>();
-      const bool bBuilt = Parser->BuildTexture(Need.TextureIndex, Materials, Need.bSRGB, *Texture);
-      FGameThreadTasks::Post([WeakThis, Need, Materials, Texture, bBuilt] {
-        if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishTexture(Need, bBuilt, std::move(*Texture), Materials);
-      });
+  for (std::size_t Job = 0; Job < Jobs; ++Job)
+    FThreadPool::Get().Post([Queue = TextureQueue, Parser, Materials = StaticMeshConfig.MaterialsConfig, WeakThis] {
+      for (;;) {
+        UglTFRuntimeAsset::FTextureNeed Need;
+        {
+          std::lock_guard Guard(Queue->Lock);
+          if (Queue->Waiting.empty()) return;
+          Need = Queue->Waiting.front();
+          Queue->Waiting.pop_front();
+        }
+        auto Texture = std::make_shared<FglTFRuntimeTextureBuild>();
+        const bool bBuilt = Parser->BuildTexture(Need.TextureIndex, Materials, Need.bSRGB, *Texture);
+        FGameThreadTasks::Post([WeakThis, Need, Materials, Texture, bBuilt] {
+          if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishTexture(Need, bBuilt, std::move(*Texture), Materials);
+        });
+      }
     });
-  }
 }
 
 void AglTFRuntimeAssetActorAsync::FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build,
                                                 const FglTFRuntimeMaterialsConfig& Materials) {
   TexturesInFlight.erase(Need);
-  TextureBuildsRunning -= std::min<std::size_t>(TextureBuildsRunning, 1);
-  StartQueuedTextureBuilds();
   if (!Asset) return;
   if (bBuilt) Asset->AddBuiltTexture(Need, std::move(Build), Materials);
   else Asset->MarkTextureMissing(Need);
@@ -259,7 +263,10 @@ void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
   HeldMeshes.clear();
   Parked.clear();
   MeshIndicesInFlight.clear();
-  TexturesQueued.clear();
+  {
+    std::lock_guard Guard(TextureQueue->Lock);
+    TextureQueue->Waiting.clear();
+  }
   bLoadingMeshes = false;
   PostUnregisterAllComponents();
 }

@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -85,7 +86,6 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   void MakeAndShowMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
   std::vector<int32_t> MaterialsOfMesh(int32_t MeshIndex) const;
   void StartTextureBuilds();
-  void StartQueuedTextureBuilds();
   void FinishTexture(const UglTFRuntimeAsset::FTextureNeed& Need, bool bBuilt, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Materials);
   bool WaitsForTextures(int32_t MeshIndex) const;
   struct FParkedMesh {
@@ -96,8 +96,13 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   std::vector<FParkedMesh> Parked;  // built meshes waiting for their textures
   std::set<int32_t> MeshIndicesInFlight;
   std::set<UglTFRuntimeAsset::FTextureNeed> TexturesInFlight;  // not built yet: queued or building
-  std::deque<UglTFRuntimeAsset::FTextureNeed> TexturesQueued;   // in mesh order
-  std::size_t TextureBuildsRunning = 0;
+  // The textures not started yet, shared with the building jobs: a job that has built one takes
+  // the next itself, so the pool never waits for the game thread (a frame) between two pictures.
+  struct FTextureQueue {
+    std::mutex Lock;
+    std::deque<UglTFRuntimeAsset::FTextureNeed> Waiting;  // in mesh order
+  };
+  std::shared_ptr<FTextureQueue> TextureQueue = std::make_shared<FTextureQueue>();
   // Sets the mesh now, or at the end when meshes are not shown while loading.
   void ShowMesh(const TWeakObjectPtr<UStaticMeshComponent>& Component, std::shared_ptr<UStaticMesh> Mesh);
   std::deque<FPendingMesh> PendingMeshes;

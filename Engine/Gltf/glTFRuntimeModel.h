@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "Gltf/TinyGltfInclude.h"
@@ -16,9 +17,17 @@ namespace glTFRuntimeDetail {
 // pixels over. After that, and for a picture no texture shows, it is decoded again from the
 // encoded bytes when asked for.
 struct FModelImage {
-  std::vector<uint8_t> Encoded;  // empty when its format is not one we decode
+  // The picture's bytes, empty when its format is not one we decode: inside tinygltf's buffer
+  // for a picture in a buffer view (no copy), else in Unpacked.
+  std::span<const uint8_t> Encoded;
+  std::vector<uint8_t> Unpacked;
   std::shared_ptr<FDecodedImage> Decoded;
   int32_t TexturesToBuild = 0;
+
+  FModelImage() = default;
+  FModelImage(FModelImage&&) = default;  // Unpacked's storage moves with it, so Encoded stays good
+  FModelImage& operator=(FModelImage&&) = default;
+  FModelImage(const FModelImage&) = delete;
 };
 }  // namespace glTFRuntimeDetail
 

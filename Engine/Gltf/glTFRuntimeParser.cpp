@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "Gltf/glTFRuntimeModel.h"
 #include "Loop/ThreadPool.h"
@@ -231,13 +232,25 @@ bool RefuseWrite(std::string* Err, const std::string&, const std::vector<unsigne
   return false;
 }
 
-// Keeps each picture's bytes; they are decoded after the document is read, on several threads.
-struct FImageStash {
-  std::map<int, std::vector<uint8_t>> Encoded;
+// Keeps where each picture's bytes are; they are decoded after the document is read, on several
+// threads. A picture in a buffer view is read where tinygltf keeps the buffer for the model's
+// life; one unpacked from a data address comes in a scratch buffer and is copied.
+struct FStashedPicture {
+  std::span<const uint8_t> Bytes;
+  std::vector<uint8_t> Unpacked;
 };
-bool StashImage(tinygltf::Image*, const int Index, std::string*, std::string*, int, int, const unsigned char* Bytes, int Size, void* User) {
+struct FImageStash {
+  std::map<int, FStashedPicture> Pictures;
+};
+bool StashImage(tinygltf::Image* Image, const int Index, std::string*, std::string*, int, int, const unsigned char* Bytes, int Size, void* User) {
   if (!Bytes || Size <= 0) return false;
-  static_cast<FImageStash*>(User)->Encoded[Index].assign(Bytes, Bytes + Size);
+  FStashedPicture& Picture = static_cast<FImageStash*>(User)->Pictures[Index];
+  if (Image && Image->bufferView >= 0) {
+    Picture.Bytes = {Bytes, static_cast<std::size_t>(Size)};
+  } else {
+    Picture.Unpacked.assign(Bytes, Bytes + Size);
+    Picture.Bytes = Picture.Unpacked;
+  }
   return true;
 }
 
@@ -402,28 +415,30 @@ std::vector<FPictureBytes> PicturesInBinaryChunk(const Json& Root, const FContai
 // bytes as tinygltf handed them are not the ones decoded early is decoded again here.
 FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits, const std::vector<FPictureBytes>& EarlyBytes,
                       std::vector<FDecodedImage>& Early, std::vector<FModelImage>& Out) {
-  Out.assign(NumImages, {});
+  Out.clear();
+  Out.resize(NumImages);
   std::vector<int> EarlyOf(NumImages, -1);
   for (std::size_t E = 0; E < EarlyBytes.size(); ++E)
     if (InRange(EarlyBytes[E].Index, NumImages)) EarlyOf[EarlyBytes[E].Index] = static_cast<int>(E);
   struct FWork {
     int Index;
-    std::vector<uint8_t>* Bytes;
+    FStashedPicture* Picture;
     FDecodedImage* Decoded;
   };
   std::vector<FWork> Work, Late;
   std::vector<FDecodedImage> LateDecoded;
-  for (auto& [Index, Bytes] : Stash.Encoded) {
+  for (auto& [Index, Picture] : Stash.Pictures) {
     if (!InRange(Index, NumImages)) continue;
     const int E = EarlyOf[Index];
+    const std::span<const uint8_t> Bytes = Picture.Bytes;
     const bool bSameBytes = E >= 0 && EarlyBytes[E].Size == Bytes.size() && std::memcmp(EarlyBytes[E].Bytes, Bytes.data(), Bytes.size()) == 0;
-    (bSameBytes ? Work : Late).push_back({Index, &Bytes, bSameBytes ? &Early[E] : nullptr});
+    (bSameBytes ? Work : Late).push_back({Index, &Picture, bSameBytes ? &Early[E] : nullptr});
   }
   LateDecoded.resize(Late.size());
   ParallelFor(static_cast<int>(Late.size()), [&](int L) {
-    LateDecoded[L] = FImageDecoder::Decode(Late[L].Bytes->data(), Late[L].Bytes->size(), Limits);
+    LateDecoded[L] = FImageDecoder::Decode(Late[L].Picture->Bytes.data(), Late[L].Picture->Bytes.size(), Limits);
   });
-  for (std::size_t L = 0; L < Late.size(); ++L) Work.push_back({Late[L].Index, Late[L].Bytes, &LateDecoded[L]});
+  for (std::size_t L = 0; L < Late.size(); ++L) Work.push_back({Late[L].Index, Late[L].Picture, &LateDecoded[L]});
   std::sort(Work.begin(), Work.end(), [](const FWork& A, const FWork& B) { return A.Index < B.Index; });
   for (const FWork& W : Work) {
     if (W.Decoded->Error == EImageError::TooLarge) return Fail(EError::ImageTooLarge, "a picture over the size limits");
@@ -431,8 +446,11 @@ FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLim
   }
   for (const FWork& W : Work) {
     if (W.Decoded->Error != EImageError::None) continue;
-    Out[W.Index].Decoded = std::make_shared<FDecodedImage>(std::move(*W.Decoded));
-    Out[W.Index].Encoded = std::move(*W.Bytes);
+    FModelImage& Image = Out[W.Index];
+    Image.Decoded = std::make_shared<FDecodedImage>(std::move(*W.Decoded));
+    // A moved vector keeps its storage, so a view of the scratch copy stays good.
+    Image.Unpacked = std::move(W.Picture->Unpacked);
+    Image.Encoded = W.Picture->Bytes;
   }
   return {};
 }

@@ -16,7 +16,9 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
   RTCDevice Device = FEmbreeDevice::Get();
   if (!Device || TriangleCount == 0) return false;
   Scene = rtcNewScene(Device);
-  rtcSetSceneFlags(Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+  // Compact: a million triangles' tree takes about a quarter less memory while a model places,
+  // and the person's traces stay far under a millisecond a frame.
+  rtcSetSceneFlags(Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_COMPACT);
   // The person's few traces a frame hardly feel a looser tree, while a model waits on the build:
   // the quick build is the better trade (half the time for a million triangles).
   rtcSetSceneBuildQuality(Scene, RTC_BUILD_QUALITY_LOW);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Gltf/glTFRuntimeParser.h"
+#include "Security/Base64.h"
 #include "TestGltf.h"
 #include "TestImages.h"
 
@@ -219,6 +220,25 @@ TEST(GltfParserTest, LoadsAnImageByItsIndexAlsoWhenNoTextureShowsIt) {
   ASSERT_EQ(Image.Pixels.size(), 12u);
   EXPECT_EQ(Image.Pixels[2], 200);  // red, in BGRA order
   for (const int32_t Missing : {-1, 2}) EXPECT_FALSE(Result.Parser->LoadImage(Missing, Image)) << Missing;
+}
+
+TEST(GltfParserTest, DecodesAPictureAgainFromTheBytesItKeepsInABufferViewOrADataAddress) {
+  for (const bool bDataAddress : {false, true}) {
+    FTestGltf G = TexturedBox();  // its picture in a buffer view
+    if (bDataAddress) {
+      const std::vector<uint8_t> Png = TestImages::EncodePng(4, 2, TestImages::Solid(4, 2, 10, 20, 30));
+      G.Doc["images"][0] = {{"uri", "data:image/png;base64," + FBase64::Encode(Png)}};
+    }
+    const auto Result = Parse(G.Glb());
+    ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+    FglTFRuntimeTextureBuild Built;
+    ASSERT_TRUE(Result.Parser->BuildTexture(0, FglTFRuntimeMaterialsConfig(), true, Built));
+    ASSERT_EQ(Result.Parser->HeldPictureBytes(), 0u);
+    FglTFRuntimeMipMap Again;
+    ASSERT_TRUE(Result.Parser->LoadImage(0, Again)) << bDataAddress;
+    EXPECT_EQ(Again.Pixels, Built.Mips[0].Pixels) << bDataAddress;
+    EXPECT_EQ(Again.Pixels[0], 10) << bDataAddress;  // blue first, in BGRA order
+  }
 }
 
 TEST(GltfParserTest, LetsADecodedPictureGoOnceTheTexturesShowingItAreBuilt) {

@@ -99,7 +99,8 @@ TEST(SceneLoaderTest, TexturedSampleGetsAFittedMipChain) {
 }
 
 // Eight parts with a picture each: the pictures build a few at a time, never all at once (each
-// holds its decoded picture and mip chain meanwhile), and every part still gets its own.
+// holds its decoded picture and mip chain meanwhile), one after another without waiting for the
+// game thread (a frame) between two, and every part still gets its own.
 TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
   FTestGltf G;
   for (int P = 0; P < 8; ++P) {
@@ -107,8 +108,9 @@ TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
     const int Material = G.AddMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", Texture}}}}}});
     G.AddNode({{"mesh", G.AddBoxMesh(Material)}, {"translation", {P * 2.0, 0, 0}}});
   }
-  std::atomic<int> Building = 0, MostAtOnce = 0;
+  std::atomic<int> Building = 0, MostAtOnce = 0, Started = 0;
   const uint64_t Hook = FglTFRuntimeParser::AddImageMipsHook([&](const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>&, const FglTFRuntimeImagesConfig&) {
+    ++Started;
     const int Now = ++Building;
     for (int Seen = MostAtOnce; Now > Seen && !MostAtOnce.compare_exchange_weak(Seen, Now);) {
     }
@@ -117,6 +119,9 @@ TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
   });
   FSceneTestWorld T;
   T.Scene->LoadSceneBytes("pictures", G.Glb(), 1);
+  ASSERT_TRUE(T.Pump([&] { return Started > 0; }));
+  // The game thread is held up now (a long frame): the pictures still build, all of them.
+  EXPECT_TRUE(WaitUntil([&] { return Started == 8 && Building == 0; }));
   const bool bAnswered = T.PumpUntilAnswers(1);
   FglTFRuntimeParser::RemoveImageMipsHook(Hook);
   ASSERT_TRUE(bAnswered);
