@@ -55,7 +55,7 @@ void FSlateApplication::DrawWindow() {
   Root->SlatePrepass(1.0);
   HitEntries.clear();
   {
-    FSlateDrawer Drawer(Image);
+    FSlateDrawer Drawer(Image, &Masks);
     FPaintArgs Args;
     Args.HitTest = &HitEntries;
     Args.CurrentTime = CurrentTime;
@@ -63,6 +63,7 @@ void FSlateApplication::DrawWindow() {
     Root->Paint(Args, FGeometry::MakeRoot(GetWindowSize()), Drawer, FWidgetStyle(), true);
   }
   Image.MarkPainted();
+  Masks.EndFrame();
   // A focused widget that is no longer shown loses focus, as it would on leaving the window.
   if (auto F = Focused.lock(); F && !F->WasPainted()) ClearKeyboardFocus(EFocusCause::Cleared);
   // Widgets that moved under a resting pointer become hovered without a mouse move.

@@ -14,6 +14,7 @@
 #include "Slate/Events.h"
 #include "Slate/GameViewportClient.h"
 #include "Slate/SlateImage.h"
+#include "Slate/SlateMaskCache.h"
 #include "Slate/Widget.h"
 
 enum class EInputModeKind : uint8_t { GameAndUI, UIOnly, GameOnly };
@@ -124,6 +125,7 @@ class FSlateApplication {
 
   std::unique_ptr<FGameViewportClient> Viewport;
   FSlateImage Image;
+  FSlateMaskCache Masks;
   std::vector<FHitTestEntry> HitEntries;
   int32_t WindowWidth = 1280, WindowHeight = 720;
   double CurrentTime = 100.0;

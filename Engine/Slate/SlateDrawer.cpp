@@ -9,12 +9,74 @@
 #include <cstring>
 
 #include "Slate/SlateImage.h"
+#include "Slate/SlateMaskCache.h"
 #include "Slate/TextLayout.h"
 
 static_assert(std::endian::native == std::endian::little, "the interface image is BGRA in memory only on little-endian machines");
 
 namespace {
 cairo_t* Cr(void* P) { return static_cast<cairo_t*>(P); }
+
+// A rectangle with rounded corners (each radius at most half the shorter side) as the path.
+void AddRoundedPath(cairo_t* C, const FSlateRect& R, const FVector4& Radii) {
+  const double Limit = std::min(R.Width(), R.Height()) * 0.5;
+  const double TL = std::clamp(Radii.X, 0.0, Limit), TR = std::clamp(Radii.Y, 0.0, Limit);
+  const double BR = std::clamp(Radii.Z, 0.0, Limit), BL = std::clamp(Radii.W, 0.0, Limit);
+  cairo_new_path(C);
+  if (TL + TR + BR + BL <= 0) {
+    cairo_rectangle(C, R.Left, R.Top, R.Width(), R.Height());
+    return;
+  }
+  cairo_new_sub_path(C);
+  cairo_arc(C, R.Right - TR, R.Top + TR, TR, -PiValue / 2, 0);
+  cairo_arc(C, R.Right - BR, R.Bottom - BR, BR, 0, PiValue / 2);
+  cairo_arc(C, R.Left + BL, R.Bottom - BL, BL, PiValue / 2, PiValue);
+  cairo_arc(C, R.Left + TL, R.Top + TL, TL, PiValue, PiValue * 1.5);
+  cairo_close_path(C);
+}
+
+// The pixels of Bounds split by a rounded rectangle: those it wholly covers (two boxes: the
+// rectangle without its corner rows, and without its corner columns) and the rest, the rim.
+struct FRoundedSplit {
+  cairo_region_t* Whole = cairo_region_create();
+  cairo_region_t* Rim = nullptr;
+  FRoundedSplit(const FSlateRect& R, const FVector4& Radii, const cairo_rectangle_int_t& Bounds) {
+    Rim = cairo_region_create_rectangle(&Bounds);
+    const double Limit = std::max(0.0, std::min(R.Width(), R.Height()) * 0.5);
+    const double TL = std::clamp(Radii.X, 0.0, Limit), TR = std::clamp(Radii.Y, 0.0, Limit);
+    const double BR = std::clamp(Radii.Z, 0.0, Limit), BL = std::clamp(Radii.W, 0.0, Limit);
+    auto Inside = [&](double L, double T, double Right, double B) {
+      const int IL = std::clamp(static_cast<int>(std::ceil(L)), Bounds.x, Bounds.x + Bounds.width);
+      const int IT = std::clamp(static_cast<int>(std::ceil(T)), Bounds.y, Bounds.y + Bounds.height);
+      const int IR = std::clamp(static_cast<int>(std::floor(Right)), Bounds.x, Bounds.x + Bounds.width);
+      const int IB = std::clamp(static_cast<int>(std::floor(B)), Bounds.y, Bounds.y + Bounds.height);
+      return cairo_rectangle_int_t{IL, IT, std::max(0, IR - IL), std::max(0, IB - IT)};
+    };
+    const cairo_rectangle_int_t Boxes[] = {Inside(R.Left, R.Top + std::max(TL, TR), R.Right, R.Bottom - std::max(BL, BR)),
+                                           Inside(R.Left + std::max(TL, BL), R.Top, R.Right - std::max(TR, BR), R.Bottom)};
+    for (const cairo_rectangle_int_t& Box : Boxes)
+      if (Box.width > 0 && Box.height > 0) {
+        cairo_region_subtract_rectangle(Rim, &Box);
+        cairo_region_union_rectangle(Whole, &Box);
+      }
+  }
+  ~FRoundedSplit() {
+    cairo_region_destroy(Whole);
+    cairo_region_destroy(Rim);
+  }
+  FRoundedSplit(const FRoundedSplit&) = delete;
+  FRoundedSplit& operator=(const FRoundedSplit&) = delete;
+};
+
+// A region's boxes as the path.
+void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
+  cairo_new_path(C);
+  for (int I = 0, N = cairo_region_num_rectangles(Region); I < N; ++I) {
+    cairo_rectangle_int_t Box;
+    cairo_region_get_rectangle(Region, I, &Box);
+    cairo_rectangle(C, Box.x, Box.y, Box.width, Box.height);
+  }
+}
 
 // Two passes of a running-sum box blur (a tent, close enough to a gaussian) over premultiplied pixels, each
 // pass across the rows and then down the columns; both walk memory in order.
@@ -59,7 +121,7 @@ void BoxBlur(std::vector<uint8_t>& Pixels, int W, int H, int Radius) {
 }
 }  // namespace
 
-FSlateDrawer::FSlateDrawer(FSlateImage& InTarget) : Target(InTarget) {
+FSlateDrawer::FSlateDrawer(FSlateImage& InTarget, FSlateMaskCache* InMasks) : Target(InTarget), Masks(InMasks) {
   Cairo = cairo_create(static_cast<cairo_surface_t*>(Target.GetSurface()));
 }
 
@@ -73,22 +135,70 @@ void FSlateDrawer::SetSource(const FLinearColor& Color) {
   cairo_set_source_rgba(Cr(Cairo), S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
 }
 
-void FSlateDrawer::RoundedPath(const FSlateRect& R, const FVector4& Radii) {
+void FSlateDrawer::RoundedPath(const FSlateRect& R, const FVector4& Radii) { AddRoundedPath(Cr(Cairo), R, Radii); }
+
+namespace {
+enum EShapeKind : int { FilledBox = 1, OutlinedBox = 2, Circle = 3 };
+}  // namespace
+
+void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& Radii, double LineWidth, const FLinearColor& Color) {
   cairo_t* C = Cr(Cairo);
-  const double Limit = std::min(R.Width(), R.Height()) * 0.5;
-  const double TL = std::clamp(Radii.X, 0.0, Limit), TR = std::clamp(Radii.Y, 0.0, Limit);
-  const double BR = std::clamp(Radii.Z, 0.0, Limit), BL = std::clamp(Radii.W, 0.0, Limit);
-  cairo_new_path(C);
-  if (TL + TR + BR + BL <= 0) {
-    cairo_rectangle(C, R.Left, R.Top, R.Width(), R.Height());
+  auto AddPath = [Kind, &Radii, LineWidth](cairo_t* To, const FSlateRect& R) {
+    if (Kind == Circle) {
+      cairo_new_path(To);
+      cairo_arc(To, (R.Left + R.Right) * 0.5, (R.Top + R.Bottom) * 0.5, R.Width() * 0.5, 0, 2 * PiValue);
+    } else {
+      AddRoundedPath(To, R, Radii);
+    }
+    if (Kind == OutlinedBox) cairo_set_line_width(To, LineWidth);
+  };
+  auto Paint = [Kind](cairo_t* To) { Kind == OutlinedBox ? cairo_stroke(To) : cairo_fill(To); };
+  if (!Masks) {
+    AddPath(C, Rect);
+    SetSource(Color);
+    Paint(C);
     return;
   }
-  cairo_new_sub_path(C);
-  cairo_arc(C, R.Right - TR, R.Top + TR, TR, -PiValue / 2, 0);
-  cairo_arc(C, R.Right - BR, R.Bottom - BR, BR, 0, PiValue / 2);
-  cairo_arc(C, R.Left + BL, R.Bottom - BL, BL, PiValue / 2, PiValue);
-  cairo_arc(C, R.Left + TL, R.Top + TL, TL, PiValue, PiValue * 1.5);
-  cairo_close_path(C);
+  // The mask covers the shape with a pixel to spare (a stroke reaches half its width out);
+  // the key holds where the shape lies inside it, to the fraction of a pixel.
+  const double Spare = LineWidth * 0.5 + 1.0;
+  const int X0 = static_cast<int>(std::floor(Rect.Left - Spare)), Y0 = static_cast<int>(std::floor(Rect.Top - Spare));
+  const int X1 = static_cast<int>(std::ceil(Rect.Right + Spare)), Y1 = static_cast<int>(std::ceil(Rect.Bottom + Spare));
+  const FSlateRect Local{Rect.Left - X0, Rect.Top - Y0, Rect.Right - X0, Rect.Bottom - Y0};
+  FSlateMaskKey Key;
+  Key.Shape = static_cast<uint64_t>(Kind);
+  const double Values[] = {Local.Left, Local.Top, Local.Right, Local.Bottom, Radii.X, Radii.Y, Radii.Z, Radii.W, LineWidth};
+  std::copy(std::begin(Values), std::end(Values), Key.Values);
+  void* Mask = Masks->Find(Key, X1 - X0, Y1 - Y0, [&](void* Context) {
+    cairo_t* M = static_cast<cairo_t*>(Context);
+    AddPath(M, Local);
+    cairo_set_source_rgba(M, 1, 1, 1, 1);
+    Paint(M);
+  });
+  if (!Mask) return;
+  // Compositing costs per pixel, so the mask is laid only where it is neither full nor empty:
+  // a filled box's inside is a plain fill, and an outline's inside is left alone.
+  SetSource(Color);
+  const cairo_rectangle_int_t Bounds{X0, Y0, X1 - X0, Y1 - Y0};
+  if (Kind == Circle) {
+    cairo_mask_surface(C, static_cast<cairo_surface_t*>(Mask), X0, Y0);
+    return;
+  }
+  const double Half = LineWidth * 0.5;
+  const FSlateRect Solid = Kind == OutlinedBox ? FSlateRect{Rect.Left + Half, Rect.Top + Half, Rect.Right - Half, Rect.Bottom - Half} : Rect;
+  const FVector4 SolidRadii = Kind == OutlinedBox ? FVector4{std::max(0.0, Radii.X - Half), std::max(0.0, Radii.Y - Half),
+                                                             std::max(0.0, Radii.Z - Half), std::max(0.0, Radii.W - Half)}
+                                                  : Radii;
+  FRoundedSplit Split(Solid, SolidRadii, Bounds);
+  if (Kind == FilledBox && !cairo_region_is_empty(Split.Whole)) {
+    AddRegionPath(C, Split.Whole);
+    cairo_fill(C);
+  }
+  cairo_save(C);
+  AddRegionPath(C, Split.Rim);
+  cairo_clip(C);
+  cairo_mask_surface(C, static_cast<cairo_surface_t*>(Mask), X0, Y0);
+  cairo_restore(C);
 }
 
 void FSlateDrawer::DrawBrush(const FSlateBrush& Brush, const FGeometry& Geometry, const FLinearColor& Tint, const FLinearColor& Foreground) {
@@ -121,10 +231,14 @@ void FSlateDrawer::DrawBrushRect(const FSlateBrush& Brush, const FSlateRect& Rec
     else if (Brush.Vector) DrawVector(*Brush.Vector, Rect, Fill);
     if (bRounded) cairo_restore(C);
   } else if (Fill.A > 0) {
-    if (bRounded) RoundedPath(Rect, Radii);
-    else { cairo_new_path(C); cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height()); }
-    SetSource(Fill);
-    cairo_fill(C);
+    if (bRounded) {
+      DrawShape(FilledBox, Rect, Radii, 0, Fill);
+    } else {
+      cairo_new_path(C);
+      cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+      SetSource(Fill);
+      cairo_fill(C);
+    }
   }
   if (bRounded && Brush.OutlineSettings.Width > 0) {
     const FLinearColor Line = Brush.OutlineSettings.Color.GetColor(Foreground) * Tint;
@@ -138,10 +252,7 @@ void FSlateDrawer::DrawBrushRect(const FSlateBrush& Brush, const FSlateRect& Rec
         const double H = Inner.Height() * 0.5;
         InnerRadii = {H, H, H, H};
       }
-      RoundedPath(Inner, InnerRadii);
-      SetSource(Line);
-      cairo_set_line_width(C, W);
-      cairo_stroke(C);
+      DrawShape(OutlinedBox, Inner, InnerRadii, W, Line);
     }
   }
 }
@@ -187,15 +298,45 @@ void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect&
 
 void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geometry, const FVector2D& LocalOffset, const FLinearColor& Color) {
   if (Color.A <= 0 || !Layout.GetPangoLayout()) return;
+  auto* Pango = static_cast<PangoLayout*>(Layout.GetPangoLayout());
   cairo_t* C = Cr(Cairo);
-  cairo_save(C);
   const FVector2D At = Geometry.AbsolutePosition + LocalOffset * Geometry.Scale;
-  cairo_translate(C, At.X, At.Y);
-  if (Geometry.Scale != 1.0) cairo_scale(C, Geometry.Scale, Geometry.Scale);
-  cairo_move_to(C, 0, 0);
+  const double Scale = Geometry.Scale;
+  auto Show = [Pango, Scale](cairo_t* To, double X, double Y) {
+    cairo_translate(To, X, Y);
+    if (Scale != 1.0) cairo_scale(To, Scale, Scale);
+    cairo_move_to(To, 0, 0);
+    pango_cairo_show_layout(To, Pango);
+  };
+  if (!Masks) {
+    cairo_save(C);
+    SetSource(Color);
+    Show(C, At.X, At.Y);
+    cairo_restore(C);
+    return;
+  }
+  // The glyphs' coverage is kept while the layout, its scale and its place within a pixel hold
+  // (glyphs land on whole pixels, so moving by whole pixels keeps it).
+  PangoRectangle Ink;
+  pango_layout_get_extents(Pango, &Ink, nullptr);
+  const double Spare = 2.0;
+  const int X0 = static_cast<int>(std::floor(At.X + Ink.x * Scale / PANGO_SCALE - Spare));
+  const int Y0 = static_cast<int>(std::floor(At.Y + Ink.y * Scale / PANGO_SCALE - Spare));
+  const int X1 = static_cast<int>(std::ceil(At.X + (Ink.x + Ink.width) * Scale / PANGO_SCALE + Spare));
+  const int Y1 = static_cast<int>(std::ceil(At.Y + (Ink.y + Ink.height) * Scale / PANGO_SCALE + Spare));
+  FSlateMaskKey Key;
+  Key.Shape = Layout.GetSerial() << 8;
+  Key.Values[0] = At.X - X0;
+  Key.Values[1] = At.Y - Y0;
+  Key.Values[2] = Scale;
+  void* Mask = Masks->Find(Key, X1 - X0, Y1 - Y0, [&](void* Context) {
+    cairo_t* M = static_cast<cairo_t*>(Context);
+    cairo_set_source_rgba(M, 1, 1, 1, 1);
+    Show(M, At.X - X0, At.Y - Y0);
+  });
+  if (!Mask) return;
   SetSource(Color);
-  pango_cairo_show_layout(C, static_cast<PangoLayout*>(Layout.GetPangoLayout()));
-  cairo_restore(C);
+  cairo_mask_surface(C, static_cast<cairo_surface_t*>(Mask), X0, Y0);
 }
 
 void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
@@ -209,11 +350,7 @@ void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
 
 void FSlateDrawer::FillCircle(const FVector2D& Centre, double Radius, const FLinearColor& Color) {
   if (Radius <= 0 || Color.A <= 0) return;
-  cairo_t* C = Cr(Cairo);
-  cairo_new_path(C);
-  cairo_arc(C, Centre.X, Centre.Y, Radius, 0, 2 * PiValue);
-  SetSource(Color);
-  cairo_fill(C);
+  DrawShape(Circle, {Centre.X - Radius, Centre.Y - Radius, Centre.X + Radius, Centre.Y + Radius}, {}, 0, Color);
 }
 
 void FSlateDrawer::PushClip(const FSlateRect& Rect) {
@@ -281,21 +418,68 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
     Blur.Blurred = Small;
     BoxBlur(Blur.Blurred, HalfW, HalfH, Radius);
     ++Blur.Computed;
+    // A backdrop that changes every frame (a live view) is scaled straight into the window.
+    Blur.Upscaled.clear();
+    DrawBlurred(Blur, Rect, CornerRadii, false);
+    return true;
   }
-  std::vector<uint8_t>& Region = Blur.Blurred;
-  cairo_t* C = Cr(Cairo);
-  cairo_surface_t* Blurred = cairo_image_surface_create_for_data(Region.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
-  cairo_save(C);
-  RoundedPath(Rect, CornerRadii);
-  cairo_clip(C);
-  cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
-  cairo_translate(C, X0, Y0);
-  cairo_scale(C, static_cast<double>(W) / HalfW, static_cast<double>(H) / HalfH);
-  cairo_set_source_surface(C, Blurred, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_BILINEAR);
-  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
-  cairo_paint(C);
-  cairo_restore(C);
-  cairo_surface_destroy(Blurred);
+  // Unchanged: drawn from the blur already scaled up to its size, a copy and no filtering.
+  if (Blur.Upscaled.empty()) {
+    Blur.Upscaled.resize(static_cast<size_t>(W) * H * 4);
+    cairo_surface_t* Large = cairo_image_surface_create_for_data(Blur.Upscaled.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* L = cairo_create(Large);
+    cairo_set_operator(L, CAIRO_OPERATOR_SOURCE);
+    SetBlurSource(L, Blur, 0, 0);
+    cairo_paint(L);
+    cairo_destroy(L);
+    cairo_surface_flush(Large);
+    cairo_surface_destroy(Large);
+  }
+  DrawBlurred(Blur, Rect, CornerRadii, true);
   return true;
+}
+
+void FSlateDrawer::SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y) {
+  cairo_t* C = static_cast<cairo_t*>(Context);
+  const int SmallW = std::max(1, Blur.W / Blur.Factor), SmallH = std::max(1, Blur.H / Blur.Factor);
+  cairo_surface_t* Small = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Blur.Blurred.data()), CAIRO_FORMAT_ARGB32, SmallW,
+                                                               SmallH, SmallW * 4);
+  cairo_pattern_t* Pattern = cairo_pattern_create_for_surface(Small);
+  cairo_matrix_t Matrix;
+  cairo_matrix_init_scale(&Matrix, static_cast<double>(SmallW) / Blur.W, static_cast<double>(SmallH) / Blur.H);
+  cairo_matrix_translate(&Matrix, -X, -Y);
+  cairo_pattern_set_matrix(Pattern, &Matrix);
+  cairo_pattern_set_filter(Pattern, CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(Pattern, CAIRO_EXTEND_PAD);
+  cairo_set_source(C, Pattern);
+  cairo_pattern_destroy(Pattern);
+  cairo_surface_destroy(Small);
+}
+
+void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled) {
+  cairo_t* C = Cr(Cairo);
+  const int X0 = Blur.X0, Y0 = Blur.Y0;
+  // The pixels wholly inside the rounded rectangle are drawn as plain boxes, which pixman
+  // scales (or copies) on its fast paths; only the rim (corners and fractional edges) goes
+  // through the rounded clip, whose mask costs per pixel it covers.
+  FRoundedSplit Split(Rect, CornerRadii, cairo_rectangle_int_t{X0, Y0, Blur.W, Blur.H});
+  cairo_surface_t* Upscaled = nullptr;
+  cairo_save(C);
+  cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
+  if (bFromUpscaled) {
+    Upscaled = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Blur.Upscaled.data()), CAIRO_FORMAT_ARGB32, Blur.W, Blur.H, Blur.W * 4);
+    cairo_set_source_surface(C, Upscaled, X0, Y0);
+  } else {
+    SetBlurSource(C, Blur, X0, Y0);
+  }
+  AddRegionPath(C, Split.Whole);
+  cairo_fill(C);
+  if (!cairo_region_is_empty(Split.Rim)) {
+    RoundedPath(Rect, CornerRadii);
+    cairo_clip(C);
+    AddRegionPath(C, Split.Rim);
+    cairo_fill(C);
+  }
+  cairo_restore(C);
+  if (Upscaled) cairo_surface_destroy(Upscaled);
 }

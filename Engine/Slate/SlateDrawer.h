@@ -9,6 +9,7 @@
 #include "Slate/SlateColor.h"
 
 class FSlateImage;
+class FSlateMaskCache;
 class FSlateTextLayout;
 
 // What one blurred area saw and made last time: when what lies under it (as the blur samples
@@ -17,12 +18,15 @@ struct FBlurCache {
   int X0 = 0, Y0 = 0, W = 0, H = 0, Factor = 0, Radius = 0;
   std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
   std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
+  std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once it held for a frame
   uint64_t Computed = 0;          // how many times the blur was really worked out
 };
 
 class FSlateDrawer {
  public:
-  explicit FSlateDrawer(FSlateImage& Target);
+  // With a mask cache, rounded boxes, outlines, circles and texts drawn again unchanged are
+  // composited from the masks kept there.
+  explicit FSlateDrawer(FSlateImage& Target, FSlateMaskCache* Masks = nullptr);
   ~FSlateDrawer();
   FSlateDrawer(const FSlateDrawer&) = delete;
   FSlateDrawer& operator=(const FSlateDrawer&) = delete;
@@ -50,9 +54,15 @@ class FSlateDrawer {
  private:
   void SetSource(const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
+  // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
+  void DrawShape(int Kind, const FSlateRect& Rect, const FVector4& Radii, double LineWidth, const FLinearColor& Color);
+  // The blur's small picture as the source, scaled up to its area placed at X, Y.
+  static void SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y);
+  void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled);
   void DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint);
   void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
   FSlateImage& Target;
+  FSlateMaskCache* Masks = nullptr;
   void* Cairo = nullptr;  // cairo_t*
   int GroupDepth = 0;
   std::vector<float> Opacities;

@@ -76,6 +76,8 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
   if (bValid && Key == Current) return;
   Current = Key;
   bValid = true;
+  static uint64_t LastSerial = 0;
+  Serial = ++LastSerial;
   if (!Layout) Layout = pango_layout_new(SharedContext());
   PangoLayout* L = static_cast<PangoLayout*>(Layout);
 

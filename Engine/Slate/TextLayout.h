@@ -3,6 +3,7 @@
 // Inter. Text is always set as plain text, never markup; bytes that are not UTF-8 are replaced
 // by U+FFFD first, so any text is safe to lay out. The layout is kept until the text, font or
 // wrap width changes. Game thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ class FSlateTextLayout {
   FVector2D GetSize() const { return Size; }
   // The PangoLayout, for drawing.
   void* GetPangoLayout() const { return Layout; }
+  // Changes whenever the text is laid out anew and is never shared by two layouts, so what was
+  // drawn from one serial number can be kept while it holds.
+  uint64_t GetSerial() const { return Serial; }
   // Left edge and height of the caret before the character at a byte index of the shown text.
   double CaretX(int ByteIndex, double* OutY = nullptr, double* OutHeight = nullptr) const;
   // The byte index of the character boundary nearest a local position.
@@ -48,6 +52,7 @@ class FSlateTextLayout {
  private:
   FTextLayoutKey Current;
   bool bValid = false;
+  uint64_t Serial = 0;
   void* Layout = nullptr;  // PangoLayout*
   std::string Shown;
   FVector2D Size;

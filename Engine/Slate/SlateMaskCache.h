@@ -1,0 +1,54 @@
+#pragma once
+// Coverage masks (one byte a pixel) of what the interface draws again and again unchanged: a
+// rounded box, its outline, a circle, a laid-out text. Cairo rasterizes each once, at the same
+// place within a pixel as where it is drawn, and every frame after composites the kept mask
+// with the colour of the moment, so a changed colour never needs a new mask and the pixels are
+// those cairo would draw. A mask not drawn for a while is let go. Game thread only.
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <unordered_map>
+
+struct FSlateMaskKey {
+  uint64_t Shape = 0;   // what is drawn: a kind of shape, or a text layout's serial number
+  double Values[9] = {};  // its sizes, radii and line width, and where it lies within a pixel
+  bool operator==(const FSlateMaskKey& Other) const;
+};
+
+struct FSlateMaskKeyHash {
+  size_t operator()(const FSlateMaskKey& Key) const;
+};
+
+class FSlateMaskCache {
+ public:
+  FSlateMaskCache() = default;
+  ~FSlateMaskCache();
+  FSlateMaskCache(const FSlateMaskCache&) = delete;
+  FSlateMaskCache& operator=(const FSlateMaskCache&) = delete;
+
+  // The mask for a key (an A8 cairo_surface_t* of Width by Height pixels), rasterized by Draw
+  // (given a cairo_t* on the cleared mask) when not kept. Null when the mask cannot be made.
+  void* Find(const FSlateMaskKey& Key, int Width, int Height, const std::function<void(void* Cairo)>& Draw);
+  // Ends a frame: masks not used for MaxIdleFrames frames are let go, and the oldest ones
+  // while more than MaxBytes are kept.
+  void EndFrame();
+  size_t GetBytes() const { return Bytes; }
+  size_t GetCount() const { return Entries.size(); }
+  uint64_t GetRasterized() const { return Rasterized; }
+
+  static constexpr uint64_t MaxIdleFrames = 120;
+  static constexpr size_t MaxBytes = size_t{32} << 20;
+
+ private:
+  struct FEntry {
+    FSlateMaskKey Key;
+    void* Surface = nullptr;
+    size_t Bytes = 0;
+    uint64_t LastUsed = 0;
+  };
+  std::list<FEntry> Order;  // most recently used first
+  std::unordered_map<FSlateMaskKey, std::list<FEntry>::iterator, FSlateMaskKeyHash> Entries;
+  uint64_t Frame = 0;
+  size_t Bytes = 0;
+  uint64_t Rasterized = 0;
+};
