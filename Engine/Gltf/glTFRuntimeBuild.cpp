@@ -16,7 +16,7 @@ FVector3f ToFloat(const FVector& V) { return {static_cast<float>(V.X), static_ca
 // Appends one triangle primitive's vertices; answers the triangles (indices into the mesh) that
 // survive, and marks the vertices whose normals must be made from the faces.
 void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FStaticMeshData& Data, std::vector<bool>& NeedsNormal,
-                     bool bWithTangents, std::vector<uint32_t>& Triangles) {
+                     bool bWithTangents, std::size_t MeshVertices, std::vector<uint32_t>& Triangles) {
   const std::size_t Base = Data.Positions.size();
   FAccessorView Positions;
   ViewAccessor(M, P.attributes.at("POSITION"), Positions);
@@ -51,7 +51,10 @@ void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FSt
     FAccessorView UVs;
     const bool bHas = View(Channel == 0 ? "TEXCOORD_0" : "TEXCOORD_1", UVs);
     if (!bHas && Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) continue;
-    while (Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) Data.UVChannels.emplace_back(Base);
+    while (Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) {
+      Data.UVChannels.emplace_back(Base);
+      Data.UVChannels.back().reserve(MeshVertices);
+    }
     std::vector<FVector2f>& Out = Data.UVChannels[Channel];
     Out.resize(Base);
     for (std::size_t I = 0; I < N; ++I) Out.push_back(bHas ? FVector2f{ReadFloat(UVs, I, 0), ReadFloat(UVs, I, 1)} : FVector2f{});
@@ -97,13 +100,30 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   for (const tinygltf::Primitive& P : Mesh.primitives)
     if (IsTrianglePrimitive(P)) bAllTangents = bAllTangents && P.attributes.count("TANGENT") > 0;
 
+  // The buffers take their whole size at once: grown vertex by vertex they would be copied, and
+  // fresh memory touched, again and again. Positions get room for one more vertex: the
+  // collision mesh shares them, and Embree loads a vertex as 16 bytes.
+  std::size_t Vertices = 0, Corners = 0;
+  for (const tinygltf::Primitive& P : Mesh.primitives) {
+    if (!IsTrianglePrimitive(P)) continue;
+    FAccessorView Positions, Indices;
+    ViewAccessor(M, P.attributes.at("POSITION"), Positions);
+    const std::size_t N = P.indices >= 0 && ViewAccessor(M, P.indices, Indices) == EglTFRuntimeLoadError::None ? Indices.Count : Positions.Count;
+    Vertices += Positions.Count;
+    Corners += P.mode == TINYGLTF_MODE_TRIANGLE_STRIP || P.mode == TINYGLTF_MODE_TRIANGLE_FAN ? 3 * (N > 2 ? N - 2 : 0) : N - N % 3;
+  }
+  Data->Positions.reserve(Vertices + 1);
+  Data->Normals.reserve(Vertices);
+  if (bAllTangents) Data->Tangents.reserve(Vertices);
   std::vector<bool> NeedsNormal;
+  NeedsNormal.reserve(Vertices);
   std::vector<uint32_t> AllTriangles;
+  AllTriangles.reserve(Corners);
   for (const tinygltf::Primitive& P : Mesh.primitives) {
     if (!IsTrianglePrimitive(P)) continue;
     std::vector<uint32_t> Triangles;
     const uint32_t FirstVertex = static_cast<uint32_t>(Data->Positions.size());
-    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Triangles);
+    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, Triangles);
     FStaticMeshSection Section;
     Section.MaterialIndex = static_cast<int32_t>(Out.SlotMaterials.size());
     Section.FirstIndex = static_cast<uint32_t>(AllTriangles.size());
@@ -122,9 +142,7 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   for (FVector3f& P : Data->Positions)
     if (!Finite(P)) P = {0, 0, 0};
   Data->Indices.Assign(AllTriangles);
-  // Room for one more vertex: the collision mesh shares this buffer, and Embree loads a vertex
-  // as 16 bytes.
-  Data->Positions.reserve(Data->Positions.size() + 1);
+  Data->Positions.reserve(Data->Positions.size() + 1);  // the room above, kept whatever the count missed
   Out.Data = std::move(Data);
   return true;
 }

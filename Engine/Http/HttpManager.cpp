@@ -261,6 +261,7 @@ void FHttpManager::FImpl::Finish(uint64_t Id, bool bConnected) {
     T->Response->ResponseCode = static_cast<int32_t>(Code);
     Response = T->Response;
   }
+  if (T->Stream) T->Stream->Finished(bConnected);
   if (T->OnComplete) {
     T->Deliver([Callback = std::move(T->OnComplete), Req = T->Request, Response, bConnected] {
       Callback(Req, Response, bConnected);

@@ -9,7 +9,9 @@ namespace {
 int NiceOf(EThreadPriority Priority) {
   switch (Priority) {
     case EThreadPriority::BelowNormal: return 5;
-    case EThreadPriority::Lowest: return 10;
+    // The system's lowest: work nobody waits for gives way to what a person waits for (a
+    // model's placing is at BelowNormal), also when both keep every core busy.
+    case EThreadPriority::Lowest: return 19;
     case EThreadPriority::AboveNormal: return -5;
     case EThreadPriority::Normal: break;
   }

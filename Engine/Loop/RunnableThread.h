@@ -9,7 +9,7 @@
 enum class EThreadPriority {
   Normal,
   BelowNormal,  // nice +5: background servers that must not steal frames
-  Lowest,       // nice +10
+  Lowest,       // nice +19
   AboveNormal,  // nice -5 when the system allows it; else stays normal
 };
 

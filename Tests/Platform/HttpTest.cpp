@@ -18,15 +18,24 @@ struct FOutcome {
   FHttpResponsePtr Response;
 };
 
-// Collects a body on the HTTP thread, noting the status it had seen before the first piece.
+// Collects a body on the HTTP thread, noting the status it had seen before the first piece and
+// how it was finished.
 class FRecordingStream : public IHttpBodyStream {
  public:
   std::atomic<int> StatusSeen{0};
   std::atomic<int> StatusAtFirstPiece{-1};
   std::string Bytes;
+  std::atomic<int> Finishes{0};
+  std::atomic<bool> bArrived{false};
+  std::atomic<size_t> BytesAtFinish{0};
   void Serialize(const uint8_t* Data, size_t Size) override {
     if (StatusAtFirstPiece.load() < 0) StatusAtFirstPiece.store(StatusSeen.load());
     Bytes.append(reinterpret_cast<const char*>(Data), Size);
+  }
+  void Finished(bool bInArrived) override {
+    bArrived.store(bInArrived);
+    BytesAtFinish.store(Bytes.size());
+    ++Finishes;
   }
 };
 
@@ -202,7 +211,7 @@ TEST_F(HttpTest, CancelEndsARunningRequestOnce) {
   EXPECT_FALSE(bConnected);
 }
 
-TEST_F(HttpTest, BodyStreamOnTheHttpThreadSeesTheStatusFirst) {
+TEST_F(HttpTest, BodyStreamOnTheHttpThreadSeesTheStatusFirstAndIsFinishedBeforeTheCompletion) {
   auto Stream = std::make_shared<FRecordingStream>();
   auto Request = Http->CreateRequest();
   Request->SetURL(Url("/big"));
@@ -212,8 +221,10 @@ TEST_F(HttpTest, BodyStreamOnTheHttpThreadSeesTheStatusFirst) {
   std::atomic<bool> bDone{false};
   std::atomic<bool> bOnGameThread{true};
   FHttpResponsePtr Response;
+  std::atomic<int> FinishesAtCompletion{-1};
   Request->OnProcessRequestComplete = [&](FHttpRequestPtr, FHttpResponsePtr InResponse, bool) {
     bOnGameThread.store(FGameThreadTasks::IsInGameThread());
+    FinishesAtCompletion.store(Stream->Finishes.load());
     Response = InResponse;
     bDone.store(true);
   };
@@ -223,6 +234,9 @@ TEST_F(HttpTest, BodyStreamOnTheHttpThreadSeesTheStatusFirst) {
   EXPECT_FALSE(bOnGameThread.load());
   EXPECT_EQ(Stream->StatusAtFirstPiece.load(), 200);
   EXPECT_EQ(Stream->Bytes, std::string(4 << 20, 'x'));
+  EXPECT_EQ(FinishesAtCompletion.load(), 1);
+  EXPECT_TRUE(Stream->bArrived.load());
+  EXPECT_EQ(Stream->BytesAtFinish.load(), size_t(4) << 20);
   ASSERT_NE(Response, nullptr);
   EXPECT_TRUE(Response->GetContent().empty());  // the stream took the body
 }

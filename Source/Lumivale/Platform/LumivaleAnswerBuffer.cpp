@@ -44,22 +44,28 @@ void FLumivaleAnswerBuffer::Serialize(const uint8_t* Data, size_t Size) {
   if (File < 0 || Size > 0) bFailed = true;
 }
 
+void FLumivaleAnswerBuffer::Finished(bool bArrived) {
+  if (bArrived) ReadBack();
+}
+
 std::vector<uint8_t> FLumivaleAnswerBuffer::TakeBytes() {
-  if (Storage == EStorage::Memory) return std::move(Bytes);
-  std::vector<uint8_t> Out;
-  if (bFailed || File < 0) return Out;
-  Out.resize(FileSize);
-  uint64_t Read = 0;
-  while (Read < FileSize) {
-    const ssize_t Got = pread(File, Out.data() + Read, FileSize - Read, static_cast<off_t>(Read));
-    if (Got <= 0) break;
-    Read += static_cast<uint64_t>(Got);
+  ReadBack();
+  return std::move(Bytes);
+}
+
+void FLumivaleAnswerBuffer::ReadBack() {
+  if (Storage == EStorage::Memory || File < 0) return;
+  if (!bFailed) {
+    Bytes.resize(FileSize);
+    uint64_t Read = 0;
+    while (Read < FileSize) {
+      const ssize_t Got = pread(File, Bytes.data() + Read, FileSize - Read, static_cast<off_t>(Read));
+      if (Got <= 0) break;
+      Read += static_cast<uint64_t>(Got);
+    }
+    if (Read != FileSize) bFailed = true;
   }
   close(File);
   File = -1;
-  if (Read != FileSize) {
-    bFailed = true;
-    Out.clear();
-  }
-  return Out;
+  if (bFailed) Bytes = {};
 }

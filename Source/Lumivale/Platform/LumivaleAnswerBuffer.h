@@ -1,9 +1,10 @@
 #pragma once
-// The body of a long answer, appended on the HTTP thread as it arrives. The game thread reads it
+// The body of a long answer, appended on the HTTP thread as it arrives. The game thread takes it
 // only in the completion, which is posted after the last byte was written. Kept in memory, or,
 // for answers that can be large (exports), written as it arrives to an unnamed temporary file in
-// the cache folder (gone with its descriptor), so that memory holds it only once it is complete
-// and read for its use.
+// the cache folder (gone with its descriptor), so that memory holds it only once it is complete;
+// the file is read back on the HTTP thread when the answer is whole (reading tens of megabytes
+// would hold a frame of the game thread).
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,7 @@ class FLumivaleAnswerBuffer : public IHttpBodyStream {
   FLumivaleAnswerBuffer& operator=(const FLumivaleAnswerBuffer&) = delete;
 
   void Serialize(const uint8_t* Data, size_t Size) override;
+  void Finished(bool bArrived) override;
   // The whole body, once; game thread, in the completion. Empty when the temporary file could not
   // be made, written or read (Failed then answers true).
   [[nodiscard]] std::vector<uint8_t> TakeBytes();
@@ -29,4 +31,6 @@ class FLumivaleAnswerBuffer : public IHttpBodyStream {
   int File = -1;
   uint64_t FileSize = 0;
   bool bFailed = false;
+  // Reads the temporary file into Bytes and closes it.
+  void ReadBack();
 };
