@@ -62,54 +62,60 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
   // The frame is what a person sees: the draw counts until its pixels are done.
   View->OnViewportRendered.Add([](FSceneViewport&) { glFinish(); });
 
-  float Delta = 1.0f / 60;
   FFrameTimes Opening;
   std::vector<double> Steady;
-  // One frame of the loop with the last frame's length as its delta, as the engine loop runs.
-  auto Frame = [&](FFrameTimes* Into) {
+  // Every frame of the loop while Into is set, the click's own frames too.
+  FFrameTimes* Into = nullptr;
+  App.OnFrameTimed = [&](double FrameSeconds, double DrawSeconds) {
+    if (Into) Into->Add(FrameSeconds * 1000, DrawSeconds * 1000);
+  };
+  // Frames with the last frame's length as their delta, as the engine loop runs them.
+  float Delta = 1.0f / 60;
+  auto Frame = [&] {
     const auto Start = FBenchClock::now();
     App.Frame(Delta);
     const double Ms = MsSince(Start);
-    if (Into) Into->Add(Ms, App.GetLastViewDrawSeconds() * 1000);
     Delta = static_cast<float>(std::min(Ms / 1000, 0.1));
     return Ms;
   };
-  auto FramesUntil = [&](const std::function<bool()>& Done, FFrameTimes* Into) {
+  auto FramesUntil = [&](const std::function<bool()>& Done) {
     const auto Start = FBenchClock::now();
-    while (!Done() && MsSince(Start) < 120000) (void)Frame(Into);
+    while (!Done() && MsSince(Start) < 120000) (void)Frame();
   };
 
   FPhaseTimes Times;
   double Whole = 0, Curl = 0, Parse = 0;
   const std::string Reading0 = LocalText("loadingReading");
   for (auto _ : State) {
+    Into = &Opening;
     const auto Start = FBenchClock::now();
-    App.ClickText("Garden chair");  // the click and one frame
-    Opening.Add(MsSince(Start), App.GetLastViewDrawSeconds() * 1000);
+    App.ClickText("Garden chair");
     FramesUntil([&] {
       const auto& Card = App.Mode().GetLoadingScreen();
       return !Card || Card->GetStatus() == Reading0;
-    }, &Opening);
+    });
     const double Downloaded = MsSince(Start);
     int32_t Done = 0, Total = 0;
-    FramesUntil([&] { return App.Mode().GetScene()->GetPlacingProgress(Done, Total) || App.OnOverlay(); }, &Opening);
+    FramesUntil([&] { return App.Mode().GetScene()->GetPlacingProgress(Done, Total) || App.OnOverlay(); });
     const double Read = MsSince(Start);
-    FramesUntil([&] { return App.OnOverlay(); }, &Opening);
+    FramesUntil([&] { return App.OnOverlay(); });
     const double Shown = MsSince(Start);
     // The overlay comes with the placed report; the first frame from then on that left nothing
     // waiting for its upload drew the whole model.
-    FramesUntil([&] { return View->GetLastWorldFrame().WaitingForUpload == 0; }, &Opening);
+    FramesUntil([&] { return View->GetLastWorldFrame().WaitingForUpload == 0; });
     const double RoundWhole = MsSince(Start);
+    Into = nullptr;
     State.SetIterationTime(RoundWhole / 1000.0);
     Whole += RoundWhole;
-    for (int I = 0; I < 5; ++I) Steady.push_back(Frame(nullptr));
+    for (int I = 0; I < 5; ++I) Steady.push_back(Frame());
     const double CurlBefore = Times.Curl, ParseBefore = Times.Parse;
     Times.AddRound(Downloaded, Read, Shown, App.Platform().GetBaseUrl() + "/api/3d/export", App.Client().AccessToken, Glb);
     Curl += Times.Curl - CurlBefore;
     Parse += Times.Parse - ParseBefore;
     App.Mode().CloseModel();
-    FramesUntil([&] { return App.OnModels() && App.IsShown("Garden chair"); }, nullptr);
+    FramesUntil([&] { return App.OnModels() && App.IsShown("Garden chair"); });
   }
+  App.OnFrameTimed = nullptr;
   Times.Report(State, Glb.size() / 1048576.0, "export_download_ms", "click_to_overlay_vs_curl_plus_parse");
   const double N = static_cast<double>(State.iterations());
   const double SteadyMs = Median(Steady);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <latch>
 #include <memory>
 #include <cstdio>
 #include <map>
@@ -23,6 +22,7 @@
 #include <epoxy/gl.h>
 
 #include "BenchmarkRun.h"
+#include "Core/PlatformMemory.h"
 #include "Flows/LumivaleApplicationView.h"
 #include "Gltf/TinyGltfInclude.h"
 #include "Loop/EngineLoop.h"
@@ -31,6 +31,7 @@
 #include "Render/SceneViewport.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshComponent.h"
+#include "PumpUntil.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
@@ -141,23 +142,16 @@ void TinyGltfDecodingPictures(benchmark::State& State, const std::string& Name, 
   State.counters["peak_MiB"] = Peak;
 }
 
-// Returns once every task queued on Pool before the call has finished: one task a worker, each
-// waiting until all have started, so no worker is still inside an earlier one.
-void WaitForPool(FThreadPool& Pool) {
-  auto AllStarted = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(Pool.NumThreads()) + 1);
-  for (std::size_t I = 0; I < Pool.NumThreads(); ++I) Pool.Post([AllStarted] { AllStarted->arrive_and_wait(); });
-  AllStarted->arrive_and_wait();
-}
-
 // An earlier round's model is let go on the pools; it must be gone before this round's peak.
 void WaitForEarlierRounds() {
   (void)FLumivaleSceneTasks::WaitForSceneTasks(30.0);
-  WaitForPool(FThreadPool::Get());
-  WaitForPool(FThreadPool::GetBackground());
+  WaitForPoolTasks(FThreadPool::Get());
+  WaitForPoolTasks(FThreadPool::GetBackground());
 }
 
-// The pixels the placed model's textures keep, every level (the renderer uploads them from there
-// and again whenever it makes the texture anew): pictures that must exist once placing is done.
+// The pixels of the placed model's textures, every level: pictures that must exist once placing
+// is done, on the CPU until the renderer has uploaded them and on the GPU after (which a software
+// renderer keeps in the process's memory too).
 double TexturePixelsMiB(ALumivalePlacedScene* Placed) {
   if (!Placed) return 0;
   std::vector<UStaticMeshComponent*> Parts;
@@ -170,7 +164,7 @@ double TexturePixelsMiB(ALumivalePlacedScene* Placed) {
         if (const auto* Instance = dynamic_cast<const UMaterialInstanceDynamic*>(Slot.MaterialInterface.get()))
           for (const auto& [Name, Texture] : Instance->GetTextureParameters())
             if (Texture && Counted.insert(Texture.get()).second)
-              for (const FTexture2DMipMap& Mip : Texture->Mips) Bytes += Mip.Pixels.size();
+              for (const FTexture2DMipMap& Mip : Texture->Mips) Bytes += static_cast<std::size_t>(Mip.SizeX) * Mip.SizeY * 4;
   return Bytes / 1048576.0;
 }
 
@@ -295,9 +289,12 @@ void LoadPlaceAndDraw(benchmark::State& State, const std::string& Name, const st
 
   std::vector<double> Frames, Own, Steady;
   FDrawnRound Round;
+  double Peak = 0, PicturesMiB = 0;
   for (auto _ : State) {
     // The file is handed over as a download's buffer is, not copied on the game thread.
     State.PauseTiming();
+    WaitForEarlierRounds();
+    ResetPeakMemory();
     std::vector<uint8_t> File = Bytes;
     State.ResumeTiming();
     const size_t FirstFrame = Frames.size();
@@ -321,6 +318,8 @@ void LoadPlaceAndDraw(benchmark::State& State, const std::string& Name, const st
     Round.Frames = std::max(Round.Frames, static_cast<int>(Frames.size() - FirstFrame));
     State.PauseTiming();
     if (!bWhole) State.SkipWithError("the model was not drawn whole");
+    Peak = std::max(Peak, AddedPeakMemoryMiB());
+    PicturesMiB = TexturePixelsMiB(T.Scene->GetPlaced());
     for (int I = 0; I < 5; ++I) Steady.push_back(Frame(Unused));
     T.Scene->ClearScene();
     for (int I = 0; I < 600 && T.NumPlacedSceneActors() > 0; ++I) (void)Frame(Unused);
@@ -347,6 +346,10 @@ void LoadPlaceAndDraw(benchmark::State& State, const std::string& Name, const st
   State.counters["p99_own_work_ms"] = Round.P99OwnMs;
   State.counters["steady_frame_ms"] = Round.SteadyMs;
   State.counters["longest_over_steady"] = Round.SteadyMs > 0 ? Round.LongestMs / Round.SteadyMs : 0;
+  const double FileMiB = Bytes.size() / 1048576.0;
+  State.counters["peak_MiB"] = Peak;
+  State.counters["pictures_MiB"] = PicturesMiB;
+  State.counters["peak_vs_4file_plus_pictures"] = Peak / (4 * FileMiB + PicturesMiB);
 }
 
 void BM_TinyGltfAlone_2CylinderEngine(benchmark::State& State) { TinyGltfAlone(State, "2CylinderEngine", EngineModel()); }
@@ -395,4 +398,7 @@ BENCHMARK(BM_TinyGltfDecodingPictures_Generated1MTriangles20Textures)->Unit(benc
 BENCHMARK(BM_LoadAndPlace_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlaceAndDraw_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-int main(int argc, char** argv) { return RunBenchmarksThenSummarise(argc, argv, PrintRatios); }
+int main(int argc, char** argv) {
+  FPlatformMemory::Init();  // as the application starts
+  return RunBenchmarksThenSummarise(argc, argv, PrintRatios);
+}

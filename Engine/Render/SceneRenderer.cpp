@@ -150,6 +150,7 @@ struct FGpuTexture {
   int32_t MipBias = 0;     // the quality it was uploaded at
   float Anisotropy = 1;
   GLuint Texture = 0;
+  bool bImmutable = false;  // made with immutable storage
   int64_t LastFrame = 0;
   ~FGpuTexture() {
     if (Texture) glDeleteTextures(1, &Texture);
@@ -270,6 +271,10 @@ struct FSceneRenderer::FImpl {
   int64_t Frame = 0;
   int32_t DrawCount = 0;
   float MaxAnisotropy = 1;
+  // Immutable storage: a texture's whole chain in one allocation made once, where specifying it
+  // level by level lets a driver keep the levels apart and copy them into a chain later (a
+  // processor-only driver then holds a picture two or three times over while it uploads).
+  bool bHasTextureStorage = false;
   std::shared_ptr<UMaterial> DefaultMaterial = GetBaseMaterial(EBaseMaterialKind::Opaque);
 
   FImpl() {
@@ -307,6 +312,7 @@ struct FSceneRenderer::FImpl {
     if (!bSoftware && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &MaxAnisotropy);
     }
+    bHasTextureStorage = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
   }
 
   ~FImpl() {
@@ -426,31 +432,53 @@ struct FSceneRenderer::FImpl {
     size_t Bytes = 0;
     for (size_t Index = FirstMip; Index < Texture->Mips.size(); ++Index) Bytes += Texture->Mips[Index].Pixels.size();
     if (!TakeUpload(Bytes)) return 0;
+    GLint MaxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
+    std::vector<const FTexture2DMipMap*> Levels;
+    for (size_t Index = FirstMip; Index < Texture->Mips.size(); ++Index) {
+      const FTexture2DMipMap& Mip = Texture->Mips[Index];
+      if (Mip.SizeX > MaxSize || Mip.SizeY > MaxSize) continue;  // too large for this driver: start lower
+      Levels.push_back(&Mip);
+    }
+    if (Levels.empty()) return 0;
+    // One level: the driver makes the rest. Several: they must halve as the driver's chain does
+    // for immutable storage to take them; any other chain goes level by level.
+    const GLsizei FirstX = Levels[0]->SizeX, FirstY = Levels[0]->SizeY;
+    GLsizei Count = static_cast<GLsizei>(Levels.size());
+    bool bStorage = bHasTextureStorage;
+    for (GLsizei I = 0; I < Count && bStorage; ++I) bStorage = Levels[I]->SizeX == std::max(FirstX >> I, 1) && Levels[I]->SizeY == std::max(FirstY >> I, 1);
+    if (Count == 1)
+      while (std::max(FirstX, FirstY) >> Count) ++Count;
     if (!Slot) Slot = std::make_unique<FGpuTexture>();
+    // Immutable storage cannot be specified anew: an upload of new levels takes a new name.
+    if (Slot->Texture && (bStorage || Slot->bImmutable)) {
+      glDeleteTextures(1, &Slot->Texture);
+      Slot->Texture = 0;
+    }
     if (!Slot->Texture) glGenTextures(1, &Slot->Texture);
     Slot->Source = Texture->weak_from_this();
     Slot->Revision = Texture->GetRevision();
     Slot->MipBias = Quality.TextureMipBias;
     Slot->Anisotropy = Anisotropy;
     Slot->LastFrame = Frame;
+    Slot->bImmutable = bStorage;
     glBindTexture(GL_TEXTURE_2D, Slot->Texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const GLint Format = Texture->SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8;
-    GLint MaxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
-    int Level = 0;
-    for (size_t Index = FirstMip; Index < Texture->Mips.size(); ++Index) {
-      const FTexture2DMipMap& Mip = Texture->Mips[Index];
-      if (Mip.SizeX > MaxSize || Mip.SizeY > MaxSize) continue;  // too large for this driver: start lower
-      glTexImage2D(GL_TEXTURE_2D, Level++, Format, Mip.SizeX, Mip.SizeY, 0, GL_BGRA, GL_UNSIGNED_BYTE, Mip.Pixels.data());
+    if (bStorage) glTexStorage2D(GL_TEXTURE_2D, Count, static_cast<GLenum>(Format), FirstX, FirstY);
+    for (size_t I = 0; I < Levels.size(); ++I) {
+      const FTexture2DMipMap& Mip = *Levels[I];
+      const GLint Level = static_cast<GLint>(I);
+      if (bStorage) glTexSubImage2D(GL_TEXTURE_2D, Level, 0, 0, Mip.SizeX, Mip.SizeY, GL_BGRA, GL_UNSIGNED_BYTE, Mip.Pixels.data());
+      else glTexImage2D(GL_TEXTURE_2D, Level, Format, Mip.SizeX, Mip.SizeY, 0, GL_BGRA, GL_UNSIGNED_BYTE, Mip.Pixels.data());
     }
-    if (Level == 0) return 0;
+    const int Level = static_cast<int>(Levels.size());
     // Uploaded: the GPU holds the picture now, and a texture that can be made again lets its
     // pixels go.
     Texture->ReleasePixels();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     if (Level == 1) glGenerateMipmap(GL_TEXTURE_2D);
-    else glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Level - 1);
+    else if (!bStorage) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Level - 1);
     auto Wrap = [](ETextureAddress Address) {
       return Address == ETextureAddress::Clamp ? GL_CLAMP_TO_EDGE : Address == ETextureAddress::Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
     };

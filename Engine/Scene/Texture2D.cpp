@@ -34,7 +34,11 @@ bool UTexture2D::HasValidMips() const {
 
 void UTexture2D::ReleasePixels() {
   if (!RemakeMips || !HasValidMips()) return;
-  for (FTexture2DMipMap& Mip : Mips) std::vector<uint8_t>().swap(Mip.Pixels);
+  // Giving 20 MiB back to the system takes a while: the pool does it, not the frame.
+  auto Gone = std::make_shared<std::vector<std::vector<uint8_t>>>();
+  for (FTexture2DMipMap& Mip : Mips) Gone->push_back(std::move(Mip.Pixels));
+  for (FTexture2DMipMap& Mip : Mips) Mip.Pixels = {};
+  FThreadPool::Get().Post([Gone = std::move(Gone)]() mutable { Gone.reset(); });
 }
 
 bool UTexture2D::RequestPixels() {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Core/ModuleManager.h"
+#include "Core/PlatformMemory.h"
 #include "Flows/LumivaleApplicationView.h"
 #include "Loop/EngineLoop.h"
 #include "Loop/QuitSignals.h"
@@ -38,6 +39,7 @@ FWindowOptions WindowOptionsFromCommandLine() {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FPlatformMemory::Init();
   FApplicationIdentity::Set(LumivaleIdentity());
   FCommandLine::Set(Argc, Argv);
   // A later start hands its link over and ends before the engine exists: no window, no journal.

@@ -160,7 +160,11 @@ ULumivaleGameInstance& FAppHarness::Instance() const {
 
 ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformClient(); }
 
-void FAppHarness::Frame(float DeltaSeconds) { Loop->Tick(DeltaSeconds); }
+void FAppHarness::Frame(float DeltaSeconds) {
+  const double Start = FPlatformTime::Seconds();
+  Loop->Tick(DeltaSeconds);
+  if (OnFrameTimed) OnFrameTimed(FPlatformTime::Seconds() - Start, LastViewDrawSeconds);
+}
 
 bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds, float DeltaSeconds) {
   return StepUntil(Condition, TimeoutSeconds, [this, DeltaSeconds] {

@@ -47,9 +47,9 @@ class FAppHarness {
   // bDrawWorld it is drawn every frame, for journeys that look at what the frames show (videos,
   // the room's light meter).
   void UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld = false);
-  // How long the last frame's draw of the view took (0 when it drew none), for the benchmarks that
-  // tell the game thread's own work from the draw.
-  double GetLastViewDrawSeconds() const { return LastViewDrawSeconds; }
+  // Told after every frame its wall-clock seconds and the part the view's draw took of them (0
+  // when it drew none), for the benchmarks that time each frame a person sees.
+  std::function<void(double FrameSeconds, double DrawSeconds)> OnFrameTimed;
   bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();

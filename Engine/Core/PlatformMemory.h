@@ -1,0 +1,14 @@
+#pragma once
+// The process's memory set-up, made once at the start before any large allocation.
+class FPlatformMemory {
+ public:
+  // Blocks of a few megabytes and more (pictures, their mip levels, files, the GPU driver's
+  // textures when it runs on the processor) are mapped on their own and go back to the system
+  // the moment they are freed. Left to itself the allocator raises that line as large blocks
+  // come and go, then keeps freed pictures in its heaps, where the next, larger block does not
+  // fit: a placed model's pixels let go after their upload stayed resident beside the GPU's copy.
+  static void Init();
+
+  // Blocks at least this large are mapped on their own.
+  static constexpr int LargeBlockBytes = 4 * 1024 * 1024;
+};
