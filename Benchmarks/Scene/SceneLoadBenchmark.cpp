@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <latch>
 #include <memory>
 #include <cstdio>
 #include <map>
@@ -32,6 +31,7 @@
 #include "Render/SceneViewport.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshComponent.h"
+#include "PumpUntil.h"
 #include "SceneTestWorld.h"
 #include "TestGltf.h"
 #include "TestImages.h"
@@ -142,19 +142,11 @@ void TinyGltfDecodingPictures(benchmark::State& State, const std::string& Name, 
   State.counters["peak_MiB"] = Peak;
 }
 
-// Returns once every task queued on Pool before the call has finished: one task a worker, each
-// waiting until all have started, so no worker is still inside an earlier one.
-void WaitForPool(FThreadPool& Pool) {
-  auto AllStarted = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(Pool.NumThreads()) + 1);
-  for (std::size_t I = 0; I < Pool.NumThreads(); ++I) Pool.Post([AllStarted] { AllStarted->arrive_and_wait(); });
-  AllStarted->arrive_and_wait();
-}
-
 // An earlier round's model is let go on the pools; it must be gone before this round's peak.
 void WaitForEarlierRounds() {
   (void)FLumivaleSceneTasks::WaitForSceneTasks(30.0);
-  WaitForPool(FThreadPool::Get());
-  WaitForPool(FThreadPool::GetBackground());
+  WaitForPoolTasks(FThreadPool::Get());
+  WaitForPoolTasks(FThreadPool::GetBackground());
 }
 
 // The pixels of the placed model's textures, every level: pictures that must exist once placing

@@ -1,7 +1,12 @@
 // Lays out and paints full-window screens at 1920 by 1080, one frame per iteration: a screen of
 // 200 kit widgets, the overlay with its bar over a live view (a picture that changes every
-// frame, as the model view does), and the menu and settings cards over it. The toolkit's share
-// of a frame must leave room for 60 frames a second on one core (well under 16.7 ms).
+// frame, as the model view does), and the menu and settings cards over it. The goal is 8 ms a
+// frame (goal_ms) on a machine as loaded as CI loads it, which leaves room for 60 frames a
+// second. The 200-widget screen is measured three ways: unchanged between frames (only layout,
+// and the comparison with the frame before), painted again whole every frame (a change over the
+// whole window), and, as the baseline, the same tree painted every frame by plain cairo and
+// Pango calls: no kept masks, no comparison, the image cleared first (plain_cairo_ms, in the
+// same run; the blurs there too are worked out only when their backdrop changed).
 // Run by hand: ./build/bin/benchmarks/toolkit_screen
 #include <benchmark/benchmark.h>
 
@@ -14,6 +19,8 @@
 #include "Screens/LumivaleSettingsScreen.h"
 #include "Shell/LumivaleStyleNames.h"
 #include "Slate/SlateBrush.h"
+#include "Slate/SlateDrawer.h"
+#include "Slate/SlateImage.h"
 #include "Slate/SlateApplication.h"
 #include "Slate/Widgets/Box.h"
 #include "Slate/Widgets/Image.h"
@@ -47,27 +54,65 @@ std::shared_ptr<SWidget> MakeScreen(int& Widgets) {
   return SNew(SOverlay) + SOverlay::Slot()[MakeGroundPicture()] + SOverlay::Slot().Padding(24)[Wrap];
 }
 
-void BM_LayoutAndPaintFullWindowScreen(benchmark::State& State) {
+constexpr double GoalMilliseconds = 8.0;
+
+enum class EScreenFrames { Unchanged, PaintedWhole };
+
+// One frame of the same tree painted by a drawer with no masks and no comparison: every
+// rectangle, text and icon drawn by cairo and Pango anew, into an image cleared first.
+double PlainCairoFrame(FSlateApplication& App, FSlateImage& Image) {
+  const auto Start = std::chrono::steady_clock::now();
+  const auto Root = App.GetGameViewport().GetWindowRoot();
+  Root->SlatePrepass(1.0);
+  Image.Clear();
+  {
+    FSlateDrawer Drawer(Image);
+    Root->Paint(FPaintArgs(), FGeometry::MakeRoot(App.GetWindowSize()), Drawer, FWidgetStyle(), true);
+  }
+  benchmark::DoNotOptimize(Image.GetPixels());
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void BM_LayoutAndPaintFullWindowScreen(benchmark::State& State, EScreenFrames Frames) {
   FSlateApplication& App = FSlateApplication::Create();
   App.SetWindowSize(1920, 1080);
   FLumivaleStyle::Initialize();
   int Widgets = 0;
   App.GetGameViewport().AddViewportWidgetContent(MakeScreen(Widgets), 100);
+  // A clear veil over the whole window whose colour changes every frame: nothing to see, but
+  // every pixel is painted again (the blurs still find their backdrops unchanged).
+  auto Veil = std::make_shared<FSlateBrush>();
+  Veil->DrawAs = ESlateBrushDrawType::Box;
+  bool bOdd = false;
+  if (Frames == EScreenFrames::PaintedWhole)
+    App.GetGameViewport().AddViewportWidgetContent(
+        SNew(SImage).Image(Veil.get()).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] {
+          return FSlateColor(bOdd ? FLinearColor{1, 1, 1, 0} : FLinearColor{0, 0, 0, 0});
+        })),
+        200);
   App.Tick(0.0f);  // first frame: icons read, text laid out
-  double Milliseconds = 0;
+  FSlateImage PlainImage;
+  PlainImage.Resize(1920, 1080);
+  double Milliseconds = 0, PlainMilliseconds = 0;
   for (auto _ : State) {
+    bOdd = !bOdd;
     const auto Start = std::chrono::steady_clock::now();
     App.Tick(1.0f / 60);
     benchmark::DoNotOptimize(App.GetImage().GetPixels());
     Milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    PlainMilliseconds += PlainCairoFrame(App, PlainImage);
   }
+  const double Count = std::max<double>(1, static_cast<double>(State.iterations()));
   State.counters["widgets"] = Widgets;
-  State.counters["ms_per_frame"] = State.iterations() > 0 ? Milliseconds / static_cast<double>(State.iterations()) : 0.0;
+  State.counters["ms_per_frame"] = Milliseconds / Count;
+  State.counters["plain_cairo_ms"] = PlainMilliseconds / Count;
+  State.counters["goal_ms"] = GoalMilliseconds;
   App.GetGameViewport().RemoveAllViewportWidgets();
   FLumivaleStyle::Shutdown();
   FSlateApplication::Shutdown();
 }
-BENCHMARK(BM_LayoutAndPaintFullWindowScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LayoutAndPaintFullWindowScreen, Unchanged, EScreenFrames::Unchanged)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LayoutAndPaintFullWindowScreen, PaintedWhole, EScreenFrames::PaintedWhole)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A signed-in person viewing a model: what the overlay, the menu and the settings ask.
 struct FViewingHost : FRecordingScreenHost {
@@ -137,6 +182,7 @@ void BM_OverlayScreens(benchmark::State& State, EOverlayScreen Screen) {
     Milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   }
   State.counters["ms_per_frame"] = State.iterations() > 0 ? Milliseconds / static_cast<double>(State.iterations()) : 0.0;
+  State.counters["goal_ms"] = GoalMilliseconds;
   Viewport.RemoveAllViewportWidgets();
   FLumivaleStyle::Shutdown();
   FSlateApplication::Shutdown();

@@ -54,15 +54,18 @@ void FSlateApplication::DrawWindow() {
   const std::shared_ptr<SWidget> Root = Viewport->GetWindowRoot();
   Root->SlatePrepass(1.0);
   HitEntries.clear();
+  bool bPainted = false;
   {
-    FSlateDrawer Drawer(Image, &Masks);
+    // Only what changed since the last frame is painted again.
+    FSlateDrawer Drawer(Image, &Masks, &LastDrawn);
     FPaintArgs Args;
     Args.HitTest = &HitEntries;
     Args.CurrentTime = CurrentTime;
     Args.DeltaTime = DeltaTime;
     Root->Paint(Args, FGeometry::MakeRoot(GetWindowSize()), Drawer, FWidgetStyle(), true);
+    bPainted = Drawer.Finish();
   }
-  Image.MarkPainted();
+  if (bPainted) Image.MarkPainted();
   Masks.EndFrame();
   // A focused widget that is no longer shown loses focus, as it would on leaving the window.
   if (auto F = Focused.lock(); F && !F->WasPainted()) ClearKeyboardFocus(EFocusCause::Cleared);

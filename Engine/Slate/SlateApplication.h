@@ -13,6 +13,7 @@
 #include "Core/Delegate.h"
 #include "Slate/Events.h"
 #include "Slate/GameViewportClient.h"
+#include "Slate/SlateDrawList.h"
 #include "Slate/SlateImage.h"
 #include "Slate/SlateMaskCache.h"
 #include "Slate/Widget.h"
@@ -126,6 +127,7 @@ class FSlateApplication {
   std::unique_ptr<FGameViewportClient> Viewport;
   FSlateImage Image;
   FSlateMaskCache Masks;
+  FSlateDrawList LastDrawn;  // what the image shows, call by call
   std::vector<FHitTestEntry> HitEntries;
   int32_t WindowWidth = 1280, WindowHeight = 720;
   double CurrentTime = 100.0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Slate/SlateDrawList.h"
 #include "Slate/SlateImage.h"
 #include "Slate/SlateMaskCache.h"
 #include "Slate/TextLayout.h"
@@ -68,6 +69,8 @@ struct FRoundedSplit {
   FRoundedSplit& operator=(const FRoundedSplit&) = delete;
 };
 
+FSlateRect Grown(const FSlateRect& R, double By) { return {R.Left - By, R.Top - By, R.Right + By, R.Bottom + By}; }
+
 // A region's boxes as the path.
 void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
   cairo_new_path(C);
@@ -121,13 +124,94 @@ void BoxBlur(std::vector<uint8_t>& Pixels, int W, int H, int Radius) {
 }
 }  // namespace
 
-FSlateDrawer::FSlateDrawer(FSlateImage& InTarget, FSlateMaskCache* InMasks) : Target(InTarget), Masks(InMasks) {
+FSlateDrawer::FSlateDrawer(FSlateImage& InTarget, FSlateMaskCache* InMasks, FSlateDrawList* InLast)
+    : Target(InTarget), Masks(InMasks), Last(InLast) {
   Cairo = cairo_create(static_cast<cairo_surface_t*>(Target.GetSurface()));
+  if (Last) Recording = std::make_unique<FSlateDrawList>();
 }
 
 FSlateDrawer::~FSlateDrawer() {
-  while (GroupDepth > 0) PopOpacity();
+  if (Recording) Finish();
+  while (GroupDepth > 0) DoPopOpacity();
+  while (ClipDepth > 0) DoPopClip();
   cairo_destroy(Cr(Cairo));
+}
+
+namespace {
+// The first thing drawn is an opaque fill of the whole image: nothing needs clearing first.
+bool CoversAllOpaque(const FSlateDrawCommand& C, int32_t Width, int32_t Height) {
+  if (!(C.Rect.Left <= 0 && C.Rect.Top <= 0 && C.Rect.Right >= Width && C.Rect.Bottom >= Height)) return false;
+  if (!(C.Bounds.Left <= 0 && C.Bounds.Top <= 0 && C.Bounds.Right >= Width && C.Bounds.Bottom >= Height)) return false;
+  if (C.Op == ESlateDrawOp::FillRect) return C.Color.A >= 1;
+  if (C.Op != ESlateDrawOp::Brush || C.Brush.DrawsNothing() || C.Brush.Texture || C.Brush.Vector) return false;
+  const bool bSquare = C.Brush.DrawAs != ESlateBrushDrawType::RoundedBox ||
+                       (C.Brush.OutlineSettings.RoundingType == ESlateBrushRoundingType::FixedRadius && C.Brush.OutlineSettings.CornerRadii == FVector4{});
+  return bSquare && (C.Brush.TintColor.GetColor(C.Foreground) * C.Color).A >= 1;
+}
+
+bool Meets(const FSlateRect& R, const std::vector<int32_t>& Boxes) {
+  for (size_t I = 0; I + 3 < Boxes.size(); I += 4)
+    if (R.Left < Boxes[I] + Boxes[I + 2] && R.Right > Boxes[I] && R.Top < Boxes[I + 1] + Boxes[I + 3] && R.Bottom > Boxes[I + 1]) return true;
+  return false;
+}
+}  // namespace
+
+bool FSlateDrawer::Finish() {
+  if (!Recording) return false;
+  std::unique_ptr<FSlateDrawList> List = std::move(Recording);
+  while (RecordedGroups > 0) PopOpacity();
+  List->Width = Target.GetWidth();
+  List->Height = Target.GetHeight();
+  const std::vector<int32_t> Damage = Last->DamageFrom(*List);
+  if (Damage.empty()) return false;
+  const bool bWhole = Damage.size() == 4 && Damage[0] == 0 && Damage[1] == 0 && Damage[2] == List->Width && Damage[3] == List->Height;
+  cairo_t* C = Cr(Cairo);
+  const FSlateDrawCommand* First = nullptr;
+  for (const FSlateDrawCommand& Command : List->Commands)
+    if (Command.Op != ESlateDrawOp::PushClip && Command.Op != ESlateDrawOp::PopClip) { First = &Command; break; }
+  // Only the damaged pixels are cleared and painted again; what lies outside them is what the
+  // same calls painted before.
+  cairo_save(C);
+  if (bWhole) {
+    if (!First || !CoversAllOpaque(*First, List->Width, List->Height)) Target.Clear();
+  } else {
+    cairo_new_path(C);
+    for (size_t I = 0; I + 3 < Damage.size(); I += 4) cairo_rectangle(C, Damage[I], Damage[I + 1], Damage[I + 2], Damage[I + 3]);
+    cairo_clip(C);
+    cairo_set_operator(C, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(C);
+    cairo_set_operator(C, CAIRO_OPERATOR_OVER);
+  }
+  for (const FSlateDrawCommand& Command : List->Commands) {
+    const bool bReaches = bWhole || Meets(Command.Bounds, Damage);
+    switch (Command.Op) {
+      case ESlateDrawOp::Brush:
+        if (bReaches) DoBrushRect(Command.Brush, Command.Rect, Command.Scale, Command.Color, Command.Foreground);
+        break;
+      case ESlateDrawOp::Text:
+        if (bReaches && Command.Layout) DoText(*Command.Layout, Command.At, Command.Scale, Command.Color);
+        break;
+      case ESlateDrawOp::FillRect:
+        if (bReaches) DoFillRect(Command.Rect, Command.Color);
+        break;
+      case ESlateDrawOp::FillCircle:
+        if (bReaches) DoFillCircle(Command.Rect.GetCenter(), Command.Rect.Width() * 0.5, Command.Color);
+        break;
+      case ESlateDrawOp::PushClip: DoPushClip(Command.Rect); break;
+      case ESlateDrawOp::PopClip: DoPopClip(); break;
+      case ESlateDrawOp::PushOpacity: DoPushOpacity(Command.Amount); break;
+      case ESlateDrawOp::PopOpacity: DoPopOpacity(); break;
+      case ESlateDrawOp::Blur:
+        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur);
+        break;
+    }
+  }
+  while (GroupDepth > 0) DoPopOpacity();
+  while (ClipDepth > 0) DoPopClip();
+  cairo_restore(C);
+  List->bPainted = true;
+  *Last = std::move(*List);
+  return true;
 }
 
 void FSlateDrawer::SetSource(const FLinearColor& Color) {
@@ -207,6 +291,26 @@ void FSlateDrawer::DrawBrush(const FSlateBrush& Brush, const FGeometry& Geometry
 
 void FSlateDrawer::DrawBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect, double Scale, const FLinearColor& Tint,
                                  const FLinearColor& Foreground) {
+  if (!Recording) return DoBrushRect(Brush, Rect, Scale, Tint, Foreground);
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::Brush;
+  Command.Rect = Rect;
+  Command.Scale = Scale;
+  Command.Color = Tint;
+  Command.Foreground = Foreground;
+  Command.Brush = Brush;
+  Command.Revision = Brush.Texture ? Brush.Texture->Revision : 0;
+  Record(std::move(Command), Grown(Rect, 2));
+}
+
+void FSlateDrawer::Record(FSlateDrawCommand Command, const FSlateRect& Touches) {
+  Command.Bounds = Touches.IntersectionWith(RecordedClips.empty() ? Touches : RecordedClips.back());
+  if (Command.Bounds.IsEmpty()) Command.Bounds = {};
+  Recording->Commands.push_back(std::move(Command));
+}
+
+void FSlateDrawer::DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect, double Scale, const FLinearColor& Tint,
+                               const FLinearColor& Foreground) {
   if (Brush.DrawsNothing() || Rect.IsEmpty()) return;
   const FLinearColor Fill = Brush.TintColor.GetColor(Foreground) * Tint;
   cairo_t* C = Cr(Cairo);
@@ -297,11 +401,31 @@ void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect&
 }
 
 void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geometry, const FVector2D& LocalOffset, const FLinearColor& Color) {
+  const FVector2D At = Geometry.AbsolutePosition + LocalOffset * Geometry.Scale;
+  if (!Recording) return DoText(Layout, At, Geometry.Scale, Color);
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::Text;
+  Command.At = At;
+  Command.Scale = Geometry.Scale;
+  Command.Color = Color;
+  Command.Layout = &Layout;
+  Command.Revision = Layout.GetSerial();
+  FSlateRect Touches{At.X, At.Y, At.X, At.Y};
+  if (auto* Pango = static_cast<PangoLayout*>(Layout.GetPangoLayout())) {
+    PangoRectangle Ink, Logical;
+    pango_layout_get_extents(Pango, &Ink, &Logical);
+    const double S = Geometry.Scale / PANGO_SCALE;
+    Touches = {At.X + std::min(Ink.x, Logical.x) * S - 2, At.Y + std::min(Ink.y, Logical.y) * S - 2,
+               At.X + std::max(Ink.x + Ink.width, Logical.x + Logical.width) * S + 2,
+               At.Y + std::max(Ink.y + Ink.height, Logical.y + Logical.height) * S + 2};
+  }
+  Record(std::move(Command), Touches);
+}
+
+void FSlateDrawer::DoText(const FSlateTextLayout& Layout, const FVector2D& At, double Scale, const FLinearColor& Color) {
   if (Color.A <= 0 || !Layout.GetPangoLayout()) return;
   auto* Pango = static_cast<PangoLayout*>(Layout.GetPangoLayout());
   cairo_t* C = Cr(Cairo);
-  const FVector2D At = Geometry.AbsolutePosition + LocalOffset * Geometry.Scale;
-  const double Scale = Geometry.Scale;
   auto Show = [Pango, Scale](cairo_t* To, double X, double Y) {
     cairo_translate(To, X, Y);
     if (Scale != 1.0) cairo_scale(To, Scale, Scale);
@@ -340,6 +464,15 @@ void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geo
 }
 
 void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
+  if (!Recording) return DoFillRect(Rect, Color);
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::FillRect;
+  Command.Rect = Rect;
+  Command.Color = Color;
+  Record(std::move(Command), Grown(Rect, 1));
+}
+
+void FSlateDrawer::DoFillRect(const FSlateRect& Rect, const FLinearColor& Color) {
   if (Rect.IsEmpty() || Color.A <= 0) return;
   cairo_t* C = Cr(Cairo);
   cairo_new_path(C);
@@ -349,11 +482,57 @@ void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
 }
 
 void FSlateDrawer::FillCircle(const FVector2D& Centre, double Radius, const FLinearColor& Color) {
+  if (!Recording) return DoFillCircle(Centre, Radius, Color);
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::FillCircle;
+  const FSlateRect Box{Centre.X - Radius, Centre.Y - Radius, Centre.X + Radius, Centre.Y + Radius};
+  Command.Rect = Box;
+  Command.Color = Color;
+  Record(std::move(Command), Grown(Box, 2));
+}
+
+void FSlateDrawer::DoFillCircle(const FVector2D& Centre, double Radius, const FLinearColor& Color) {
   if (Radius <= 0 || Color.A <= 0) return;
   DrawShape(Circle, {Centre.X - Radius, Centre.Y - Radius, Centre.X + Radius, Centre.Y + Radius}, {}, 0, Color);
 }
 
 void FSlateDrawer::PushClip(const FSlateRect& Rect) {
+  if (!Recording) return DoPushClip(Rect);
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::PushClip;
+  Command.Rect = Rect;
+  Record(std::move(Command), Rect);
+  RecordedClips.push_back(RecordedClips.empty() ? Rect : Rect.IntersectionWith(RecordedClips.back()));
+}
+
+void FSlateDrawer::PopClip() {
+  if (!Recording) return DoPopClip();
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::PopClip;
+  Record(std::move(Command), {});
+  if (!RecordedClips.empty()) RecordedClips.pop_back();
+}
+
+void FSlateDrawer::PushOpacity(float Opacity) {
+  if (!Recording) return DoPushOpacity(Opacity);
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::PushOpacity;
+  Command.Amount = Opacity;
+  Record(std::move(Command), {});
+  ++RecordedGroups;
+}
+
+void FSlateDrawer::PopOpacity() {
+  if (!Recording) return DoPopOpacity();
+  if (RecordedGroups == 0) return;
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::PopOpacity;
+  Record(std::move(Command), {});
+  --RecordedGroups;
+}
+
+void FSlateDrawer::DoPushClip(const FSlateRect& Rect) {
+  ++ClipDepth;
   cairo_t* C = Cr(Cairo);
   cairo_save(C);
   cairo_new_path(C);
@@ -361,15 +540,19 @@ void FSlateDrawer::PushClip(const FSlateRect& Rect) {
   cairo_clip(C);
 }
 
-void FSlateDrawer::PopClip() { cairo_restore(Cr(Cairo)); }
+void FSlateDrawer::DoPopClip() {
+  if (ClipDepth == 0) return;
+  --ClipDepth;
+  cairo_restore(Cr(Cairo));
+}
 
-void FSlateDrawer::PushOpacity(float Opacity) {
+void FSlateDrawer::DoPushOpacity(float Opacity) {
   cairo_push_group(Cr(Cairo));
   Opacities.push_back(std::clamp(Opacity, 0.0f, 1.0f));
   ++GroupDepth;
 }
 
-void FSlateDrawer::PopOpacity() {
+void FSlateDrawer::DoPopOpacity() {
   if (Opacities.empty()) return;
   cairo_pop_group_to_source(Cr(Cairo));
   cairo_paint_with_alpha(Cr(Cairo), Opacities.back());
@@ -378,6 +561,20 @@ void FSlateDrawer::PopOpacity() {
 }
 
 bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache) {
+  if (!Recording) return DoBlur(Rect, Strength, CornerRadii, Cache);
+  if (Strength <= 0) return true;
+  if (RecordedGroups > 0) return false;
+  FSlateDrawCommand Command;
+  Command.Op = ESlateDrawOp::Blur;
+  Command.Rect = Rect;
+  Command.Amount = Strength;
+  Command.Radii = CornerRadii;
+  Command.Blur = Cache;
+  Record(std::move(Command), Grown(Rect, 2));
+  return true;
+}
+
+bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
   const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());

@@ -2,12 +2,15 @@
 // Draws brushes, text and shapes into an FSlateImage with cairo, in absolute window units.
 // Colours arrive in linear light and are written as sRGB. Game thread only.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Slate/Geometry.h"
 #include "Slate/SlateBrush.h"
 #include "Slate/SlateColor.h"
 
+class FSlateDrawList;
+struct FSlateDrawCommand;
 class FSlateImage;
 class FSlateMaskCache;
 class FSlateTextLayout;
@@ -25,8 +28,14 @@ struct FBlurCache {
 class FSlateDrawer {
  public:
   // With a mask cache, rounded boxes, outlines, circles and texts drawn again unchanged are
-  // composited from the masks kept there.
-  explicit FSlateDrawer(FSlateImage& Target, FSlateMaskCache* Masks = nullptr);
+  // composited from the masks kept there. With a draw list the drawer only records what it is
+  // asked; Finish (or the end of the drawer) then paints only the pixels where those calls
+  // differ from the ones the list holds from the frame before, keeps the rest of the image as
+  // it is, and leaves this frame's calls in the list. Brushes are copied, but text layouts and
+  // blur caches must live until then.
+  explicit FSlateDrawer(FSlateImage& Target, FSlateMaskCache* Masks = nullptr, FSlateDrawList* Last = nullptr);
+  // Paints what was recorded; false when no pixel needed painting again.
+  bool Finish();
   ~FSlateDrawer();
   FSlateDrawer(const FSlateDrawer&) = delete;
   FSlateDrawer& operator=(const FSlateDrawer&) = delete;
@@ -52,6 +61,16 @@ class FSlateDrawer {
   bool BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache = nullptr);
 
  private:
+  void Record(FSlateDrawCommand Command, const FSlateRect& Touches);
+  void DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect, double Scale, const FLinearColor& Tint, const FLinearColor& Foreground);
+  void DoText(const FSlateTextLayout& Layout, const FVector2D& At, double Scale, const FLinearColor& Color);
+  void DoFillRect(const FSlateRect& Rect, const FLinearColor& Color);
+  void DoFillCircle(const FVector2D& Centre, double Radius, const FLinearColor& Color);
+  void DoPushClip(const FSlateRect& Rect);
+  void DoPopClip();
+  void DoPushOpacity(float Opacity);
+  void DoPopOpacity();
+  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache);
   void SetSource(const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
@@ -63,6 +82,11 @@ class FSlateDrawer {
   void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
   FSlateImage& Target;
   FSlateMaskCache* Masks = nullptr;
+  FSlateDrawList* Last = nullptr;
+  std::unique_ptr<FSlateDrawList> Recording;
+  std::vector<FSlateRect> RecordedClips;  // each the intersection of the clips in force
+  int RecordedGroups = 0;
+  int ClipDepth = 0;
   void* Cairo = nullptr;  // cairo_t*
   int GroupDepth = 0;
   std::vector<float> Opacities;

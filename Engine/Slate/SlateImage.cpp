@@ -12,10 +12,7 @@ FSlateImage::~FSlateImage() {
 void FSlateImage::Resize(int32_t InWidth, int32_t InHeight) {
   InWidth = std::max(1, InWidth);
   InHeight = std::max(1, InHeight);
-  if (Surface && InWidth == Width && InHeight == Height) {
-    Clear();
-    return;
-  }
+  if (Surface && InWidth == Width && InHeight == Height) return;
   if (Surface) cairo_surface_destroy(static_cast<cairo_surface_t*>(Surface));
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, InWidth, InHeight);
   Surface = S;

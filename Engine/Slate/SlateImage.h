@@ -13,7 +13,8 @@ class FSlateImage {
   FSlateImage(const FSlateImage&) = delete;
   FSlateImage& operator=(const FSlateImage&) = delete;
 
-  // Makes the image that size (at least 1 by 1) and clears it; keeps it when the size holds.
+  // Makes the image that size (at least 1 by 1), cleared; keeps it and its pixels when the
+  // size holds.
   void Resize(int32_t InWidth, int32_t InHeight);
   void Clear();
   int32_t GetWidth() const { return Width; }
@@ -25,7 +26,8 @@ class FSlateImage {
   void ReadPixel(int32_t X, int32_t Y, uint8_t Out[4]) const;
   // Writes the image as a PNG file; false when the file cannot be written.
   bool WritePng(const std::string& Path) const;
-  // Goes up with every frame painted into the image (the renderer uploads only on a change).
+  // Goes up with every frame that painted pixels into the image (the renderer uploads only on
+  // a change; a frame that changed nothing leaves it).
   uint64_t GetRevision() const { return Revision; }
   void MarkPainted() { ++Revision; }
   // The cairo image surface (cairo_surface_t*), for the drawer.

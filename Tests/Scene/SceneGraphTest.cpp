@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "Loop/GameThreadTasks.h"
+#include "Loop/ThreadPool.h"
+#include "PumpUntil.h"
 #include "Scene/LightComponent.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshComponent.h"
@@ -114,6 +119,53 @@ TEST(TextureTest, TransientTexturesCheckTheirSize) {
   const uint64_t Before = T->GetRevision();
   T->UpdateResource();
   EXPECT_GT(T->GetRevision(), Before);
+}
+
+TEST(TextureTest, LetGoPixelsComeBackOnlyToATextureNobodyChangedMeanwhile) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  const std::vector<uint8_t> Original(2 * 1 * 4, 7), Newer(2 * 1 * 4, 9);
+  enum class EMeanwhile { Nothing, NewPixels, WrongShape };
+  for (const EMeanwhile Meanwhile : {EMeanwhile::Nothing, EMeanwhile::NewPixels, EMeanwhile::WrongShape}) {
+    auto T = UTexture2D::CreateTransient(2, 1, Original);
+    ASSERT_NE(T, nullptr);
+    T->ReleasePixels();
+    EXPECT_TRUE(T->HasValidMips()) << "nothing could bring them back";
+    auto Calls = std::make_shared<std::atomic<int>>(0);
+    T->RemakeMips = [Calls, Original, Meanwhile]() -> std::vector<FTexture2DMipMap> {
+      ++*Calls;
+      if (Meanwhile == EMeanwhile::WrongShape) return {{4, 4, std::vector<uint8_t>(64)}};
+      return {{2, 1, Original}};
+    };
+    T->ReleasePixels();
+    ASSERT_TRUE(T->ArePixelsReleased());
+    ASSERT_EQ(T->GetSizeX(), 2);
+    EXPECT_FALSE(T->RequestPixels());
+    EXPECT_FALSE(T->RequestPixels());  // one making at a time
+    if (Meanwhile == EMeanwhile::NewPixels) {
+      T->Mips[0].Pixels = Newer;
+      T->UpdateResource();
+    }
+    // Every worker in a task queued after the making: it has finished and posted its answer.
+    WaitForPoolTasks(FThreadPool::Get());
+    FGameThreadTasks::ProcessUntilIdle();
+    EXPECT_EQ(*Calls, 1);
+    switch (Meanwhile) {
+      case EMeanwhile::Nothing:
+        EXPECT_TRUE(T->RequestPixels());
+        EXPECT_EQ(T->Mips[0].Pixels, Original);
+        break;
+      case EMeanwhile::NewPixels:
+        EXPECT_EQ(T->Mips[0].Pixels, Newer);
+        break;
+      case EMeanwhile::WrongShape:
+        EXPECT_FALSE(T->HasValidMips());
+        EXPECT_FALSE(T->ArePixelsReleased()) << "no longer claims it can make them";
+        EXPECT_FALSE(T->RequestPixels());
+        PumpFor(0.05);
+        EXPECT_EQ(*Calls, 1) << "not asked again";
+        break;
+    }
+  }
 }
 
 TEST(LightComponentTest, SettersMarkTheRenderStateDirty) {

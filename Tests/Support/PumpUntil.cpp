@@ -1,9 +1,12 @@
 #include "PumpUntil.h"
 
 #include <chrono>
+#include <latch>
+#include <memory>
 #include <thread>
 
 #include "Loop/GameThreadTasks.h"
+#include "Loop/ThreadPool.h"
 
 bool StepUntil(const std::function<bool()>& Condition, double TimeoutSeconds, const std::function<void()>& Step) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
@@ -29,3 +32,9 @@ bool PumpUntil(const std::function<bool()>& Condition, double TimeoutSeconds, co
 }
 
 void PumpFor(double Seconds) { (void)PumpUntil([] { return false; }, Seconds); }
+
+void WaitForPoolTasks(FThreadPool& Pool) {
+  auto AllStarted = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(Pool.NumThreads()) + 1);
+  for (std::size_t I = 0; I < Pool.NumThreads(); ++I) Pool.Post([AllStarted] { AllStarted->arrive_and_wait(); });
+  AllStarted->arrive_and_wait();
+}

@@ -18,3 +18,8 @@
 
 // Runs posted tasks for a short while, for checks that something does NOT happen.
 void PumpFor(double Seconds);
+
+class FThreadPool;
+// Returns once every task queued on Pool before the call has finished: one task a worker, each
+// waiting until all have started, so no worker is still inside an earlier one.
+void WaitForPoolTasks(FThreadPool& Pool);

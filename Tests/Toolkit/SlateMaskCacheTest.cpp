@@ -1,5 +1,6 @@
 // Shapes and texts drawn from kept coverage masks look as cairo draws them, and a change of
-// text, colour, size or place paints the new one, never what was kept.
+// text, colour, size or place paints the new one, never what was kept. A frame paints again
+// only where something changed, and what it shows is what painting everything would show.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -9,9 +10,11 @@
 #include "Slate/SlateImage.h"
 #include "Slate/SlateMaskCache.h"
 #include "Slate/SlateStyles.h"
+#include "Slate/Widgets/BackgroundBlur.h"
 #include "Slate/Widgets/Border.h"
 #include "Slate/Widgets/BoxPanel.h"
 #include "Slate/Widgets/Image.h"
+#include "Slate/Widgets/Overlay.h"
 #include "Slate/Widgets/TextBlock.h"
 #include "SlateTestSupport.h"
 
@@ -93,6 +96,56 @@ TEST_F(SlateMaskCache, AChangedTextColourSizeOrPlacePaintsTheNewOne) {
     const std::vector<uint8_t> After = Snapshot();
     EXPECT_NE(After, Before);
     EXPECT_LE(LargestDifference(After, PaintedWithoutMasks()), 1);
+  }
+}
+
+TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
+  App().SetWindowSize(300, 140);
+  // Two blurred cards over a ground, with a spot of colour partly under the second card and a
+  // text on the first.
+  FSlateBrush Ground = MakeRoundedBoxBrush(FLinearColor{0.05f, 0.05f, 0.06f, 1}, 0);
+  FSlateBrush Spot = MakeRoundedBoxBrush(FLinearColor::White(), 0);
+  FSlateBrush Card = MakeRoundedBoxBrush(FLinearColor{0.1f, 0.1f, 0.12f, 0.7f}, 10, FLinearColor{1, 1, 1, 0.5f}, 1);
+  FLinearColor SpotColour{0.9f, 0.5f, 0.1f, 1};
+  std::string Label = "Panel";
+  auto MakeCard = [&](float Left, std::shared_ptr<SWidget> Content) {
+    return SNew(SBox).HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(Left, 20, 0, 0))
+        [SNew(SBox).WidthOverride(110.f).HeightOverride(90.f)
+             [SNew(SBackgroundBlur).BlurStrength(10.0f).CornerRadius({10, 10, 10, 10}).Padding(FMargin(0))
+                  [SNew(SBorder).BorderImage(&Card).Padding(FMargin(10))[Content]]]];
+  };
+  Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground)] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(200, 40, 0, 0))
+           [SNew(SBox).WidthOverride(60.f).HeightOverride(40.f)
+                [SNew(SImage).Image(&Spot).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(SpotColour); }))]] +
+       SOverlay::Slot()[MakeCard(20, SNew(STextBlock).Text(TAttribute<std::string>::Create([&] { return Label; })))] +
+       SOverlay::Slot()[MakeCard(160, Leaf(1, 1))]);
+  const auto BlurWidgets = Painted<SBackgroundBlur>();
+  ASSERT_EQ(BlurWidgets.size(), 2u);
+  ASSERT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+
+  struct FCase {
+    std::string What;
+    std::function<void()> Change;
+    bool bPainted;        // the image changed (and its revision with it)
+    uint64_t Blurs[2];    // each card's blurs worked out in all, after the frame
+  };
+  const FCase Cases[] = {
+      {"nothing changed", [] {}, false, {1, 1}},
+      {"the text on the first card", [&] { Label = "Another panel"; }, true, {1, 1}},
+      {"the spot under the second card", [&] { SpotColour = FLinearColor{0.1f, 0.6f, 0.9f, 1}; }, true, {1, 2}},
+      {"nothing changed again", [] {}, false, {1, 2}},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const uint64_t Revision = App().GetImage().GetRevision();
+    const std::vector<uint8_t> Before = Snapshot();
+    Case.Change();
+    Frame();
+    EXPECT_EQ(App().GetImage().GetRevision() != Revision, Case.bPainted);
+    EXPECT_EQ(Snapshot() != Before, Case.bPainted);
+    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+    for (int I = 0; I < 2; ++I) EXPECT_EQ(BlurWidgets[static_cast<size_t>(I)]->GetBlursComputed(), Case.Blurs[I]) << "card " << I;
   }
 }
 

@@ -1,0 +1,78 @@
+#include "Slate/SlateDrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+bool SameBrush(const FSlateBrush& A, const FSlateBrush& B) {
+  return A.DrawAs == B.DrawAs && A.ImageSize == B.ImageSize && A.TintColor == B.TintColor && A.OutlineSettings == B.OutlineSettings &&
+         A.Tiling == B.Tiling && A.Texture == B.Texture && A.Vector == B.Vector;
+}
+
+bool Structural(ESlateDrawOp Op) {
+  return Op == ESlateDrawOp::PushClip || Op == ESlateDrawOp::PopClip || Op == ESlateDrawOp::PushOpacity || Op == ESlateDrawOp::PopOpacity;
+}
+
+struct FPixelBox {
+  int32_t X0, Y0, X1, Y1;
+  bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
+  bool Meets(const FPixelBox& O) const { return X0 < O.X1 && O.X0 < X1 && Y0 < O.Y1 && O.Y0 < Y1; }
+};
+
+FPixelBox PixelsOf(const FSlateRect& R, int32_t Width, int32_t Height) {
+  if (R.IsEmpty()) return {0, 0, 0, 0};
+  auto Clamp = [](double V, int32_t Max) { return static_cast<int32_t>(std::clamp(V, 0.0, static_cast<double>(Max))); };
+  return {Clamp(std::floor(R.Left), Width), Clamp(std::floor(R.Top), Height), Clamp(std::ceil(R.Right), Width), Clamp(std::ceil(R.Bottom), Height)};
+}
+}  // namespace
+
+bool FSlateDrawCommand::SameAs(const FSlateDrawCommand& O) const {
+  if (Op != O.Op || !(Bounds == O.Bounds) || !(Rect == O.Rect)) return false;
+  switch (Op) {
+    case ESlateDrawOp::Brush:
+      return Scale == O.Scale && Color == O.Color && Foreground == O.Foreground && SameBrush(Brush, O.Brush) && Revision == O.Revision;
+    case ESlateDrawOp::Text: return Layout == O.Layout && Revision == O.Revision && At == O.At && Scale == O.Scale && Color == O.Color;
+    case ESlateDrawOp::FillRect:
+    case ESlateDrawOp::FillCircle: return Color == O.Color;
+    case ESlateDrawOp::PushOpacity: return Amount == O.Amount;
+    case ESlateDrawOp::Blur: return Amount == O.Amount && Radii == O.Radii && Blur == O.Blur;
+    default: return true;
+  }
+}
+
+std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
+  const std::vector<int32_t> Whole{0, 0, Current.Width, Current.Height};
+  if (!bPainted || Width != Current.Width || Height != Current.Height || Commands.size() != Current.Commands.size()) return Whole;
+  std::vector<FPixelBox> Damage;
+  for (size_t I = 0; I < Commands.size(); ++I) {
+    const FSlateDrawCommand& Was = Commands[I];
+    const FSlateDrawCommand& Is = Current.Commands[I];
+    if (Is.SameAs(Was)) continue;
+    // A clip or an opacity group that moved or changed reaches everything inside it.
+    if (Was.Op != Is.Op || Structural(Is.Op)) return Whole;
+    for (const FSlateRect& R : {Was.Bounds, Is.Bounds})
+      if (const FPixelBox B = PixelsOf(R, Width, Height); !B.Empty()) Damage.push_back(B);
+  }
+  if (Damage.empty()) return {};
+  // A blur reads all of its area: any damage there repaints all of it, which may reach
+  // another blur.
+  for (bool bGrew = true; bGrew;) {
+    bGrew = false;
+    for (const FSlateDrawCommand& Command : Current.Commands) {
+      if (Command.Op != ESlateDrawOp::Blur) continue;
+      const FPixelBox Area = PixelsOf(Command.Bounds, Width, Height);
+      if (Area.Empty()) continue;
+      const bool bReached = std::any_of(Damage.begin(), Damage.end(), [&](const FPixelBox& D) { return D.Meets(Area); });
+      const bool bCovered = std::any_of(Damage.begin(), Damage.end(), [&](const FPixelBox& D) {
+        return D.X0 <= Area.X0 && D.Y0 <= Area.Y0 && D.X1 >= Area.X1 && D.Y1 >= Area.Y1;
+      });
+      if (bReached && !bCovered) {
+        Damage.push_back(Area);
+        bGrew = true;
+      }
+    }
+  }
+  std::vector<int32_t> Boxes;
+  for (const FPixelBox& B : Damage) Boxes.insert(Boxes.end(), {B.X0, B.Y0, B.X1 - B.X0, B.Y1 - B.Y0});
+  return Boxes;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What one frame drew, as a list of the drawer's calls with everything that decides their
+// pixels. Compared with the list of the frame before, it says which pixels can have changed
+// (the damage): those of every call that differs, and all of a backdrop blur's area once any
+// of it changed (it reads what lies under it). Game thread only.
+#include <cstdint>
+#include <vector>
+
+#include "Slate/Geometry.h"
+#include "Slate/SlateBrush.h"
+
+class FSlateTextLayout;
+struct FBlurCache;
+
+enum class ESlateDrawOp : uint8_t { Brush, Text, FillRect, FillCircle, PushClip, PopClip, PushOpacity, PopOpacity, Blur };
+
+struct FSlateDrawCommand {
+  ESlateDrawOp Op = ESlateDrawOp::Brush;
+  FSlateRect Rect;       // the brush's, fill's, clip's or blur's area; a circle's box
+  double Scale = 1;      // brush and text scale
+  FVector2D At;          // where a text's top-left lies
+  FLinearColor Color;    // tint, text or fill colour
+  FLinearColor Foreground;
+  FVector4 Radii;        // a blur's corners
+  float Amount = 0;      // opacity, or blur strength
+  FSlateBrush Brush;
+  uint64_t Revision = 0;  // the brush texture's revision, or the text layout's serial number
+  const FSlateTextLayout* Layout = nullptr;
+  FBlurCache* Blur = nullptr;
+  FSlateRect Bounds;      // the pixels it may touch, within the clip in force
+  // Draws the same pixels given the same pixels under it.
+  bool SameAs(const FSlateDrawCommand& Other) const;
+};
+
+class FSlateDrawList {
+ public:
+  std::vector<FSlateDrawCommand> Commands;
+  int32_t Width = 0, Height = 0;  // of the image it was painted into
+  bool bPainted = false;          // the image holds what the list draws
+
+  // The pixel boxes (x, y, width, height, four ints each) Current can paint differently from
+  // this list; the whole image when they cannot be matched call by call.
+  std::vector<int32_t> DamageFrom(const FSlateDrawList& Current) const;
+};
