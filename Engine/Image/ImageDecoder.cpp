@@ -7,8 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include "Core/LargeBuffer.h"
-
 const char* ImageErrorText(EImageError Error) {
   switch (Error) {
     case EImageError::None: return "none";
@@ -38,7 +36,7 @@ bool Allocate(FDecodedImage& Out, int64_t Width, int64_t Height, const FImageLim
   }
   Out.Width = static_cast<int32_t>(Width);
   Out.Height = static_cast<int32_t>(Height);
-  ResizeLargeBuffer(Out.Pixels, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
+  Out.Pixels.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
   return true;
 }
 

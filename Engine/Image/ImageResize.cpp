@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "Core/LargeBuffer.h"
-
 namespace {
 struct FTap {
   int32_t Index;
@@ -152,7 +150,7 @@ bool Halvable(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight) {
 bool FImageResize::HalveBGRA(const uint8_t* Source, int32_t SrcWidth, int32_t SrcHeight, bool bSRGB, std::vector<uint8_t>& Out) {
   if (!Halvable(Source, SrcWidth, SrcHeight)) return false;
   const int32_t DstHeight = HalvedSide(SrcHeight);
-  ResizeLargeBuffer(Out, static_cast<std::size_t>(HalvedSide(SrcWidth)) * DstHeight * 4);
+  Out.resize(static_cast<std::size_t>(HalvedSide(SrcWidth)) * DstHeight * 4);
   return HalveBGRARows(Source, SrcWidth, SrcHeight, bSRGB, Out.data(), 0, DstHeight);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Core/LargeBuffer.h"
 #include "Image/ImageResize.h"
 #include "Loop/ThreadPool.h"
 
@@ -45,7 +44,7 @@ bool HalveLevel(const FglTFRuntimeMipMap& Last, bool bColour, std::vector<uint8_
   const int64_t Halved = static_cast<int64_t>(Width) * Height;
   const int32_t Bands = static_cast<int32_t>(std::clamp<int64_t>(Halved / PixelsPerBand, 1, std::min(MaxBands, Height)));
   if (Bands == 1) return FImageResize::HalveBGRA(Last.Pixels.data(), Last.Width, Last.Height, bColour, Pixels);
-  ResizeLargeBuffer(Pixels, static_cast<std::size_t>(Halved) * 4);
+  Pixels.resize(static_cast<std::size_t>(Halved) * 4);
   std::atomic<bool> bHalved{true};
   ParallelFor(Bands, [&](int Band) {
     const int32_t First = static_cast<int32_t>(static_cast<int64_t>(Height) * Band / Bands);
