@@ -8,6 +8,7 @@
 #include "Loop/ThreadPool.h"
 
 #include "Physics/PhysicsScene.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "SceneTestWorld.h"
 #include "Shell/LumivaleJournal.h"
 #include "Support/TestHome.h"
@@ -98,16 +99,24 @@ TEST(SceneLoaderTest, TexturedSampleGetsAFittedMipChain) {
   EXPECT_EQ(Texture->Mips.size(), 8u);
 }
 
-// Eight parts with a picture each: the pictures build a few at a time, never all at once (each
-// holds its decoded picture and mip chain meanwhile), one after another without waiting for the
-// game thread (a frame) between two, and every part still gets its own.
-TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
+namespace {
+// Eight boxes in a row, each with a picture of its own.
+FTestGltf EightPicturedParts() {
   FTestGltf G;
   for (int P = 0; P < 8; ++P) {
     const int Texture = G.AddTexture(TestImages::EncodePng(8, 8, TestImages::Solid(8, 8, uint8_t(P * 30), 0, 0)), "image/png");
     const int Material = G.AddMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", Texture}}}}}});
     G.AddNode({{"mesh", G.AddBoxMesh(Material)}, {"translation", {P * 2.0, 0, 0}}});
   }
+  return G;
+}
+}  // namespace
+
+// Eight parts with a picture each: the pictures build a few at a time, never all at once (each
+// holds its decoded picture and mip chain meanwhile), one after another without waiting for the
+// game thread (a frame) between two, and every part still gets its own.
+TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
+  const FTestGltf G = EightPicturedParts();
   std::atomic<int> Building = 0, MostAtOnce = 0, Started = 0;
   const uint64_t Hook = FglTFRuntimeParser::AddImageMipsHook([&](const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>&, const FglTFRuntimeImagesConfig&) {
     ++Started;
@@ -139,6 +148,36 @@ TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
     Blues.insert(Texture->Mips[0].Pixels[0]);
   }
   EXPECT_EQ(Blues.size(), 8u);
+}
+
+// Parts arrive one by one while their pictures build; their lighting (distance fields, built on
+// the background pool) is asked for once the last part is there, and then for every part.
+TEST(SceneLoaderTest, LightingIsAskedForOnceEveryPartIsThere) {
+  const FTestGltf G = EightPicturedParts();
+  const uint64_t Hook = FglTFRuntimeParser::AddImageMipsHook([](const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>&, const FglTFRuntimeImagesConfig&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  });
+  FSceneTestWorld T;
+  T.Scene->LoadSceneBytes("parts", G.Glb(), 1);
+  int FramesWithSomeParts = 0;
+  bool bAskedEarly = false;
+  const bool bAnswered = T.Pump([&] {
+    int32_t Done = 0, Total = 0;
+    if (T.Scene->GetPlacingProgress(Done, Total) && Done > 0 && Done < Total) {
+      ++FramesWithSomeParts;
+      bAskedEarly = bAskedEarly || IsBounceLightPending();
+    }
+    return !T.Answers().empty();
+  });
+  FglTFRuntimeParser::RemoveImageMipsHook(Hook);
+  ASSERT_TRUE(bAnswered);
+  EXPECT_GT(FramesWithSomeParts, 0);
+  EXPECT_FALSE(bAskedEarly);
+  ASSERT_TRUE(T.Pump([] { return !IsBounceLightPending(); }));
+  std::vector<UStaticMeshComponent*> Parts;
+  T.Scene->GetPlaced()->GetComponents(Parts);
+  ASSERT_EQ(Parts.size(), 8u);
+  for (UStaticMeshComponent* Part : Parts) EXPECT_NE(Part->GetStaticMesh()->GetDistanceField(), nullptr);
 }
 
 TEST(SceneLoaderTest, InfiniteValuesLeaveAPartWithoutBounds) {

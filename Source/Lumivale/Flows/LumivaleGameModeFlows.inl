@@ -86,7 +86,7 @@
   void ShowMenu(bool bFocusNow);
 
   // --- Opening a model ---
-  using FLumivaleOpenCompletion = std::function<void(const FLumivaleResponse&)>;
+  using FLumivaleOpenCompletion = std::function<void(FLumivaleResponse&)>;
   using FLumivaleOpenProgress = std::function<void(uint64_t Received, uint64_t Total)>;
   // Starts the platform request of an opening and gives its cancel handle.
   using FLumivaleOpenStart =
@@ -96,7 +96,7 @@
   void BeginOpening(const std::string& Title, const std::optional<FDemo>& Demo, const FLumivaleOpenStart& Start);
   void ShowLoadingScreen(const std::string& Title);
   void OnOpenProgress(int32_t Generation, uint64_t Received, uint64_t Total);
-  void OnOpenDownloaded(int32_t Generation, const FLumivaleShownModel::FEntry& Entry, const FLumivaleResponse& Response);
+  void OnOpenDownloaded(int32_t Generation, const FLumivaleShownModel::FEntry& Entry, FLumivaleResponse& Response);
   void OnScenePlaced(bool bOk, int32_t Generation);
   void TickPlacingProgress();
   void CancelOpening();
@@ -195,8 +195,7 @@
   // Opens a "korvix-lumivale://open?" link over whatever is shown; its server must be one of
   // the configured ones, and that entry's address is the only one used for it.
   void OpenLink(const std::string& Link);
-  void OnLinkDownloaded(int32_t Generation, const std::string& Server, const std::string& Link,
-                        const FLumivaleResponse& Response);
+  void OnLinkDownloaded(int32_t Generation, const std::string& Server, const std::string& Link, FLumivaleResponse& Response);
 
   // --- Live follow ---
   void TickLiveFollow();
@@ -207,7 +206,7 @@
   void CloseEventStream();
   void OnStreamEvent(const std::string& Name);
   void OnStreamEnded();
-  void OnWatchFinished(int32_t Generation, ELumivaleFollowKind Kind, bool bLinkKnown, const FLumivaleResponse& Response);
+  void OnWatchFinished(int32_t Generation, ELumivaleFollowKind Kind, bool bLinkKnown, FLumivaleResponse& Response);
   void OnSceneReplaced(bool bOk, int32_t Generation);
   // Minimised: the stream closes and checks stop; back from minimised: a check at once.
   void OnWindowStateChanged(ELumivaleWindowState State);

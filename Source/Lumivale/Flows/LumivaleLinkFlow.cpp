@@ -51,14 +51,14 @@ void ALumivaleGameMode::OpenLink(const std::string& Link) {
   auto OnProgress = [Weak, Generation](uint64_t Received, uint64_t Total) {
     if (auto* Mode = Weak.Get()) Mode->OnOpenProgress(Generation, Received, Total);
   };
-  auto OnComplete = [Weak, Generation, ServerUrl = Server->Url, Token = Parsed.Token](const FLumivaleResponse& Response) {
+  auto OnComplete = [Weak, Generation, ServerUrl = Server->Url, Token = Parsed.Token](FLumivaleResponse& Response) {
     if (auto* Mode = Weak.Get()) Mode->OnLinkDownloaded(Generation, ServerUrl, Token, Response);
   };
   OpenRequest = Client->DownloadExport(Server->Url, Parsed.Token, std::move(OnComplete), std::move(OnProgress), std::string());
 }
 
 void ALumivaleGameMode::OnLinkDownloaded(int32_t Generation, const std::string& Server, const std::string& Link,
-                                         const FLumivaleResponse& Response) {
+                                         FLumivaleResponse& Response) {
   if (Generation != OpenGeneration) return;
   OpenRequest.reset();
   if (!Response.Ok) {
@@ -80,5 +80,5 @@ void ALumivaleGameMode::OnLinkDownloaded(int32_t Generation, const std::string& 
     LoadingScreen->SetStatus(LocalText("loadingReading"), FLumivaleProgress{});
   }
   if (ALumivaleScene* Live = Scene.Get())
-    Live->LoadSceneBytes(Response.ExportTitle.empty() ? UntitledLinkName : Response.ExportTitle, Response.Body, Generation);
+    Live->LoadSceneBytes(Response.ExportTitle.empty() ? UntitledLinkName : Response.ExportTitle, std::move(Response.Body), Generation);
 }

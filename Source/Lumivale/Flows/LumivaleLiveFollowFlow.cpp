@@ -71,7 +71,7 @@ void ALumivaleGameMode::UpdateLiveFollow() {
   FollowPolicy.Due = false;
 
   TWeakObjectPtr<ALumivaleGameMode> Weak(this);
-  auto OnAnswer = [Weak, Generation = OpenGeneration, Kind, bLinkKnown](const FLumivaleResponse& Response) {
+  auto OnAnswer = [Weak, Generation = OpenGeneration, Kind, bLinkKnown](FLumivaleResponse& Response) {
     if (auto* Mode = Weak.Get()) Mode->OnWatchFinished(Generation, Kind, bLinkKnown, Response);
   };
   if (Kind == ELumivaleFollowKind::Model) {
@@ -124,7 +124,7 @@ void ALumivaleGameMode::OnStreamEvent(const std::string& Name) {
 }
 
 void ALumivaleGameMode::OnWatchFinished(int32_t Generation, ELumivaleFollowKind Kind, bool bLinkKnown,
-                                        const FLumivaleResponse& Response) {
+                                        FLumivaleResponse& Response) {
   FollowCheckRequest.reset();
   const double Now = FollowNow();
   LastFollowCheck = Now;
@@ -141,7 +141,7 @@ void ALumivaleGameMode::OnWatchFinished(int32_t Generation, ELumivaleFollowKind 
     FollowPolicy.NoteOutcome(ELumivaleFollowOutcome::Unchanged, Now);
   } else if (Response.Ok && !Response.Body.empty()) {
     PendingFileVersion = Kind == ELumivaleFollowKind::Link ? Response.FileVersion : std::string();
-    Live->ReplaceSceneBytes(Shown.Title, Response.Body, Generation);
+    Live->ReplaceSceneBytes(Shown.Title, std::move(Response.Body), Generation);
     return;
   } else {
     switch (ClassifyFollowFailure(Kind, Response.Status, bLinkKnown)) {

@@ -79,7 +79,7 @@ void ALumivaleGameMode::BeginOpening(const std::string& Title, const std::option
   FLumivaleOpenProgress OnProgress = [Weak, Generation](uint64_t Received, uint64_t Total) {
     if (auto* Mode = Weak.Get()) Mode->OnOpenProgress(Generation, Received, Total);
   };
-  FLumivaleOpenCompletion OnComplete = [Weak, Generation, Entry](const FLumivaleResponse& Response) {
+  FLumivaleOpenCompletion OnComplete = [Weak, Generation, Entry](FLumivaleResponse& Response) {
     if (auto* Mode = Weak.Get()) Mode->OnOpenDownloaded(Generation, Entry, Response);
   };
   OpenRequest = Start(std::move(OnComplete), std::move(OnProgress));
@@ -107,7 +107,7 @@ void ALumivaleGameMode::OnOpenProgress(int32_t Generation, uint64_t Received, ui
   LoadingScreen->SetStatus(Status, Progress);
 }
 
-void ALumivaleGameMode::OnOpenDownloaded(int32_t Generation, const FLumivaleShownModel::FEntry& Entry, const FLumivaleResponse& Response) {
+void ALumivaleGameMode::OnOpenDownloaded(int32_t Generation, const FLumivaleShownModel::FEntry& Entry, FLumivaleResponse& Response) {
   if (Generation != OpenGeneration) return;
   OpenRequest.reset();
   if (!Response.Ok) {
@@ -116,7 +116,7 @@ void ALumivaleGameMode::OnOpenDownloaded(int32_t Generation, const FLumivaleShow
   }
   ShownModel.StagePending(Generation, Entry);
   if (LoadingScreen) LoadingScreen->SetStatus(LocalText("loadingReading"), FLumivaleProgress{});
-  if (ALumivaleScene* Live = Scene.Get()) Live->LoadSceneBytes(Entry.Title, Response.Body, Generation);
+  if (ALumivaleScene* Live = Scene.Get()) Live->LoadSceneBytes(Entry.Title, std::move(Response.Body), Generation);
 }
 
 void ALumivaleGameMode::ShowLoadingScreen(const std::string& Title) {

@@ -140,7 +140,7 @@ void ULumivalePlatform::OnRequestCompleted(const std::shared_ptr<FSentRequest>& 
   if (!Options.NotSessionBound && Sent->Generation != SessionGeneration) return;
   if (bUpdateRequired && !Options.AllowedWhileUpdateRequired) return;
 
-  const FLumivaleResponse Answer = MakeResponse(Response, bConnected, Sent->AnswerBuffer, Request);
+  FLumivaleResponse Answer = MakeResponse(Response, bConnected, Sent->AnswerBuffer, Request);
   if (Answer.Status == 426) {
     MarkUpdateRequired(Answer);
     return;

@@ -47,7 +47,9 @@ struct FLumivalePlatformLimits {
   uint64_t ExportBytes = 2ull << 30;       // exports and export files: far above any real model
 };
 
-using FLumivaleOnResponse = std::function<void(const FLumivaleResponse& Response)>;
+// The answer is the completion's own: it may take the body (a model of tens of megabytes is moved
+// on, not copied on the game thread).
+using FLumivaleOnResponse = std::function<void(FLumivaleResponse& Response)>;
 // Bytes received so far and the total, 0 when unknown.
 using FLumivaleOnProgress = std::function<void(uint64_t Received, uint64_t Total)>;
 // Success, and the reason word when it failed (empty on success).

@@ -54,8 +54,11 @@ void ULumivalePlatform::QueuePicture(const std::string& Path, FLumivaleOnRespons
     if (!FJson::EqualsIgnoreCase(Waiting.Path, Path)) continue;
     // One request serves every caller that asked while it waited, in the order they asked.
     Waiting.Completion = [First = std::move(Waiting.Completion), Then = std::move(Completion)](
-                             const FLumivaleResponse& Response) {
-      if (First) First(FLumivaleResponse(Response));
+                             FLumivaleResponse& Response) {
+      if (First) {
+        FLumivaleResponse Copy = Response;  // each caller gets the whole answer
+        First(Copy);
+      }
       if (Then) Then(Response);
     };
     PumpPictures();
@@ -74,7 +77,7 @@ void ULumivalePlatform::PumpPictures() {
     FLumivaleRequestOptions Options;
     Options.MaxAnswerBytes = Limits.PictureBytes;
     SendRequest("GET", Fetch.Path, {},
-                [Weak = WeakThis(), Completion = std::move(Fetch.Completion), Generation](const FLumivaleResponse& Response) {
+                [Weak = WeakThis(), Completion = std::move(Fetch.Completion), Generation](FLumivaleResponse& Response) {
                   ULumivalePlatform* Self = Weak.Get();
                   if (!Self) return;
                   if (Self->SessionGeneration == Generation) --Self->PicturesInFlight;
@@ -104,7 +107,9 @@ void ULumivalePlatform::DownloadCompanyLogo(const std::string& Server, const std
   Request->SetMaxResponseBytes(Limits.PictureBytes);
   Request->OnProcessRequestComplete = [Weak = WeakThis(), Completion = std::move(Completion)](
                                           FHttpRequestPtr Done, FHttpResponsePtr Response, bool bConnected) {
-    if (Weak.Get() && Completion) Completion(MakeResponse(Response, bConnected, nullptr, Done));
+    if (!Weak.Get() || !Completion) return;
+    FLumivaleResponse Answer = MakeResponse(Response, bConnected, nullptr, Done);
+    Completion(Answer);
   };
   Request->ProcessRequest();
 }
