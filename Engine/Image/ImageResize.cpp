@@ -46,6 +46,24 @@ const std::array<float, 256>& UnitTable() {
   return Table;
 }
 
+// The sum of the decoded values of every pair of bytes (first byte high), as the halving adds
+// them: 64 Ki floats, a table for colour in linear light and one for data and alpha.
+using FPairSums = std::array<float, 65536>;
+FPairSums MakePairSums(const std::array<float, 256>& Decoded) {
+  FPairSums Sums{};
+  for (int A = 0; A < 256; ++A)
+    for (int B = 0; B < 256; ++B) Sums[A << 8 | B] = Decoded[A] + Decoded[B];
+  return Sums;
+}
+const FPairSums& LinearPairSums() {
+  static const FPairSums Sums = MakePairSums(SrgbToLinearTable());
+  return Sums;
+}
+const FPairSums& UnitPairSums() {
+  static const FPairSums Sums = MakePairSums(UnitTable());
+  return Sums;
+}
+
 bool HalvesTo(int32_t Src, int32_t Dst) { return Src == 1 ? Dst == 1 : (Src % 2 == 0 && Dst == Src / 2); }
 
 int32_t EdgeIndex(int32_t I, int32_t N, bool bRepeat) {
@@ -160,19 +178,20 @@ bool FImageResize::HalveBGRARows(const uint8_t* Source, int32_t SrcWidth, int32_
   const int32_t DstWidth = HalvedSide(SrcWidth), DstHeight = HalvedSide(SrcHeight);
   if (FirstRow < 0 || EndRow > DstHeight || FirstRow > EndRow) return false;
 
-  const float* Unit = UnitTable().data();
+  // The box filter's two passes take (a/2 + b/2)/2 + (c/2 + d/2)/2 of the decoded values, which
+  // is ((a + b) + (c + d))/4 to the last bit (halving a float is exact), so two pair sums from a
+  // table give the same value with half the reads.
+  const float* Unit = UnitPairSums().data();
   // Colour channels read through the sRGB table when the picture is colour; alpha never does.
-  const float* Colour = bSRGB ? SrgbToLinearTable().data() : Unit;
+  const float* Colour = bSRGB ? LinearPairSums().data() : Unit;
   const uint8_t* ToSrgb = LinearToSrgbTable().data();
   // A side of one pixel pairs each pixel with itself, which averages to the pixel exactly.
   const std::size_t NextColumn = SrcWidth == 1 ? 0 : 4;
   const std::size_t NextRow = SrcHeight == 1 ? 0 : static_cast<std::size_t>(SrcWidth) * 4;
   const std::size_t ColumnStep = SrcWidth == 1 ? 0 : 8;
-  // The same sums in the same order as the two passes of the box filter.
-  auto Average = [](const float* D, const uint8_t* Top, const uint8_t* Bottom, std::size_t Right) {
-    const float Upper = D[Top[0]] * 0.5f + D[Top[Right]] * 0.5f;
-    const float Lower = D[Bottom[0]] * 0.5f + D[Bottom[Right]] * 0.5f;
-    return std::clamp(Upper * 0.5f + Lower * 0.5f, 0.0f, 1.0f);
+  // A quarter of the sum: from 0 to 1 (every value is), so no clamp is needed.
+  auto Average = [NextColumn](const float* Pairs, const uint8_t* Top, const uint8_t* Bottom) {
+    return (Pairs[Top[0] << 8 | Top[NextColumn]] + Pairs[Bottom[0] << 8 | Bottom[NextColumn]]) * 0.25f;
   };
   auto EncodeUnit = [](float V) { return static_cast<uint8_t>(V * 255.0f + 0.5f); };
   for (int32_t Y = FirstRow; Y < EndRow; ++Y) {
@@ -181,10 +200,10 @@ bool FImageResize::HalveBGRARows(const uint8_t* Source, int32_t SrcWidth, int32_
     uint8_t* Row = Out + static_cast<std::size_t>(Y) * DstWidth * 4;
     for (int32_t X = 0; X < DstWidth; ++X, Top += ColumnStep, Bottom += ColumnStep, Row += 4) {
       for (int C = 0; C < 3; ++C) {
-        const float V = Average(Colour, Top + C, Bottom + C, NextColumn);
+        const float V = Average(Colour, Top + C, Bottom + C);
         Row[C] = bSRGB ? ToSrgb[static_cast<int>(V * LinearSteps + 0.5f)] : EncodeUnit(V);
       }
-      Row[3] = EncodeUnit(Average(Unit, Top + 3, Bottom + 3, NextColumn));
+      Row[3] = EncodeUnit(Average(Unit, Top + 3, Bottom + 3));
     }
   }
   return true;

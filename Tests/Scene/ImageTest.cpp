@@ -94,6 +94,14 @@ TEST(ImageResizeTest, FiltersInTheRightSpaceAndHonoursTheEdges) {
   }
   ASSERT_TRUE(FImageResize::HalveBGRA(BlackWhite.data(), 2, 1, true, Out));
   EXPECT_EQ(Out, (std::vector<uint8_t>{188, 188, 188, 255}));
+  // Mixed values keep the bytes the box filter gave when it was first written (its two passes).
+  const std::vector<uint8_t> Mixed = {153, 191, 80, 91, 81, 183, 13, 76, 161, 71, 82, 24, 109, 92, 176, 253,
+                                      160, 45, 236, 125, 132, 34, 140, 129, 74, 37, 245, 231, 212, 81, 91, 152};
+  ASSERT_TRUE(FImageResize::HalveBGRA(Mixed.data(), 4, 2, true, Out));
+  EXPECT_EQ(Out, (std::vector<uint8_t>{136, 139, 148, 105, 151, 74, 167, 165}));
+  ASSERT_TRUE(FImageResize::HalveBGRA(Mixed.data(), 4, 2, false, Out));
+  EXPECT_EQ(Out, (std::vector<uint8_t>{132, 113, 117, 105, 139, 70, 149, 165}));
+  ASSERT_TRUE(FImageResize::HalveBGRA(BlackWhite.data(), 2, 1, true, Out));
   // Rows of a halving: only rows inside the halved picture, in order.
   for (const auto& [First, End] : {std::pair{-1, 1}, std::pair{0, 2}, std::pair{1, 0}}) {
     EXPECT_FALSE(FImageResize::HalveBGRARows(BlackWhite.data(), 2, 1, true, Out.data(), First, End)) << First << ".." << End;
