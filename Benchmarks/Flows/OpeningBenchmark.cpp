@@ -29,14 +29,22 @@
 
 namespace {
 struct FFrameTimes {
-  std::vector<double> Frames, Own;
-  // A frame of Ms wall-clock whose view took DrawMs of it.
-  void Add(double Ms, double DrawMs) {
+  std::vector<double> Frames, Own, Interface;
+  // A frame of Ms wall-clock whose view took DrawMs of it and the interface InterfaceMs.
+  void Add(double Ms, double DrawMs, double InterfaceMs) {
     Frames.push_back(Ms);
     Own.push_back(Ms - DrawMs);
+    Interface.push_back(InterfaceMs);
   }
   double Longest() const { return Frames.empty() ? 0 : *std::max_element(Frames.begin(), Frames.end()); }
   double LongestOwn() const { return Own.empty() ? 0 : *std::max_element(Own.begin(), Own.end()); }
+  double LongestInterface() const { return Interface.empty() ? 0 : *std::max_element(Interface.begin(), Interface.end()); }
+  // The longest own work of a frame without its interface: the world's tick and the posted tasks.
+  double LongestOwnBesideInterface() const {
+    double Longest = 0;
+    for (size_t I = 0; I < Own.size(); ++I) Longest = std::max(Longest, Own[I] - Interface[I]);
+    return Longest;
+  }
 };
 
 double Median(std::vector<double> Values) {
@@ -66,8 +74,8 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
   std::vector<double> Steady;
   // Every frame of the loop while Into is set, the click's own frames too.
   FFrameTimes* Into = nullptr;
-  App.OnFrameTimed = [&](double FrameSeconds, double DrawSeconds) {
-    if (Into) Into->Add(FrameSeconds * 1000, DrawSeconds * 1000);
+  App.OnFrameTimed = [&](double FrameSeconds, double DrawSeconds, double InterfaceSeconds) {
+    if (Into) Into->Add(FrameSeconds * 1000, DrawSeconds * 1000, InterfaceSeconds * 1000);
   };
   // Frames with the last frame's length as their delta, as the engine loop runs them.
   float Delta = 1.0f / 60;
@@ -125,12 +133,15 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
   State.counters["click_to_whole_vs_goal"] = (Whole / N) / Baseline;
   State.counters["longest_frame_ms"] = Opening.Longest();
   State.counters["longest_own_work_ms"] = Opening.LongestOwn();
+  State.counters["longest_interface_ms"] = Opening.LongestInterface();
+  State.counters["longest_own_beside_interface_ms"] = Opening.LongestOwnBesideInterface();
   std::printf("opening, 20 MB at 1920 x 1080: click -> whole model drawn %.0f ms (mean of %d) against 2 x (curl %.1f ms + tinygltf %.1f ms) "
               "+ one steady frame %.1f ms = %.0f ms: %.2f x (goal at most 1); longest frame %.1f ms against 1.5 x steady = %.1f ms "
-              "(%s); game thread's own work longest %.1f ms (goal at most 16.7, %s)\n",
+              "(%s); game thread's own work longest %.1f ms (goal at most 16.7, %s; the interface's tick and paint longest "
+              "%.1f ms, all but the interface longest %.1f ms)\n",
               Whole / N, static_cast<int>(N), Curl / N, Parse / N, SteadyMs, Baseline, (Whole / N) / Baseline, Opening.Longest(),
               1.5 * SteadyMs, Opening.Longest() <= 1.5 * SteadyMs ? "met" : "missed", Opening.LongestOwn(),
-              Opening.LongestOwn() <= 16.7 ? "met" : "missed");
+              Opening.LongestOwn() <= 16.7 ? "met" : "missed", Opening.LongestInterface(), Opening.LongestOwnBesideInterface());
 }
 BENCHMARK(OpenTwentyMegabyteModel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace

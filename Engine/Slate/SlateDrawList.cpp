@@ -51,7 +51,10 @@ std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current) c
     // A clip or an opacity group that moved or changed reaches everything inside it.
     if (Was.Op != Is.Op || Structural(Is.Op)) return Whole;
     for (const FSlateRect& R : {Was.Bounds, Is.Bounds})
-      if (const FPixelBox B = PixelsOf(R, Width, Height); !B.Empty()) Damage.push_back(B);
+      if (const FPixelBox B = PixelsOf(R, Width, Height); !B.Empty()) {
+        if (B.X0 == 0 && B.Y0 == 0 && B.X1 == Width && B.Y1 == Height) return Whole;
+        Damage.push_back(B);
+      }
   }
   if (Damage.empty()) return {};
   // A blur reads all of its area: any damage there repaints all of it, which may reach

@@ -1,12 +1,14 @@
 #include "Slate/SlateDrawer.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <ranges>
 
 #include "Slate/SlateDrawList.h"
 #include "Slate/SlateImage.h"
@@ -81,43 +83,63 @@ void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
   }
 }
 
-// Two passes of a running-sum box blur (a tent, close enough to a gaussian) over premultiplied pixels, each
-// pass across the rows and then down the columns; both walk memory in order.
-void BoxBlur(std::vector<uint8_t>& Pixels, int W, int H, int Radius) {
+// Two passes of a running-sum box blur (a tent, close enough to a gaussian) over premultiplied
+// pixels, each pass across the rows and then down the columns; both walk memory in order. The
+// edge pixels stand in for what lies beyond the edges. Sums fit 16 bits (a window of at most 257
+// bytes of 255), so eight of them go in one SSE2 register and the division by the window is
+// the high half of one multiplication; rows go to Scratch and come back, so nothing is copied
+// whole.
+void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W, int H, int Radius) {
+  Radius = std::min(Radius, 128);
   const int Window = Radius * 2 + 1;
   const uint32_t Inverse = (1u << 16) / static_cast<uint32_t>(Window) + 1;
   const size_t Row = static_cast<size_t>(W) * 4;
-  std::vector<uint8_t> Source(Pixels.size());
-  std::vector<uint32_t> Sums(Row);
+  Scratch.resize(Pixels.size());
+  std::vector<uint16_t> Sums(Row + 16);
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Scale = _mm_set1_epi16(static_cast<short>(Inverse));
+  auto Widen = [Zero](const uint8_t* P) {
+    int32_t V;
+    std::memcpy(&V, P, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(V), Zero);
+  };
   for (int Pass = 0; Pass < 2; ++Pass) {
-    Source = Pixels;
     for (int Y = 0; Y < H; ++Y) {
-      const uint8_t* In = &Source[Row * static_cast<size_t>(Y)];
-      uint8_t* Out = &Pixels[Row * static_cast<size_t>(Y)];
-      uint32_t Sum[4] = {0, 0, 0, 0};
-      for (int I = -Radius; I <= Radius; ++I)
-        for (int C = 0; C < 4; ++C) Sum[C] += In[static_cast<size_t>(std::clamp(I, 0, W - 1)) * 4 + C];
+      const uint8_t* In = &Pixels[Row * static_cast<size_t>(Y)];
+      uint8_t* Out = &Scratch[Row * static_cast<size_t>(Y)];
+      auto At = [In, W, &Widen](int X) { return Widen(In + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 4); };
+      __m128i Sum = Zero;
+      for (int I = -Radius; I <= Radius; ++I) Sum = _mm_add_epi16(Sum, At(I));
       for (int X = 0; X < W; ++X) {
-        const size_t Add = static_cast<size_t>(std::min(X + Radius + 1, W - 1)) * 4, Sub = static_cast<size_t>(std::max(X - Radius, 0)) * 4;
-        for (int C = 0; C < 4; ++C) {
-          Out[static_cast<size_t>(X) * 4 + C] = static_cast<uint8_t>((Sum[C] * Inverse) >> 16);
-          Sum[C] += In[Add + C] - In[Sub + C];
-        }
+        const int32_t Value = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero));
+        std::memcpy(Out + static_cast<size_t>(X) * 4, &Value, 4);
+        Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
       }
     }
-    Source = Pixels;
-    std::fill(Sums.begin(), Sums.end(), 0u);
+    std::fill(Sums.begin(), Sums.end(), uint16_t{0});
     for (int I = -Radius; I <= Radius; ++I) {
-      const uint8_t* In = &Source[Row * static_cast<size_t>(std::clamp(I, 0, H - 1))];
-      for (size_t K = 0; K < Row; ++K) Sums[K] += In[K];
+      const uint8_t* In = &Scratch[Row * static_cast<size_t>(std::clamp(I, 0, H - 1))];
+      for (size_t K = 0; K < Row; ++K) Sums[K] = static_cast<uint16_t>(Sums[K] + In[K]);
     }
     for (int Y = 0; Y < H; ++Y) {
       uint8_t* Out = &Pixels[Row * static_cast<size_t>(Y)];
-      const uint8_t* Add = &Source[Row * static_cast<size_t>(std::min(Y + Radius + 1, H - 1))];
-      const uint8_t* Sub = &Source[Row * static_cast<size_t>(std::max(Y - Radius, 0))];
-      for (size_t K = 0; K < Row; ++K) {
+      const uint8_t* Add = &Scratch[Row * static_cast<size_t>(std::min(Y + Radius + 1, H - 1))];
+      const uint8_t* Sub = &Scratch[Row * static_cast<size_t>(std::max(Y - Radius, 0))];
+      size_t K = 0;
+      for (; K + 16 <= Row; K += 16) {
+        __m128i Low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Sums[K]));
+        __m128i High = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Sums[K + 8]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + K), _mm_packus_epi16(_mm_mulhi_epu16(Low, Scale), _mm_mulhi_epu16(High, Scale)));
+        const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Add + K));
+        const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sub + K));
+        Low = _mm_sub_epi16(_mm_add_epi16(Low, _mm_unpacklo_epi8(A, Zero)), _mm_unpacklo_epi8(S, Zero));
+        High = _mm_sub_epi16(_mm_add_epi16(High, _mm_unpackhi_epi8(A, Zero)), _mm_unpackhi_epi8(S, Zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&Sums[K]), Low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&Sums[K + 8]), High);
+      }
+      for (; K < Row; ++K) {
         Out[K] = static_cast<uint8_t>((Sums[K] * Inverse) >> 16);
-        Sums[K] += Add[K] - Sub[K];
+        Sums[K] = static_cast<uint16_t>(Sums[K] + Add[K] - Sub[K]);
       }
     }
   }
@@ -138,15 +160,21 @@ FSlateDrawer::~FSlateDrawer() {
 }
 
 namespace {
-// The first thing drawn is an opaque fill of the whole image: nothing needs clearing first.
-bool CoversAllOpaque(const FSlateDrawCommand& C, int32_t Width, int32_t Height) {
-  if (!(C.Rect.Left <= 0 && C.Rect.Top <= 0 && C.Rect.Right >= Width && C.Rect.Bottom >= Height)) return false;
-  if (!(C.Bounds.Left <= 0 && C.Bounds.Top <= 0 && C.Bounds.Right >= Width && C.Bounds.Bottom >= Height)) return false;
-  if (C.Op == ESlateDrawOp::FillRect) return C.Color.A >= 1;
-  if (C.Op != ESlateDrawOp::Brush || C.Brush.DrawsNothing() || C.Brush.Texture || C.Brush.Vector) return false;
+// How the first thing drawn can stand in for clearing the image: an opaque fill of all of it
+// leaves nothing of what was there, and a picture over all of it at full opacity, drawn as a
+// copy, gives what drawing it over a cleared image gives.
+enum class EFirstCover { None, OpaqueFill, Picture };
+EFirstCover CoverOf(const FSlateDrawCommand& C, int32_t Width, int32_t Height) {
+  if (!(C.Rect.Left <= 0 && C.Rect.Top <= 0 && C.Rect.Right >= Width && C.Rect.Bottom >= Height)) return EFirstCover::None;
+  if (!(C.Bounds.Left <= 0 && C.Bounds.Top <= 0 && C.Bounds.Right >= Width && C.Bounds.Bottom >= Height)) return EFirstCover::None;
+  if (C.Op == ESlateDrawOp::FillRect) return C.Color.A >= 1 ? EFirstCover::OpaqueFill : EFirstCover::None;
+  if (C.Op != ESlateDrawOp::Brush || C.Brush.DrawsNothing() || C.Brush.Vector) return EFirstCover::None;
   const bool bSquare = C.Brush.DrawAs != ESlateBrushDrawType::RoundedBox ||
                        (C.Brush.OutlineSettings.RoundingType == ESlateBrushRoundingType::FixedRadius && C.Brush.OutlineSettings.CornerRadii == FVector4{});
-  return bSquare && (C.Brush.TintColor.GetColor(C.Foreground) * C.Color).A >= 1;
+  const float Alpha = (C.Brush.TintColor.GetColor(C.Foreground) * C.Color).A;
+  if (!bSquare || Alpha < 1) return EFirstCover::None;
+  if (!C.Brush.Texture) return EFirstCover::OpaqueFill;
+  return C.Brush.Texture->IsValid() ? EFirstCover::Picture : EFirstCover::None;
 }
 
 bool Meets(const FSlateRect& R, const std::vector<int32_t>& Boxes) {
@@ -172,8 +200,9 @@ bool FSlateDrawer::Finish() {
   // Only the damaged pixels are cleared and painted again; what lies outside them is what the
   // same calls painted before.
   cairo_save(C);
+  const EFirstCover Cover = bWhole && First ? CoverOf(*First, List->Width, List->Height) : EFirstCover::None;
   if (bWhole) {
-    if (!First || !CoversAllOpaque(*First, List->Width, List->Height)) Target.Clear();
+    if (Cover == EFirstCover::None) Target.Clear();
   } else {
     cairo_new_path(C);
     for (size_t I = 0; I + 3 < Damage.size(); I += 4) cairo_rectangle(C, Damage[I], Damage[I + 1], Damage[I + 2], Damage[I + 3]);
@@ -182,11 +211,33 @@ bool FSlateDrawer::Finish() {
     cairo_paint(C);
     cairo_set_operator(C, CAIRO_OPERATOR_OVER);
   }
-  for (const FSlateDrawCommand& Command : List->Commands) {
+  // Each opacity group is drawn into a surface only as large as what is drawn inside it; a
+  // group that draws nothing (or nothing one can see) is left out.
+  const std::vector<FSlateDrawCommand>& Commands = List->Commands;
+  std::vector<size_t> GroupEnd(Commands.size(), Commands.size());
+  std::vector<FSlateRect> GroupBounds(Commands.size());
+  for (std::vector<size_t> Open; size_t I : std::views::iota(size_t{0}, Commands.size())) {
+    if (Commands[I].Op == ESlateDrawOp::PushOpacity) Open.push_back(I);
+    else if (Commands[I].Op == ESlateDrawOp::PopOpacity && !Open.empty()) {
+      GroupEnd[Open.back()] = I;
+      Open.pop_back();
+    } else if (Commands[I].Op != ESlateDrawOp::PushClip && Commands[I].Op != ESlateDrawOp::PopClip && !Commands[I].Bounds.IsEmpty()) {
+      for (size_t Group : Open) {
+        FSlateRect& U = GroupBounds[Group];
+        U = U.IsEmpty() ? Commands[I].Bounds
+                        : FSlateRect{std::min(U.Left, Commands[I].Bounds.Left), std::min(U.Top, Commands[I].Bounds.Top),
+                                     std::max(U.Right, Commands[I].Bounds.Right), std::max(U.Bottom, Commands[I].Bounds.Bottom)};
+      }
+    }
+  }
+  for (size_t I = 0; I < Commands.size(); ++I) {
+    const FSlateDrawCommand& Command = Commands[I];
     const bool bReaches = bWhole || Meets(Command.Bounds, Damage);
     switch (Command.Op) {
       case ESlateDrawOp::Brush:
+        bReplacing = Cover == EFirstCover::Picture && &Command == First;
         if (bReaches) DoBrushRect(Command.Brush, Command.Rect, Command.Scale, Command.Color, Command.Foreground);
+        bReplacing = false;
         break;
       case ESlateDrawOp::Text:
         if (bReaches && Command.Layout) DoText(*Command.Layout, Command.At, Command.Scale, Command.Color);
@@ -199,8 +250,20 @@ bool FSlateDrawer::Finish() {
         break;
       case ESlateDrawOp::PushClip: DoPushClip(Command.Rect); break;
       case ESlateDrawOp::PopClip: DoPopClip(); break;
-      case ESlateDrawOp::PushOpacity: DoPushOpacity(Command.Amount); break;
-      case ESlateDrawOp::PopOpacity: DoPopOpacity(); break;
+      case ESlateDrawOp::PushOpacity: {
+        const FSlateRect& U = GroupBounds[I];
+        if (GroupEnd[I] < Commands.size() && (Command.Amount <= 0 || U.IsEmpty() || !(bWhole || Meets(U, Damage)))) {
+          I = GroupEnd[I];  // its pop is skipped with it
+          break;
+        }
+        DoPushClip({std::floor(U.Left), std::floor(U.Top), std::ceil(U.Right), std::ceil(U.Bottom)});
+        DoPushOpacity(Command.Amount);
+        break;
+      }
+      case ESlateDrawOp::PopOpacity:
+        DoPopOpacity();
+        DoPopClip();
+        break;
       case ESlateDrawOp::Blur:
         if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur);
         break;
@@ -374,6 +437,8 @@ void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& R
   cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
   // The picture's edge pixels continue to the edge of its area instead of fading out.
   cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
+  // Over a cleared image drawing over is a copy (see Finish).
+  if (bReplacing) cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
   cairo_paint_with_alpha(C, std::clamp(Tint.A, 0.0f, 1.0f));
   cairo_restore(C);
   cairo_surface_destroy(Source);
@@ -613,7 +678,7 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   if (!bSameShape || Before != Small || Blur.Blurred.empty()) {
     Blur.X0 = X0, Blur.Y0 = Y0, Blur.W = W, Blur.H = H, Blur.Factor = Factor, Blur.Radius = Radius;
     Blur.Blurred = Small;
-    BoxBlur(Blur.Blurred, HalfW, HalfH, Radius);
+    BoxBlur(Blur.Blurred, Blur.Scratch, HalfW, HalfH, Radius);
     ++Blur.Computed;
     // A backdrop that changes every frame (a live view) is scaled straight into the window.
     Blur.Upscaled.clear();

@@ -22,6 +22,7 @@ struct FBlurCache {
   std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
   std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
   std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once it held for a frame
+  std::vector<uint8_t> Scratch;   // the blur's passes between rows and columns
   uint64_t Computed = 0;          // how many times the blur was really worked out
 };
 
@@ -87,6 +88,7 @@ class FSlateDrawer {
   std::vector<FSlateRect> RecordedClips;  // each the intersection of the clips in force
   int RecordedGroups = 0;
   int ClipDepth = 0;
+  bool bReplacing = false;  // the picture being drawn replaces what lies under it
   void* Cairo = nullptr;  // cairo_t*
   int GroupDepth = 0;
   std::vector<float> Opacities;

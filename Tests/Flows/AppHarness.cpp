@@ -92,7 +92,9 @@ void FAppHarness::Start() {
       });
   }
   Loop->SetDrawHook([this](float DeltaSeconds) {
+    const double InterfaceStart = FPlatformTime::Seconds();
     FSlateApplication::Get().Tick(DeltaSeconds);
+    LastInterfaceSeconds = FPlatformTime::Seconds() - InterfaceStart;
     LastViewDrawSeconds = 0;
     if (View && (bViewDrawsWorld || View->IsScreenshotRequested())) {
       const double Start = FPlatformTime::Seconds();
@@ -163,7 +165,7 @@ ULumivalePlatform& FAppHarness::Client() const { return *Instance().GetPlatformC
 void FAppHarness::Frame(float DeltaSeconds) {
   const double Start = FPlatformTime::Seconds();
   Loop->Tick(DeltaSeconds);
-  if (OnFrameTimed) OnFrameTimed(FPlatformTime::Seconds() - Start, LastViewDrawSeconds);
+  if (OnFrameTimed) OnFrameTimed(FPlatformTime::Seconds() - Start, LastViewDrawSeconds, LastInterfaceSeconds);
 }
 
 bool FAppHarness::Until(const std::function<bool()>& Condition, double TimeoutSeconds, float DeltaSeconds) {

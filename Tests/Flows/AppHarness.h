@@ -47,9 +47,10 @@ class FAppHarness {
   // bDrawWorld it is drawn every frame, for journeys that look at what the frames show (videos,
   // the room's light meter).
   void UseHeadlessView(int32_t Width, int32_t Height, bool bDrawWorld = false);
-  // Told after every frame its wall-clock seconds and the part the view's draw took of them (0
-  // when it drew none), for the benchmarks that time each frame a person sees.
-  std::function<void(double FrameSeconds, double DrawSeconds)> OnFrameTimed;
+  // Told after every frame its wall-clock seconds, the part the view's draw took of them (0 when
+  // it drew none) and the part the interface's tick and paint took, for the benchmarks that time
+  // each frame a person sees.
+  std::function<void(double FrameSeconds, double DrawSeconds, double InterfaceSeconds)> OnFrameTimed;
   bool IsExitRequested() const;
   // Ends play the way quitting does (end of play, the game instance's shutdown).
   void Stop();
@@ -132,6 +133,7 @@ class FAppHarness {
  private:
   FTestHome HomeFolder;
   double LastViewDrawSeconds = 0;
+  double LastInterfaceSeconds = 0;
   std::unique_ptr<FTestPlatform> Main;
   std::unique_ptr<FTestPlatform> Development;
   int MainPort = 0;

@@ -149,6 +149,42 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
   }
 }
 
+TEST_F(SlateMaskCache, AWindowWidePictureAndFadedLayersPaintAsDrawingEverythingDoes) {
+  App().SetWindowSize(160, 90);
+  // A live picture over the whole window, partly see-through (premultiplied), changing every
+  // frame; over it a half-faded card, and a layer faded out completely.
+  auto Picture = std::make_shared<FSlateTexture>();
+  Picture->Width = 160, Picture->Height = 90;
+  Picture->Pixels.resize(size_t{160} * 90 * 4);
+  auto Repaint = [&] {
+    for (size_t I = 0; I < Picture->Pixels.size(); I += 4) {
+      const uint8_t Alpha = static_cast<uint8_t>(I / 4 % 160 + Picture->Revision * 7);
+      Picture->Pixels[I] = Picture->Pixels[I + 1] = static_cast<uint8_t>(Alpha / 2);
+      Picture->Pixels[I + 2] = static_cast<uint8_t>(Alpha / 3);
+      Picture->Pixels[I + 3] = Alpha;
+    }
+    ++Picture->Revision;
+  };
+  Repaint();
+  FSlateBrush PictureBrush;
+  PictureBrush.ImageSize = {160, 90};
+  PictureBrush.Texture = Picture;
+  FSlateBrush Card = MakeRoundedBoxBrush(FLinearColor{0.8f, 0.8f, 0.9f, 0.9f}, 8);
+  auto Faded = SNew(SBorder).BorderImage(&Card).Padding(FMargin(8))[SNew(STextBlock).Text("Half")];
+  Faded->SetRenderOpacity(0.5f);
+  auto Gone = SNew(SBorder).BorderImage(&Card)[SNew(STextBlock).Text("Gone")];
+  Gone->SetRenderOpacity(0.0f);
+  Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&PictureBrush)] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(20.5f, 10, 0, 0))[Faded] +
+       SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Bottom)[Gone]);
+  for (int Frame = 0; Frame < 3; ++Frame) {
+    SCOPED_TRACE(Frame);
+    Repaint();
+    FSlateTest::Frame();
+    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+  }
+}
+
 TEST(SlateMaskCacheAlone, KeepsAMaskWhileItIsDrawnAndLetsItGoAfter) {
   FSlateMaskCache Cache;
   int Rasterized = 0;
