@@ -86,22 +86,4 @@ bool IsTrianglePrimitive(const tinygltf::Primitive& Primitive) {
          Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN || Primitive.mode == -1;
 }
 
-std::vector<uint32_t> TriangleCorners(const tinygltf::Primitive& Primitive, const FAccessorView* Indices, std::size_t NumVertices) {
-  const std::size_t N = Indices ? Indices->Count : NumVertices;
-  auto At = [&](std::size_t I) { return Indices ? ReadIndex(*Indices, I) : static_cast<uint32_t>(I); };
-  std::vector<uint32_t> Out;
-  if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
-    for (std::size_t I = 2; I < N; ++I) {
-      // Every second triangle of a strip turns the other way; swap to keep the winding.
-      if (I % 2 == 0) Out.insert(Out.end(), {At(I - 2), At(I - 1), At(I)});
-      else Out.insert(Out.end(), {At(I - 1), At(I - 2), At(I)});
-    }
-  } else if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-    for (std::size_t I = 2; I < N; ++I) Out.insert(Out.end(), {At(0), At(I - 1), At(I)});
-  } else {
-    Out.reserve(N - N % 3);
-    for (std::size_t I = 0; I + 2 < N; I += 3) Out.insert(Out.end(), {At(I), At(I + 1), At(I + 2)});
-  }
-  return Out;
-}
 }  // namespace glTFRuntimeDetail

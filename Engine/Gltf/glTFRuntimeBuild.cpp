@@ -1,5 +1,6 @@
 // Building meshes and textures from a checked model (any thread; see glTFRuntimeParser.h).
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -13,16 +14,22 @@ bool Finite(const FVector3f& P) { return std::isfinite(P.X) && std::isfinite(P.Y
 
 FVector3f ToFloat(const FVector& V) { return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)}; }
 
-// Appends one triangle primitive's vertices; answers the triangles (indices into the mesh) that
-// survive, and marks the vertices whose normals must be made from the faces.
+// Appends one triangle primitive's vertices and, to Triangles, the triangles (indices into the
+// mesh) that survive; marks the vertices whose normals must be made from the faces.
 void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FStaticMeshData& Data, std::vector<bool>& NeedsNormal,
                      bool bWithTangents, std::size_t MeshVertices, std::vector<uint32_t>& Triangles) {
   const std::size_t Base = Data.Positions.size();
   FAccessorView Positions;
   ViewAccessor(M, P.attributes.at("POSITION"), Positions);
   const std::size_t N = Positions.Count;
-  for (std::size_t I = 0; I < N; ++I)
-    Data.Positions.push_back(ToFloat(ToWorldPoint(ReadFloat(Positions, I, 0), ReadFloat(Positions, I, 1), ReadFloat(Positions, I, 2))));
+  // Positions are three floats (the parse checked it): read as such, not component by component.
+  std::vector<bool> FiniteVertex(N);
+  for (std::size_t I = 0; I < N; ++I) {
+    float XYZ[3];
+    std::memcpy(XYZ, Positions.Data + I * Positions.Stride, sizeof XYZ);
+    Data.Positions.push_back(ToFloat(ToWorldPoint(XYZ[0], XYZ[1], XYZ[2])));
+    FiniteVertex[I] = Finite(Data.Positions.back());
+  }
 
   auto View = [&](const char* Name, FAccessorView& Out) {
     auto It = P.attributes.find(Name);
@@ -62,13 +69,12 @@ void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FSt
 
   FAccessorView Indices;
   const bool bIndexed = P.indices >= 0 && ViewAccessor(M, P.indices, Indices) == EglTFRuntimeLoadError::None;
-  const std::vector<uint32_t> Corners = TriangleCorners(P, bIndexed ? &Indices : nullptr, N);
-  for (std::size_t I = 0; I + 2 < Corners.size(); I += 3) {
-    const uint32_t A = Corners[I], B = Corners[I + 1], C = Corners[I + 2];
-    if (A >= N || B >= N || C >= N) continue;
-    if (!Finite(Data.Positions[Base + A]) || !Finite(Data.Positions[Base + B]) || !Finite(Data.Positions[Base + C])) continue;
-    Triangles.insert(Triangles.end(), {static_cast<uint32_t>(Base + A), static_cast<uint32_t>(Base + B), static_cast<uint32_t>(Base + C)});
-  }
+  ForEachTriangle(P, bIndexed ? &Indices : nullptr, N, [&](uint32_t A, uint32_t B, uint32_t C) {
+    if (A >= N || B >= N || C >= N || !FiniteVertex[A] || !FiniteVertex[B] || !FiniteVertex[C]) return;
+    Triangles.push_back(static_cast<uint32_t>(Base + A));
+    Triangles.push_back(static_cast<uint32_t>(Base + B));
+    Triangles.push_back(static_cast<uint32_t>(Base + C));
+  });
 }
 
 // Area-weighted face normals for the vertices that had none usable. The world is left-handed,
@@ -121,27 +127,30 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   AllTriangles.reserve(Corners);
   for (const tinygltf::Primitive& P : Mesh.primitives) {
     if (!IsTrianglePrimitive(P)) continue;
-    std::vector<uint32_t> Triangles;
     const uint32_t FirstVertex = static_cast<uint32_t>(Data->Positions.size());
-    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, Triangles);
+    const std::size_t FirstIndex = AllTriangles.size();
+    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, AllTriangles);
     FStaticMeshSection Section;
     Section.MaterialIndex = static_cast<int32_t>(Out.SlotMaterials.size());
-    Section.FirstIndex = static_cast<uint32_t>(AllTriangles.size());
-    Section.NumTriangles = static_cast<uint32_t>(Triangles.size() / 3);
+    Section.FirstIndex = static_cast<uint32_t>(FirstIndex);
+    Section.NumTriangles = static_cast<uint32_t>((AllTriangles.size() - FirstIndex) / 3);
     Section.MinVertexIndex = FirstVertex;
     Section.MaxVertexIndex = Data->Positions.empty() ? 0 : static_cast<uint32_t>(Data->Positions.size() - 1);
     Data->Sections.push_back(Section);
     Out.SlotMaterials.push_back(P.material);
     Out.SlotNames.push_back(P.material >= 0 ? M.materials[P.material].name : std::string());
-    AllTriangles.insert(AllTriangles.end(), Triangles.begin(), Triangles.end());
   }
   for (auto& Channel : Data->UVChannels) Channel.resize(Data->Positions.size());
   MakeMissingNormals(*Data, AllTriangles, NeedsNormal);
-  // Vertices that no surviving triangle uses (not finite ones among them) stay out of the box.
-  for (uint32_t V : AllTriangles) Data->LocalBounds += Data->Positions[V].ToVector();
+  // Vertices that no surviving triangle uses (not finite ones among them) stay out of the box;
+  // each used one counts once.
+  std::vector<bool> Used(Data->Positions.size(), false);
+  for (uint32_t V : AllTriangles) Used[V] = true;
+  for (std::size_t V = 0; V < Used.size(); ++V)
+    if (Used[V]) Data->LocalBounds += Data->Positions[V].ToVector();
   for (FVector3f& P : Data->Positions)
     if (!Finite(P)) P = {0, 0, 0};
-  Data->Indices.Assign(AllTriangles);
+  Data->Indices.Assign(std::move(AllTriangles));
   Data->Positions.reserve(Data->Positions.size() + 1);  // the room above, kept whatever the count missed
   Out.Data = std::move(Data);
   return true;

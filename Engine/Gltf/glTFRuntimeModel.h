@@ -66,8 +66,24 @@ float ReadFloat(const FAccessorView& View, std::size_t I, int C);
 uint32_t ReadIndex(const FAccessorView& View, std::size_t I);
 
 bool IsTrianglePrimitive(const tinygltf::Primitive& Primitive);
-// The triangles of a primitive as corner indices into its vertices (strips and fans unrolled).
-std::vector<uint32_t> TriangleCorners(const tinygltf::Primitive& Primitive, const FAccessorView* Indices, std::size_t NumVertices);
+// Calls Emit(A, B, C) with the corner indices into its vertices of every triangle of a primitive,
+// in order (strips and fans unrolled).
+template <class FEmit>
+void ForEachTriangle(const tinygltf::Primitive& Primitive, const FAccessorView* Indices, std::size_t NumVertices, FEmit&& Emit) {
+  const std::size_t N = Indices ? Indices->Count : NumVertices;
+  auto At = [&](std::size_t I) { return Indices ? ReadIndex(*Indices, I) : static_cast<uint32_t>(I); };
+  if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+    // Every second triangle of a strip turns the other way; swap to keep the winding.
+    for (std::size_t I = 2; I < N; ++I) {
+      if (I % 2 == 0) Emit(At(I - 2), At(I - 1), At(I));
+      else Emit(At(I - 1), At(I - 2), At(I));
+    }
+  } else if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+    for (std::size_t I = 2; I < N; ++I) Emit(At(0), At(I - 1), At(I));
+  } else {
+    for (std::size_t I = 0; I + 2 < N; I += 3) Emit(At(I), At(I + 1), At(I + 2));
+  }
+}
 
 // The picture a texture shows: its "source", or that of "EXT_texture_webp"; -1 for none.
 int TextureSource(const tinygltf::Model& Model, const nlohmann::json& Root, int TextureIndex);

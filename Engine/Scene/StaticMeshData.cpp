@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) {
+  const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
+  if (Largest <= 0xFFFFu) return Assign(static_cast<const std::vector<uint32_t>&>(Indices));
+  b32Bit = true;
+  Indices16.clear();
+  Indices32 = std::move(Indices);
+}
+
 void FMeshIndexBuffer::Assign(const std::vector<uint32_t>& Indices) {
   const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
   b32Bit = Largest > 0xFFFFu;

@@ -31,8 +31,9 @@ struct FVector4f {
 // Triangle list indices in 16 or 32 bits; 16 bits whenever every vertex index fits.
 class FMeshIndexBuffer {
  public:
-  // Chooses the width from the largest index.
+  // Chooses the width from the largest index; 32-bit indices handed over are kept as they are.
   void Assign(const std::vector<uint32_t>& Indices);
+  void Assign(std::vector<uint32_t>&& Indices);
   bool Is32Bit() const { return b32Bit; }
   std::size_t Num() const { return b32Bit ? Indices32.size() : Indices16.size(); }
   uint32_t Get(std::size_t I) const { return b32Bit ? Indices32[I] : Indices16[I]; }

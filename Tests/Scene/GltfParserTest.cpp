@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <limits>
 #include <thread>
 
 #include "Gltf/glTFRuntimeParser.h"
@@ -183,6 +184,38 @@ TEST(GltfParserTest, TurnsGltfAxesIntoTheWorlds) {
   // counter-clockwise in glTF (-x there, -y here).
   EXPECT_EQ(Mesh.Data->Indices.Get(1), 1u);
   EXPECT_NEAR(Mesh.Data->Normals[1].Y, -1, 1e-6);
+}
+
+// One mesh of three primitives: a strip, a fan over the same square, and a list whose first
+// triangle has a corner at infinity. Every primitive is a section of its own, in file order.
+TEST(GltfParserTest, UnrollsStripsAndFansAndLeavesBrokenTrianglesOut) {
+  FTestGltf G;
+  const int Mesh = G.AddMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 3});
+  nlohmann::json& Primitives = G.Doc["meshes"][Mesh]["primitives"];
+  Primitives[0]["mode"] = 5;
+  Primitives.push_back(Primitives[0]);
+  Primitives[1]["mode"] = 6;
+  const float Inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> List = {100, 0, 0, Inf, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 1, 0, 2};
+  Primitives.push_back({{"attributes", {{"POSITION", G.AddAccessor(G.AddBufferView(List.data(), List.size() * 4), 5126, 6, "VEC3")}}}});
+  G.AddNode({{"mesh", Mesh}});
+  const auto Result = Parse(G.Glb());
+  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  FglTFRuntimeMeshBuild Build;
+  ASSERT_TRUE(Result.Parser->BuildStaticMeshData(0, Build));
+  const FStaticMeshData& Data = *Build.Data;
+  std::vector<uint32_t> Indices;
+  for (std::size_t I = 0; I < Data.Indices.Num(); ++I) Indices.push_back(Data.Indices.Get(I));
+  EXPECT_EQ(Indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 4, 6, 7, 11, 12, 13}));
+  ASSERT_EQ(Data.Sections.size(), 3u);
+  const uint32_t First[] = {0, 6, 12}, Triangles[] = {2, 2, 1};
+  for (int S = 0; S < 3; ++S) {
+    EXPECT_EQ(Data.Sections[S].FirstIndex, First[S]) << S;
+    EXPECT_EQ(Data.Sections[S].NumTriangles, Triangles[S]) << S;
+  }
+  // The far vertex of the left-out triangle is in no triangle, so not in the box.
+  EXPECT_EQ(Data.LocalBounds.Min, FVector(-200, 0, 0));
+  EXPECT_EQ(Data.LocalBounds.Max, FVector(0, 100, 100));
 }
 
 TEST(GltfParserTest, BuildsTexturesThroughTheImageEvent) {
