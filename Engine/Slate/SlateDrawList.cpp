@@ -40,10 +40,14 @@ bool FSlateDrawCommand::SameAs(const FSlateDrawCommand& O) const {
   }
 }
 
-std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
+std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current, std::vector<uint8_t>* HeldBackdrops) const {
   const std::vector<int32_t> Whole{0, 0, Current.Width, Current.Height};
+  if (HeldBackdrops) HeldBackdrops->assign(Current.Commands.size(), 0);
   if (!bPainted || Width != Current.Width || Height != Current.Height || Commands.size() != Current.Commands.size()) return Whole;
   std::vector<FPixelBox> Damage;
+  bool bWhole = false;
+  // Each changed call's place in the list and the pixels it touched or touches.
+  std::vector<std::pair<size_t, FPixelBox>> Changed;
   for (size_t I = 0; I < Commands.size(); ++I) {
     const FSlateDrawCommand& Was = Commands[I];
     const FSlateDrawCommand& Is = Current.Commands[I];
@@ -52,10 +56,19 @@ std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current) c
     if (Was.Op != Is.Op || Structural(Is.Op)) return Whole;
     for (const FSlateRect& R : {Was.Bounds, Is.Bounds})
       if (const FPixelBox B = PixelsOf(R, Width, Height); !B.Empty()) {
-        if (B.X0 == 0 && B.Y0 == 0 && B.X1 == Width && B.Y1 == Height) return Whole;
+        bWhole = bWhole || (B.X0 == 0 && B.Y0 == 0 && B.X1 == Width && B.Y1 == Height);
         Damage.push_back(B);
+        Changed.emplace_back(I, B);
       }
   }
+  if (HeldBackdrops)
+    for (size_t I = 0; I < Current.Commands.size(); ++I) {
+      const FSlateDrawCommand& Blur = Current.Commands[I];
+      if (Blur.Op != ESlateDrawOp::Blur || !Blur.SameAs(Commands[I])) continue;
+      const FPixelBox Area = PixelsOf(Blur.Bounds, Width, Height);
+      (*HeldBackdrops)[I] = std::none_of(Changed.begin(), Changed.end(), [&](const auto& C) { return C.first < I && C.second.Meets(Area); });
+    }
+  if (bWhole) return Whole;
   if (Damage.empty()) return {};
   // A blur reads all of its area: any damage there repaints all of it, which may reach
   // another blur.

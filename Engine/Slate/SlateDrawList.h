@@ -39,6 +39,8 @@ class FSlateDrawList {
   bool bPainted = false;          // the image holds what the list draws
 
   // The pixel boxes (x, y, width, height, four ints each) Current can paint differently from
-  // this list; the whole image when they cannot be matched call by call.
-  std::vector<int32_t> DamageFrom(const FSlateDrawList& Current) const;
+  // this list; the whole image when they cannot be matched call by call. With HeldBackdrops,
+  // also which of Current's blurs have all the calls under them unchanged (what they read is
+  // what they read last time), one flag a call.
+  std::vector<int32_t> DamageFrom(const FSlateDrawList& Current, std::vector<uint8_t>* HeldBackdrops = nullptr) const;
 };

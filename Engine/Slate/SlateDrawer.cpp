@@ -190,7 +190,8 @@ bool FSlateDrawer::Finish() {
   while (RecordedGroups > 0) PopOpacity();
   List->Width = Target.GetWidth();
   List->Height = Target.GetHeight();
-  const std::vector<int32_t> Damage = Last->DamageFrom(*List);
+  std::vector<uint8_t> HeldBackdrops;
+  const std::vector<int32_t> Damage = Last->DamageFrom(*List, &HeldBackdrops);
   if (Damage.empty()) return false;
   const bool bWhole = Damage.size() == 4 && Damage[0] == 0 && Damage[1] == 0 && Damage[2] == List->Width && Damage[3] == List->Height;
   cairo_t* C = Cr(Cairo);
@@ -265,7 +266,7 @@ bool FSlateDrawer::Finish() {
         DoPopClip();
         break;
       case ESlateDrawOp::Blur:
-        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur);
+        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, HeldBackdrops[I] != 0);
         break;
     }
   }
@@ -639,7 +640,7 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
   return true;
 }
 
-bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache) {
+bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, bool bBackdropHeld) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
   const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
@@ -658,6 +659,8 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   FBlurCache Scratch;
   FBlurCache& Blur = Cache ? *Cache : Scratch;
   const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
+  // Nothing drawn under it changed since it last read its backdrop: not even sampled again.
+  if (bBackdropHeld && bSameShape && !Blur.Blurred.empty()) return DrawKeptBlur(Blur, Rect, CornerRadii);
   std::vector<uint8_t>& Small = Blur.Backdrop;
   std::vector<uint8_t> Before;
   if (bSameShape) Before.swap(Small);
@@ -685,6 +688,11 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
     DrawBlurred(Blur, Rect, CornerRadii, false);
     return true;
   }
+  return DrawKeptBlur(Blur, Rect, CornerRadii);
+}
+
+bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii) {
+  const int W = Blur.W, H = Blur.H;
   // Unchanged: drawn from the blur already scaled up to its size, a copy and no filtering.
   if (Blur.Upscaled.empty()) {
     Blur.Upscaled.resize(static_cast<size_t>(W) * H * 4);

@@ -71,7 +71,8 @@ class FSlateDrawer {
   void DoPopClip();
   void DoPushOpacity(float Opacity);
   void DoPopOpacity();
-  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache);
+  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, bool bBackdropHeld = false);
+  bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii);
   void SetSource(const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
