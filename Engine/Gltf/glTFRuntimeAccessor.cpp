@@ -37,50 +37,6 @@ EglTFRuntimeLoadError ViewAccessor(const tinygltf::Model& Model, int Index, FAcc
   return EglTFRuntimeLoadError::None;
 }
 
-namespace {
-template <class T>
-T Load(const uint8_t* P) {
-  T V;
-  std::memcpy(&V, P, sizeof V);
-  return V;
-}
-}  // namespace
-
-float ReadFloat(const FAccessorView& View, std::size_t I, int C) {
-  const uint8_t* P = View.Data + I * View.Stride;
-  switch (View.ComponentType) {
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return Load<float>(P + 4 * C);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
-      const float V = Load<uint8_t>(P + C);
-      return View.bNormalized ? V / 255.0f : V;
-    }
-    case TINYGLTF_COMPONENT_TYPE_BYTE: {
-      const float V = Load<int8_t>(P + C);
-      return View.bNormalized ? std::max(V / 127.0f, -1.0f) : V;
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-      const float V = Load<uint16_t>(P + 2 * C);
-      return View.bNormalized ? V / 65535.0f : V;
-    }
-    case TINYGLTF_COMPONENT_TYPE_SHORT: {
-      const float V = Load<int16_t>(P + 2 * C);
-      return View.bNormalized ? std::max(V / 32767.0f, -1.0f) : V;
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return static_cast<float>(Load<uint32_t>(P + 4 * C));
-    default: return 0.0f;
-  }
-}
-
-uint32_t ReadIndex(const FAccessorView& View, std::size_t I) {
-  const uint8_t* P = View.Data + I * View.Stride;
-  switch (View.ComponentType) {
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return Load<uint8_t>(P);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return Load<uint16_t>(P);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return Load<uint32_t>(P);
-    default: return std::numeric_limits<uint32_t>::max();
-  }
-}
-
 bool IsTrianglePrimitive(const tinygltf::Primitive& Primitive) {
   return Primitive.mode == TINYGLTF_MODE_TRIANGLES || Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP ||
          Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN || Primitive.mode == -1;

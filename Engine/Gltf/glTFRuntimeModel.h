@@ -1,7 +1,10 @@
 #pragma once
 // Inside the parser (not for use outside Engine/Gltf): the tinygltf model with the checks that
 // make reading it safe, and the accessor views the mesh builder reads through.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -60,10 +63,52 @@ struct FAccessorView {
 // Checks accessor Index and makes its view. Sparse accessors and accessors without a buffer view
 // are refused (no mesh attribute we read uses them).
 EglTFRuntimeLoadError ViewAccessor(const tinygltf::Model& Model, int Index, FAccessorView& Out);
-// Component C of element I as a float (normalised integers become 0..1 or -1..1).
-float ReadFloat(const FAccessorView& View, std::size_t I, int C);
+
+// A value of type T at P, whatever P's alignment.
+template <class T>
+inline T LoadUnaligned(const uint8_t* P) {
+  T V;
+  std::memcpy(&V, P, sizeof V);
+  return V;
+}
+
+// Component C of element I as a float (normalised integers become 0..1 or -1..1). Inline, as
+// the mesh builder reads millions of them.
+inline float ReadFloat(const FAccessorView& View, std::size_t I, int C) {
+  const uint8_t* P = View.Data + I * View.Stride;
+  switch (View.ComponentType) {
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return LoadUnaligned<float>(P + 4 * C);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+      const float V = LoadUnaligned<uint8_t>(P + C);
+      return View.bNormalized ? V / 255.0f : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_BYTE: {
+      const float V = LoadUnaligned<int8_t>(P + C);
+      return View.bNormalized ? std::max(V / 127.0f, -1.0f) : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+      const float V = LoadUnaligned<uint16_t>(P + 2 * C);
+      return View.bNormalized ? V / 65535.0f : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+      const float V = LoadUnaligned<int16_t>(P + 2 * C);
+      return View.bNormalized ? std::max(V / 32767.0f, -1.0f) : V;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return static_cast<float>(LoadUnaligned<uint32_t>(P + 4 * C));
+    default: return 0.0f;
+  }
+}
+
 // Element I of an index accessor (unsigned byte, short or int).
-uint32_t ReadIndex(const FAccessorView& View, std::size_t I);
+inline uint32_t ReadIndex(const FAccessorView& View, std::size_t I) {
+  const uint8_t* P = View.Data + I * View.Stride;
+  switch (View.ComponentType) {
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return LoadUnaligned<uint8_t>(P);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return LoadUnaligned<uint16_t>(P);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return LoadUnaligned<uint32_t>(P);
+    default: return std::numeric_limits<uint32_t>::max();
+  }
+}
 
 bool IsTrianglePrimitive(const tinygltf::Primitive& Primitive);
 // Calls Emit(A, B, C) with the corner indices into its vertices of every triangle of a primitive,
