@@ -186,8 +186,9 @@ bool Meets(const FSlateRect& R, const std::vector<int32_t>& Boxes) {
 
 bool FSlateDrawer::Finish() {
   if (!Recording) return false;
-  std::unique_ptr<FSlateDrawList> List = std::move(Recording);
+  // A group left open is closed, as the immediate drawer closes it at its end.
   while (RecordedGroups > 0) PopOpacity();
+  std::unique_ptr<FSlateDrawList> List = std::move(Recording);
   List->Width = Target.GetWidth();
   List->Height = Target.GetHeight();
   std::vector<uint8_t> HeldBackdrops;

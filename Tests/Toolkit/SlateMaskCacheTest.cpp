@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Slate/SlateDrawList.h"
 #include "Slate/SlateDrawer.h"
 #include "Slate/SlateImage.h"
 #include "Slate/SlateMaskCache.h"
@@ -183,6 +184,23 @@ TEST_F(SlateMaskCache, AWindowWidePictureAndFadedLayersPaintAsDrawingEverythingD
     FSlateTest::Frame();
     EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
   }
+}
+
+TEST(SlateDrawListAlone, ARecordingLeftWithAnOpenGroupStillPaintsIt) {
+  FSlateImage Image;
+  Image.Resize(20, 20);
+  FSlateDrawList Last;
+  {
+    FSlateDrawer Drawer(Image, nullptr, &Last);
+    Drawer.PushOpacity(0.5f);
+    Drawer.FillRect({0, 0, 10, 10}, FLinearColor::White());
+    EXPECT_TRUE(Drawer.Finish());
+  }
+  uint8_t Pixel[4];
+  Image.ReadPixel(5, 5, Pixel);
+  EXPECT_NEAR(Pixel[3], 128, 1) << "painted at half opacity";
+  Image.ReadPixel(15, 15, Pixel);
+  EXPECT_EQ(Pixel[3], 0);
 }
 
 TEST(SlateMaskCacheAlone, KeepsAMaskWhileItIsDrawnAndLetsItGoAfter) {
