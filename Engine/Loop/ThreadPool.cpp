@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 FThreadPool::FThreadPool(std::size_t NumThreads, const std::string& Name, EThreadPriority Priority) {
   NumThreads = std::max<std::size_t>(NumThreads, 1);
@@ -15,12 +16,11 @@ FThreadPool::FThreadPool(std::size_t NumThreads, const std::string& Name, EThrea
 }
 
 FThreadPool::~FThreadPool() {
-  {
-    std::lock_guard Guard(Lock);
-    bStopping = true;
-  }
-  Wake.notify_all();
+  Tickets.fetch_add(static_cast<uint32_t>(Workers.size()));
+  Tickets.notify_all();
   for (auto& W : Workers) W.join();
+  // Posted once every worker had ended: dropped unrun, as a queue would have been.
+  for (FPostedTask* Node = Posted.exchange(nullptr); Node;) delete std::exchange(Node, Node->Next);
 }
 
 FThreadPool& FThreadPool::Get() {
@@ -35,20 +35,43 @@ FThreadPool& FThreadPool::GetBackground() {
 
 void FThreadPool::Post(std::function<void()> Task) {
   if (!Task) return;
-  {
-    std::lock_guard Guard(Lock);
-    Tasks.push_back(std::move(Task));
+  auto* Node = new FPostedTask{std::move(Task), Posted.load(std::memory_order_relaxed)};
+  while (!Posted.compare_exchange_weak(Node->Next, Node, std::memory_order_release, std::memory_order_relaxed)) {
   }
-  Wake.notify_one();
+  // The ticket follows the task, so a worker holding a ticket always finds a task to take.
+  Tickets.fetch_add(1, std::memory_order_release);
+  Tickets.notify_one();
+}
+
+void FThreadPool::ClaimTicket() {
+  uint32_t Available = Tickets.load(std::memory_order_acquire);
+  for (;;) {
+    if (Available == 0) {
+      Tickets.wait(0, std::memory_order_acquire);
+      Available = Tickets.load(std::memory_order_acquire);
+    } else if (Tickets.compare_exchange_weak(Available, Available - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      return;
+    }
+  }
 }
 
 void FThreadPool::WorkerLoop() {
   for (;;) {
+    ClaimTicket();
     std::function<void()> Task;
     {
-      std::unique_lock Guard(Lock);
-      Wake.wait(Guard, [&] { return bStopping || !Tasks.empty(); });
-      if (Tasks.empty()) return;  // stopping and drained
+      std::lock_guard Guard(Lock);
+      if (Tasks.empty()) {
+        // The list holds the newest first; turn it round so tasks start in the order posted.
+        std::vector<FPostedTask*> Batch;
+        for (FPostedTask* Node = Posted.exchange(nullptr, std::memory_order_acquire); Node; Node = Node->Next) Batch.push_back(Node);
+        for (auto It = Batch.rbegin(); It != Batch.rend(); ++It) {
+          Tasks.push_back(std::move((*It)->Task));
+          delete *It;
+        }
+      }
+      // Only a stopping pool hands out a ticket without a task: this worker's last one.
+      if (Tasks.empty()) return;
       Task = std::move(Tasks.front());
       Tasks.pop_front();
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's background thread pool: tasks run in any order on its workers; results go back
 // to the game thread through FGameThreadTasks. The process-wide pool starts on first use.
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -26,7 +28,8 @@ class FThreadPool {
   // lighting data, so that they never hold up the work a person waits for on Get().
   static FThreadPool& GetBackground();
 
-  // Safe from any thread.
+  // Safe from any thread, and never waits for a worker: on a loaded machine a worker can lose its
+  // core while it holds the queue, and the game thread must not lose a frame to that.
   void Post(std::function<void()> Task);
   std::size_t NumThreads() const { return Workers.size(); }
 
@@ -35,11 +38,20 @@ class FThreadPool {
   void ParallelFor(int Count, const std::function<void(int)>& Body);
 
  private:
+  struct FPostedTask {
+    std::function<void()> Task;
+    FPostedTask* Next = nullptr;
+  };
   void WorkerLoop();
-  std::mutex Lock;
-  std::condition_variable Wake;
+  // Waits until a ticket is there and takes it.
+  void ClaimTicket();
+  // Posters push onto this list without a lock; workers move it into Tasks, oldest first.
+  std::atomic<FPostedTask*> Posted{nullptr};
+  // Tasks posted and not yet claimed by a worker, plus one a worker when stopping, so that each
+  // worker wakes once more, finds nothing left and ends.
+  std::atomic<uint32_t> Tickets{0};
+  std::mutex Lock;  // workers only: Tasks
   std::deque<std::function<void()>> Tasks;
-  bool bStopping = false;
   std::vector<std::thread> Workers;
 };
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <vector>
@@ -197,6 +198,31 @@ TEST(ThreadPoolTest, ParallelWorkRunsOnThePoolMeanwhileAndIsFinishedOrGivenUpByT
   Pool.Post([&] { bDrained = true; });
   while (!bDrained) std::this_thread::yield();
   EXPECT_EQ(GivenUpRuns.load(), 0);
+}
+
+TEST(ThreadPoolTest, TasksPostedFromManyThreadsRunOnceInOrderAndTheEndDrainsThem) {
+  std::atomic<int> Runs{0};
+  {
+    FThreadPool Pool(4, "TestPool");
+    std::vector<std::thread> Posters;
+    for (int P = 0; P < 4; ++P)
+      Posters.emplace_back([&] {
+        for (int I = 0; I < 5000; ++I) Pool.Post([&] { ++Runs; });
+      });
+    for (std::thread& T : Posters) T.join();
+    // Tasks still waiting at the end, and the ones they post meanwhile, run before the pool goes.
+    for (int I = 0; I < 100; ++I) Pool.Post([&] { Pool.Post([&] { ++Runs; }); });
+  }
+  EXPECT_EQ(Runs.load(), 20100);
+
+  std::vector<int> Order;
+  {
+    FThreadPool One(1, "TestPool");
+    for (int I = 0; I < 1000; ++I) One.Post([&Order, I] { Order.push_back(I); });
+  }
+  std::vector<int> Posted(1000);
+  std::iota(Posted.begin(), Posted.end(), 0);
+  EXPECT_EQ(Order, Posted);
 }
 
 TEST(RunnableThreadTest, NamedThreadRunsItsBodyWithItsNameAndLowerPriority) {

@@ -8,7 +8,6 @@
 #include "Loop/ThreadPool.h"
 
 #include "Physics/PhysicsScene.h"
-#include "Scene/LumivaleBounceLight.h"
 #include "SceneTestWorld.h"
 #include "Shell/LumivaleJournal.h"
 #include "Support/TestHome.h"
@@ -148,36 +147,6 @@ TEST(SceneLoaderTest, PicturesBuildAFewAtATimeAndEveryPartGetsItsOwn) {
     Blues.insert(Texture->Mips[0].Pixels[0]);
   }
   EXPECT_EQ(Blues.size(), 8u);
-}
-
-// Parts arrive one by one while their pictures build; their lighting (distance fields, built on
-// the background pool) is asked for once the last part is there, and then for every part.
-TEST(SceneLoaderTest, LightingIsAskedForOnceEveryPartIsThere) {
-  const FTestGltf G = EightPicturedParts();
-  const uint64_t Hook = FglTFRuntimeParser::AddImageMipsHook([](const FglTFRuntimeParser&, std::vector<FglTFRuntimeMipMap>&, const FglTFRuntimeImagesConfig&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  });
-  FSceneTestWorld T;
-  T.Scene->LoadSceneBytes("parts", G.Glb(), 1);
-  int FramesWithSomeParts = 0;
-  bool bAskedEarly = false;
-  const bool bAnswered = T.Pump([&] {
-    int32_t Done = 0, Total = 0;
-    if (T.Scene->GetPlacingProgress(Done, Total) && Done > 0 && Done < Total) {
-      ++FramesWithSomeParts;
-      bAskedEarly = bAskedEarly || IsBounceLightPending();
-    }
-    return !T.Answers().empty();
-  });
-  FglTFRuntimeParser::RemoveImageMipsHook(Hook);
-  ASSERT_TRUE(bAnswered);
-  EXPECT_GT(FramesWithSomeParts, 0);
-  EXPECT_FALSE(bAskedEarly);
-  ASSERT_TRUE(T.Pump([] { return !IsBounceLightPending(); }));
-  std::vector<UStaticMeshComponent*> Parts;
-  T.Scene->GetPlaced()->GetComponents(Parts);
-  ASSERT_EQ(Parts.size(), 8u);
-  for (UStaticMeshComponent* Part : Parts) EXPECT_NE(Part->GetStaticMesh()->GetDistanceField(), nullptr);
 }
 
 TEST(SceneLoaderTest, InfiniteValuesLeaveAPartWithoutBounds) {

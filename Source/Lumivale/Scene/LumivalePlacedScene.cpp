@@ -60,7 +60,7 @@ void ALumivalePlacedScene::FinishMeshComponents() {
     if (bFinished || !Component || !Component->GetStaticMesh()) continue;
     bFinished = true;
     ++PartsFinished;
-    if (bPlacingDone) RequestBounceLight(Component.Get());
+    RequestBounceLight(Component.Get());
     if (!Asset) continue;
     for (const auto& [Terrain, MeshIndex] : TerrainParts)
       if (Terrain == Component) ApplyRelief(Component.Get(), *Asset, MeshIndex);
@@ -144,11 +144,6 @@ void ALumivalePlacedScene::ReceiveOnNodeProcessed_Implementation(int32_t NodeInd
 void ALumivalePlacedScene::ReceiveOnScenesLoaded_Implementation() {
   InFlight->store(0);
   FinishMeshComponents();
-  // Lighting starts once every part is there: its work (the background pool, and Embree's
-  // threads, which it shares with the parts' collision) would take cores from the parts still
-  // being built, and a model of many large parts placed a fifth slower.
-  for (auto& [Component, bFinished] : ReportedParts)
-    if (bFinished && Component) RequestBounceLight(Component.Get());
   if (Asset) {
     ApplySpecularColor();
     ApplySpecularFactor();
