@@ -78,6 +78,13 @@ struct FRoundedSplit {
 
 FSlateRect Grown(const FSlateRect& R, double By) { return {R.Left - By, R.Top - By, R.Right + By, R.Bottom + By}; }
 
+// The smallest rectangle holding both; an empty one holds nothing.
+FSlateRect Spanning(const FSlateRect& A, const FSlateRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
+
 // A region's boxes as the path.
 void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
   cairo_new_path(C);
@@ -229,12 +236,7 @@ bool FSlateDrawer::Finish() {
       GroupEnd[Open.back()] = I;
       Open.pop_back();
     } else if (Commands[I].Op != ESlateDrawOp::PushClip && Commands[I].Op != ESlateDrawOp::PopClip && !Commands[I].Bounds.IsEmpty()) {
-      for (size_t Group : Open) {
-        FSlateRect& U = GroupBounds[Group];
-        U = U.IsEmpty() ? Commands[I].Bounds
-                        : FSlateRect{std::min(U.Left, Commands[I].Bounds.Left), std::min(U.Top, Commands[I].Bounds.Top),
-                                     std::max(U.Right, Commands[I].Bounds.Right), std::max(U.Bottom, Commands[I].Bounds.Bottom)};
-      }
+      for (size_t Group : Open) GroupBounds[Group] = Spanning(GroupBounds[Group], Commands[I].Bounds);
     }
   }
   for (size_t I = 0; I < Commands.size(); ++I) {
