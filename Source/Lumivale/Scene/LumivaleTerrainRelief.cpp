@@ -33,12 +33,16 @@ std::optional<FReliefMaterial> FindReliefMaterial(const FJsonValue& Document, in
   return std::nullopt;
 }
 
-std::optional<FReliefTriangles> CollectTerrainTriangles(const UStaticMeshComponent& Component) {
+namespace {
+// The mesh data a relief is built from, when the mesh keeps it readable.
+std::shared_ptr<const FStaticMeshData> ReadableMeshData(const UStaticMeshComponent& Component) {
   const UStaticMesh* Mesh = Component.GetStaticMesh();
-  const FStaticMeshData* Data = Mesh && Mesh->bAllowCPUAccess ? Mesh->GetRenderData().get() : nullptr;
-  if (!Data || Data->UVChannels.empty() || Data->UVChannels[0].size() != Data->Positions.size()) return std::nullopt;
-  const FTransform& ToWorld = Component.GetComponentTransform();
-  const std::vector<FVector2f>& SourceUVs = Data->UVChannels[0];
+  return Mesh && Mesh->bAllowCPUAccess ? Mesh->GetRenderData() : nullptr;
+}
+
+std::optional<FReliefTriangles> CollectTopTriangles(const FStaticMeshData& Data, const FTransform& ToWorld) {
+  if (Data.UVChannels.empty() || Data.UVChannels[0].size() != Data.Positions.size()) return std::nullopt;
+  const std::vector<FVector2f>& SourceUVs = Data.UVChannels[0];
 
   // The triangles facing straight up or down, each source vertex added once.
   FReliefTriangles Level;
@@ -51,13 +55,13 @@ std::optional<FReliefTriangles> CollectTerrainTriangles(const UStaticMeshCompone
     }
     Level.Indices.push_back(It->second);
   };
-  const std::size_t NumVertices = Data->Positions.size();
-  for (std::size_t T = 0; T + 2 < Data->Indices.Num(); T += 3) {
-    const uint32_t I[3] = {Data->Indices.Get(T), Data->Indices.Get(T + 1), Data->Indices.Get(T + 2)};
+  const std::size_t NumVertices = Data.Positions.size();
+  for (std::size_t T = 0; T + 2 < Data.Indices.Num(); T += 3) {
+    const uint32_t I[3] = {Data.Indices.Get(T), Data.Indices.Get(T + 1), Data.Indices.Get(T + 2)};
     if (I[0] >= NumVertices || I[1] >= NumVertices || I[2] >= NumVertices) continue;
-    const FVector A = ToWorld.TransformPosition(Data->Positions[I[0]].ToVector());
-    const FVector B = ToWorld.TransformPosition(Data->Positions[I[1]].ToVector());
-    const FVector C = ToWorld.TransformPosition(Data->Positions[I[2]].ToVector());
+    const FVector A = ToWorld.TransformPosition(Data.Positions[I[0]].ToVector());
+    const FVector B = ToWorld.TransformPosition(Data.Positions[I[1]].ToVector());
+    const FVector C = ToWorld.TransformPosition(Data.Positions[I[2]].ToVector());
     const FVector Cross = (B - A).Cross(C - A);
     const double Squared = Cross.SizeSquared();
     if (Squared < 1e-8 || std::abs(Cross.Z) / std::sqrt(Squared) < 0.999) continue;
@@ -90,30 +94,39 @@ std::optional<FReliefTriangles> CollectTerrainTriangles(const UStaticMeshCompone
   if (Kept.Indices.size() < 3) return std::nullopt;
   return Kept;
 }
+}  // namespace
+
+std::optional<FReliefTriangles> CollectTerrainTriangles(const UStaticMeshComponent& Component) {
+  const std::shared_ptr<const FStaticMeshData> Data = ReadableMeshData(Component);
+  return Data ? CollectTopTriangles(*Data, Component.GetComponentTransform()) : std::nullopt;
+}
 
 void ApplyRelief(UStaticMeshComponent* Terrain, const UglTFRuntimeAsset& Asset, int32_t MeshIndex) {
   const FglTFRuntimeParser* Parser = Asset.GetParser().get();
   if (!Terrain || !Parser) return;
   const std::optional<FReliefMaterial> Material = FindReliefMaterial(Parser->GetJsonRoot(), MeshIndex);
   if (!Material || Terrain->GetNumMaterials() != 1) return;
-  std::optional<FReliefTriangles> Triangles = CollectTerrainTriangles(*Terrain);
-  if (!Triangles) return;
-  double PlanArea = 0;
-  for (std::size_t T = 0; T + 2 < Triangles->Indices.size(); T += 3) {
-    const FVector& A = Triangles->Positions[Triangles->Indices[T]];
-    const FVector& B = Triangles->Positions[Triangles->Indices[T + 1]];
-    const FVector& C = Triangles->Positions[Triangles->Indices[T + 2]];
-    PlanArea += 0.5 * std::abs((B.X - A.X) * (C.Y - A.Y) - (B.Y - A.Y) * (C.X - A.X));
-  }
-  const std::optional<float> CellSize = ReliefCellSize(PlanArea);
-  if (!CellSize) return;
+  std::shared_ptr<const FStaticMeshData> Data = ReadableMeshData(*Terrain);
+  if (!Data) return;
 
-  // Reading the height picture (the parser decodes it anew once its textures are built), the
-  // build and the merge into the drawn mesh run on their own thread; only the hand-over happens
-  // on the game thread.
-  FLumivaleSceneTasks::LaunchTrackedTask([Weak = TWeakObjectPtr<UStaticMeshComponent>(Terrain), Triangles = std::move(*Triangles),
-                                          Parser = Asset.GetParser(), HeightImage = Material->HeightImage, Height = Material->HeightCm,
-                                          Cell = *CellSize]() mutable {
+  // Finding the top face walks every triangle of the part, so it runs on the worker with the
+  // reading of the height picture (the parser decodes it anew once its textures are built), the
+  // build and the merge into the drawn mesh; only the hand-over happens on the game thread. The
+  // mesh data is shared and never changed once built.
+  FLumivaleSceneTasks::LaunchTrackedTask([Weak = TWeakObjectPtr<UStaticMeshComponent>(Terrain), Data = std::move(Data),
+                                          ToWorld = Terrain->GetComponentTransform(), Parser = Asset.GetParser(),
+                                          HeightImage = Material->HeightImage, Height = Material->HeightCm] {
+    const std::optional<FReliefTriangles> Triangles = CollectTopTriangles(*Data, ToWorld);
+    if (!Triangles) return;
+    double PlanArea = 0;
+    for (std::size_t T = 0; T + 2 < Triangles->Indices.size(); T += 3) {
+      const FVector& A = Triangles->Positions[Triangles->Indices[T]];
+      const FVector& B = Triangles->Positions[Triangles->Indices[T + 1]];
+      const FVector& C = Triangles->Positions[Triangles->Indices[T + 2]];
+      PlanArea += 0.5 * std::abs((B.X - A.X) * (C.Y - A.Y) - (B.Y - A.Y) * (C.X - A.X));
+    }
+    const std::optional<float> Cell = ReliefCellSize(PlanArea);
+    if (!Cell) return;
     FglTFRuntimeMipMap Image;
     if (!Parser->LoadImage(HeightImage, Image) || Image.PixelFormat != EPixelFormat::PF_B8G8R8A8 || Image.Width < 1 || Image.Height < 1 ||
         Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 4)
@@ -121,7 +134,7 @@ void ApplyRelief(UStaticMeshComponent* Terrain, const UglTFRuntimeAsset& Asset, 
     FReliefHeightMap Map{Image.Width, Image.Height, {}};
     Map.Pixels.resize(static_cast<std::size_t>(Image.Width) * Image.Height);
     for (std::size_t P = 0; P < Map.Pixels.size(); ++P) Map.Pixels[P] = Image.Pixels[P * 4 + 2];  // red of BGRA
-    auto Sections = std::make_shared<FProcMeshPrepared>(UProceduralMeshComponent::PrepareMeshSections(BuildReliefMesh(Triangles, Map, Height, Cell)));
+    auto Sections = std::make_shared<FProcMeshPrepared>(UProceduralMeshComponent::PrepareMeshSections(BuildReliefMesh(*Triangles, Map, Height, *Cell)));
     FLumivaleSceneTasks::PostToGameThread([Weak, Sections] { ApplyReliefMesh(Weak, std::move(*Sections)); });
   });
 }
