@@ -107,39 +107,36 @@ bool KeepPicture(tinygltf::Image* Image, const int, std::string*, std::string*, 
 }
 
 // Both tinygltf sides count the model's freeing too, as the decoding one cannot leave it out.
-void TinyGltfAlone(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
+// Parse answers false with an error to end the run.
+template <typename FParse>
+void TinyGltfRounds(benchmark::State& State, const std::vector<uint8_t>& Bytes, FRoundTimes& Rounds, FParse Parse) {
   double Peak = 0;
   for (auto _ : State) {
     ResetPeakMemory();
     const auto Start = std::chrono::steady_clock::now();
-    {
-      tinygltf::TinyGLTF Loader;
-      Loader.SetImageLoader(&KeepPicture, nullptr);
-      tinygltf::Model Model;
-      std::string Error, Warning;
-      const bool bOk = Loader.LoadBinaryFromMemory(&Model, &Error, &Warning, Bytes.data(), static_cast<unsigned>(Bytes.size()), "");
-      if (!bOk) State.SkipWithError(Error.c_str());
-      benchmark::DoNotOptimize(Model);
-    }
-    Rounds()[Name].TinyGltfParse.Add(SecondsSince(Start));
+    std::string Error;
+    if (!Parse(Error)) State.SkipWithError(Error.c_str());
+    Rounds.Add(SecondsSince(Start));
     Peak = std::max(Peak, AddedPeakMemoryMiB());
   }
   State.counters["file_MiB"] = Bytes.size() / 1048576.0;
   State.counters["peak_MiB"] = Peak;
 }
 
+void TinyGltfAlone(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
+  TinyGltfRounds(State, Bytes, Rounds()[Name].TinyGltfParse, [&](std::string& Error) {
+    tinygltf::TinyGLTF Loader;
+    Loader.SetImageLoader(&KeepPicture, nullptr);
+    tinygltf::Model Model;
+    std::string Warning;
+    const bool bOk = Loader.LoadBinaryFromMemory(&Model, &Error, &Warning, Bytes.data(), static_cast<unsigned>(Bytes.size()), "");
+    benchmark::DoNotOptimize(Model);
+    return bOk;
+  });
+}
+
 void TinyGltfDecodingPictures(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
-  double Peak = 0;
-  for (auto _ : State) {
-    ResetPeakMemory();
-    const auto Start = std::chrono::steady_clock::now();
-    std::string Error;
-    if (!ParseWithTinyGltfDecodingPictures(Bytes, Error)) State.SkipWithError(Error.c_str());
-    Rounds()[Name].TinyGltfDecoding.Add(SecondsSince(Start));
-    Peak = std::max(Peak, AddedPeakMemoryMiB());
-  }
-  State.counters["file_MiB"] = Bytes.size() / 1048576.0;
-  State.counters["peak_MiB"] = Peak;
+  TinyGltfRounds(State, Bytes, Rounds()[Name].TinyGltfDecoding, [&](std::string& Error) { return ParseWithTinyGltfDecodingPictures(Bytes, Error); });
 }
 
 // An earlier round's model is let go on the pools; it must be gone before this round's peak.

@@ -8,7 +8,8 @@
 // views, accessor ranges, vertex indices, picture sizes and unpacked sizes. After FromData
 // succeeds, building meshes and textures cannot fail on the file's account.
 //
-// Threads: FromData runs on any thread (it decodes the pictures on a few threads of its own).
+// Threads: FromData runs on any thread (it decodes the pictures on the process-wide pool, the
+// calling thread helping, partly while tinygltf reads the document).
 // A made parser answers the same from then on; every const function may be called from several
 // threads at once.
 #include <cstdint>

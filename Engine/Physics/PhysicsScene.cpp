@@ -14,29 +14,20 @@
 #include "World/World.h"
 
 struct FPhysicsSceneRegistry {
-  struct FEntry {
-    std::weak_ptr<const UObject> Alive;
-    bool bTracked = false;  // the world is shared-owned, so its end can be seen
-    std::unique_ptr<FPhysicsScene> Scene;
-  };
-  static std::map<const UWorld*, FEntry>& Entries() {
-    static std::map<const UWorld*, FEntry> Map;
+  static std::map<const UWorld*, std::unique_ptr<FPhysicsScene>>& Entries() {
+    static std::map<const UWorld*, std::unique_ptr<FPhysicsScene>> Map;
     return Map;
   }
 };
 
+FPhysicsScene::FPhysicsScene(const UWorld& InWorld) : World(&InWorld), WorldAlive(InWorld.weak_from_this()), bWorldTracked(!WorldAlive.expired()) {}
+
 FPhysicsScene& FPhysicsScene::Get(const UWorld& World) {
   auto& Entries = FPhysicsSceneRegistry::Entries();
-  std::erase_if(Entries, [](const auto& E) { return E.second.bTracked && E.second.Alive.expired(); });
-  auto& Entry = Entries[&World];
-  if (!Entry.Scene) {
-    Entry.Alive = World.weak_from_this();
-    Entry.bTracked = !Entry.Alive.expired();
-    Entry.Scene.reset(new FPhysicsScene(World));
-    Entry.Scene->WorldAlive = Entry.Alive;
-    Entry.Scene->bWorldTracked = Entry.bTracked;
-  }
-  return *Entry.Scene;
+  std::erase_if(Entries, [](const auto& E) { return E.second->bWorldTracked && E.second->WorldAlive.expired(); });
+  auto& Scene = Entries[&World];
+  if (!Scene) Scene.reset(new FPhysicsScene(World));
+  return *Scene;
 }
 
 namespace {

@@ -61,7 +61,7 @@ class FPhysicsScene : public FTickableObject {
   bool IsBuilding() const { return !Builds.empty(); }
 
  private:
-  explicit FPhysicsScene(const UWorld& InWorld) : World(&InWorld) {}
+  explicit FPhysicsScene(const UWorld& InWorld);
   friend struct FPhysicsSceneRegistry;
   // bWait: every part is placed before it returns; otherwise parts whose mesh is still building
   // are left for a later call.
@@ -89,7 +89,7 @@ class FPhysicsScene : public FTickableObject {
   std::vector<FActorState> Actors;
   const UWorld* World;
   std::weak_ptr<const UObject> WorldAlive;
-  bool bWorldTracked = false;
+  bool bWorldTracked = false;  // the world is shared-owned, so its end can be seen
   FCollisionScene Scene;
   std::vector<FSourceState> Sources;
   // Collision meshes being built for this world, and those built, by geometry.

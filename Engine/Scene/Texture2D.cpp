@@ -36,8 +36,8 @@ void UTexture2D::ReleasePixels() {
   if (!RemakeMips || !HasValidMips()) return;
   // Giving 20 MiB back to the system takes a while: the pool does it, not the frame.
   auto Gone = std::make_shared<std::vector<std::vector<uint8_t>>>();
+  // A vector moved from is left empty.
   for (FTexture2DMipMap& Mip : Mips) Gone->push_back(std::move(Mip.Pixels));
-  for (FTexture2DMipMap& Mip : Mips) Mip.Pixels = {};
   FThreadPool::Get().Post([Gone = std::move(Gone)]() mutable { Gone.reset(); });
 }
 

@@ -20,11 +20,17 @@ static_assert(std::endian::native == std::endian::little, "the interface image i
 namespace {
 cairo_t* Cr(void* P) { return static_cast<cairo_t*>(P); }
 
-// A rectangle with rounded corners (each radius at most half the shorter side) as the path.
+// The corner radii (top left, top right, bottom right, bottom left) a rounded rectangle is
+// drawn with: none negative, none past half its shorter side.
+FVector4 CornersOf(const FSlateRect& R, const FVector4& Radii) {
+  const double Limit = std::max(0.0, std::min(R.Width(), R.Height()) * 0.5);
+  return {std::clamp(Radii.X, 0.0, Limit), std::clamp(Radii.Y, 0.0, Limit), std::clamp(Radii.Z, 0.0, Limit), std::clamp(Radii.W, 0.0, Limit)};
+}
+
+// A rectangle with rounded corners as the path.
 void AddRoundedPath(cairo_t* C, const FSlateRect& R, const FVector4& Radii) {
-  const double Limit = std::min(R.Width(), R.Height()) * 0.5;
-  const double TL = std::clamp(Radii.X, 0.0, Limit), TR = std::clamp(Radii.Y, 0.0, Limit);
-  const double BR = std::clamp(Radii.Z, 0.0, Limit), BL = std::clamp(Radii.W, 0.0, Limit);
+  const FVector4 Corners = CornersOf(R, Radii);
+  const double TL = Corners.X, TR = Corners.Y, BR = Corners.Z, BL = Corners.W;
   cairo_new_path(C);
   if (TL + TR + BR + BL <= 0) {
     cairo_rectangle(C, R.Left, R.Top, R.Width(), R.Height());
@@ -45,9 +51,8 @@ struct FRoundedSplit {
   cairo_region_t* Rim = nullptr;
   FRoundedSplit(const FSlateRect& R, const FVector4& Radii, const cairo_rectangle_int_t& Bounds) {
     Rim = cairo_region_create_rectangle(&Bounds);
-    const double Limit = std::max(0.0, std::min(R.Width(), R.Height()) * 0.5);
-    const double TL = std::clamp(Radii.X, 0.0, Limit), TR = std::clamp(Radii.Y, 0.0, Limit);
-    const double BR = std::clamp(Radii.Z, 0.0, Limit), BL = std::clamp(Radii.W, 0.0, Limit);
+    const FVector4 Corners = CornersOf(R, Radii);
+    const double TL = Corners.X, TR = Corners.Y, BR = Corners.Z, BL = Corners.W;
     auto Inside = [&](double L, double T, double Right, double B) {
       const int IL = std::clamp(static_cast<int>(std::ceil(L)), Bounds.x, Bounds.x + Bounds.width);
       const int IT = std::clamp(static_cast<int>(std::ceil(T)), Bounds.y, Bounds.y + Bounds.height);
@@ -72,6 +77,13 @@ struct FRoundedSplit {
 };
 
 FSlateRect Grown(const FSlateRect& R, double By) { return {R.Left - By, R.Top - By, R.Right + By, R.Bottom + By}; }
+
+// The smallest rectangle holding both; an empty one holds nothing.
+FSlateRect Spanning(const FSlateRect& A, const FSlateRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
 
 // A region's boxes as the path.
 void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
@@ -224,12 +236,7 @@ bool FSlateDrawer::Finish() {
       GroupEnd[Open.back()] = I;
       Open.pop_back();
     } else if (Commands[I].Op != ESlateDrawOp::PushClip && Commands[I].Op != ESlateDrawOp::PopClip && !Commands[I].Bounds.IsEmpty()) {
-      for (size_t Group : Open) {
-        FSlateRect& U = GroupBounds[Group];
-        U = U.IsEmpty() ? Commands[I].Bounds
-                        : FSlateRect{std::min(U.Left, Commands[I].Bounds.Left), std::min(U.Top, Commands[I].Bounds.Top),
-                                     std::max(U.Right, Commands[I].Bounds.Right), std::max(U.Bottom, Commands[I].Bounds.Bottom)};
-      }
+      for (size_t Group : Open) GroupBounds[Group] = Spanning(GroupBounds[Group], Commands[I].Bounds);
     }
   }
   for (size_t I = 0; I < Commands.size(); ++I) {

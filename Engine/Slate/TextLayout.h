@@ -1,8 +1,8 @@
 #pragma once
-// One paragraph of text laid out by Pango (shaped by HarfBuzz) in the toolkit's font family,
-// Inter. Text is always set as plain text, never markup; bytes that are not UTF-8 are replaced
-// by U+FFFD first, so any text is safe to lay out. The layout is kept until the text, font or
-// wrap width changes. Game thread only.
+// One paragraph of text laid out by Pango (shaped by HarfBuzz) in the font family of the
+// application's identity. Text is always set as plain text, never markup; bytes that are not
+// UTF-8 are replaced by U+FFFD first, so any text is safe to lay out. The layout is kept until
+// the text, font or wrap width changes. Game thread only.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -40,21 +40,11 @@ std::string ALumivaleGameMode::SunDateTextOf(int64_t Date) {
 
 int64_t ALumivaleGameMode::SteppedSunDate(int64_t Date, int32_t Days, int32_t Months) {
   const std::chrono::year_month_day Civil = CivilDateOf(Date);
-  int32_t Year = static_cast<int>(Civil.year());
-  int32_t Month = static_cast<int32_t>(static_cast<unsigned>(Civil.month())) + Months;
-  // Months wrap with a carry into the year, both ways.
-  if (Month > 12) {
-    Year += (Month - 13) / 12 + 1;
-    Month = (Month - 13) % 12 + 1;
-  } else if (Month < 1) {
-    Year -= (-Month) / 12 + 1;
-    Month = 12 - ((-Month) % 12);
-  }
-  const std::chrono::year_month Target{std::chrono::year(Year), std::chrono::month(static_cast<unsigned>(Month))};
-  const unsigned LastDay = static_cast<unsigned>(std::chrono::year_month_day_last(Target.year(), std::chrono::month_day_last(Target.month())).day());
-  const unsigned Day = std::min(static_cast<unsigned>(Civil.day()), LastDay);
-  return TicksOfCivilDate(std::chrono::year_month_day(Target.year(), Target.month(), std::chrono::day(Day))) +
-         static_cast<int64_t>(Days) * LumivaleTicks::PerDay;
+  // Month arithmetic carries into the year both ways; a day past the new month's end falls back
+  // to its last day, so 31 January plus a month is the end of February.
+  const std::chrono::year_month Target = Civil.year() / Civil.month() + std::chrono::months(Months);
+  const std::chrono::day Day = std::min(Civil.day(), (Target / std::chrono::last).day());
+  return TicksOfCivilDate(Target / Day) + static_cast<int64_t>(Days) * LumivaleTicks::PerDay;
 }
 
 std::string ALumivaleGameMode::SunTimeText() const { return SunTimeTextOf(SunHour); }
