@@ -5,10 +5,9 @@
 // become FInputEvents. Everything here runs on the game thread (SDL's video calls must).
 #include <memory>
 #include <string>
-
-#include "Core/ApplicationIdentity.h"
 #include <vector>
 
+#include "Core/ApplicationIdentity.h"
 #include "Loop/EngineLoop.h"
 
 struct SDL_Window;
