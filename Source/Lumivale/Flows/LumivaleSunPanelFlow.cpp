@@ -12,16 +12,13 @@
 #include "Toolkit/LumivaleLayers.h"
 
 namespace {
-// Ticks count from 0001-01-01, which lies this many days before 1970-01-01.
-constexpr int64_t DaysBeforeUnixEpoch = 719162;
-
 std::chrono::year_month_day CivilDateOf(int64_t Ticks) {
   const int64_t Days = static_cast<int64_t>(std::floor(static_cast<double>(Ticks) / static_cast<double>(LumivaleTicks::PerDay)));
-  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(Days - DaysBeforeUnixEpoch)));
+  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(Days - LumivaleTicks::DaysBeforeUnixEpoch)));
 }
 
 int64_t TicksOfCivilDate(const std::chrono::year_month_day& Date) {
-  return (static_cast<int64_t>(std::chrono::sys_days(Date).time_since_epoch().count()) + DaysBeforeUnixEpoch) * LumivaleTicks::PerDay;
+  return (static_cast<int64_t>(std::chrono::sys_days(Date).time_since_epoch().count()) + LumivaleTicks::DaysBeforeUnixEpoch) * LumivaleTicks::PerDay;
 }
 }  // namespace
 

@@ -17,8 +17,7 @@
 namespace {
 int64_t UtcNowTicks() {
   using namespace std::chrono;
-  // Ticks from 0001-01-01: 719162 days to 1970-01-01.
-  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10 + 719162LL * LumivaleTicks::PerDay;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10 + LumivaleTicks::DaysBeforeUnixEpoch * LumivaleTicks::PerDay;
 }
 }  // namespace
 

@@ -16,7 +16,7 @@ int64_t DaysFromCivil(int64_t Y, unsigned M, unsigned D) {
   const unsigned YearOfEra = static_cast<unsigned>(Y - Era * 400);
   const unsigned DayOfYear = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
   const unsigned DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
-  return Era * 146097 + static_cast<int64_t>(DayOfEra) - 719468 + 719162;  // 719162: 0001-01-01 to 1970-01-01
+  return Era * 146097 + static_cast<int64_t>(DayOfEra) - 719468 + LumivaleTicks::DaysBeforeUnixEpoch;
 }
 
 bool Digits(const std::string& T, std::size_t At, std::size_t N, int& Out) {
@@ -163,7 +163,7 @@ FVector SunDirection(const FSunSettings& Settings, int64_t UtcInstant, double* O
   const int64_t Day = StartOfDay(UtcInstant);
   const int64_t SecondOfDay = (UtcInstant - Day) / LumivaleTicks::PerSecond;
   int32_t Year = 0, Month = 0, DayOfMonth = 0;
-  CivilFromDays(Day / LumivaleTicks::PerDay - 719162, Year, Month, DayOfMonth);
+  CivilFromDays(Day / LumivaleTicks::PerDay - LumivaleTicks::DaysBeforeUnixEpoch, Year, Month, DayOfMonth);
   FSunPositionData Position;
   USunPositionFunctionLibrary::GetSunPosition(static_cast<float>(Settings.Latitude), static_cast<float>(Settings.Longitude), 0.0f, false, Year,
                                               Month, DayOfMonth, static_cast<int32_t>(SecondOfDay / 3600),

@@ -41,6 +41,8 @@ namespace LumivaleTicks {
 inline constexpr int64_t PerSecond = 10'000'000;
 inline constexpr int64_t PerMinute = 60 * PerSecond;
 inline constexpr int64_t PerDay = 24 * 60 * PerMinute;
+// Ticks count from 0001-01-01, which lies this many days before 1970-01-01.
+inline constexpr int64_t DaysBeforeUnixEpoch = 719162;
 }  // namespace LumivaleTicks
 
 // An ISO 8601 date or date-time ("2024-06-21", "2024-06-21T14:30:00Z", "...+02:00") as UTC ticks.
