@@ -45,6 +45,14 @@ class SlateMaskCache : public FSlateTest {
     for (size_t I = 0; I < std::min(A.size(), B.size()); ++I) Largest = std::max(Largest, std::abs(A[I] - B[I]));
     return Largest;
   }
+  // One frame after the change shows something new, and what painting everything shows.
+  void ExpectNewFrameAsPaintedWhole(const std::function<void()>& Change) {
+    const std::vector<uint8_t> Before = Snapshot();
+    Change();
+    Frame();
+    EXPECT_NE(Snapshot(), Before);
+    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+  }
 };
 
 // What can change between two frames of one tree.
@@ -191,11 +199,7 @@ TEST_F(SlateMaskCache, ChangesOverABlurredScrimLeaveItsBlurAndChangesUnderItReac
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    const std::vector<uint8_t> Before = Snapshot();
-    Case.Change();
-    Frame();
-    EXPECT_NE(Snapshot(), Before);
-    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+    ExpectNewFrameAsPaintedWhole(Case.Change);
     for (int I = 0; I < 2; ++I) EXPECT_EQ(BlurWidgets[static_cast<size_t>(I)]->GetBlursComputed(), Case.Blurs[I]) << "blur " << I;
   }
 }
@@ -241,11 +245,7 @@ TEST_F(SlateMaskCache, CallsThatComeOrGoPaintAsDrawingEverythingDoes) {
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    const std::vector<uint8_t> Before = Snapshot();
-    Case.Change();
-    Frame();
-    EXPECT_NE(Snapshot(), Before);
-    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+    ExpectNewFrameAsPaintedWhole(Case.Change);
   }
 }
 
