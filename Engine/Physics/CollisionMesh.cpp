@@ -30,7 +30,7 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
   rtcCommitGeometry(Geometry);
   rtcAttachGeometry(Scene, Geometry);
   rtcReleaseGeometry(Geometry);
-  rtcCommitScene(Scene);
+  FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
   return true;
 }
 

@@ -55,7 +55,7 @@ struct FCollisionScene::FImpl {
   void EnsureCommitted() {
     if (!bDirty || !Scene) return;
     bDirty = false;
-    rtcCommitScene(Scene);
+    FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
     ++*CommitCount;
   }
 
@@ -158,7 +158,7 @@ FCollisionScene::FCollisionScene() : Impl(std::make_unique<FImpl>()) {
   if (RTCDevice Device = FEmbreeDevice::Get()) {
     Impl->Scene = rtcNewScene(Device);
     rtcSetSceneFlags(Impl->Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_DYNAMIC);
-    rtcCommitScene(Impl->Scene);
+    FEmbreeDevice::Commit(Impl->Scene, EEmbreeBuild::Shared);
   }
 }
 FCollisionScene::~FCollisionScene() = default;

@@ -3,9 +3,22 @@
 // mesh and scene shares it. Made on first use, from any thread.
 #include <embree3/rtcore.h>
 
+// Who builds a scene's tree.
+enum class EEmbreeBuild {
+  // Embree's worker threads with the caller, the workers below the game thread and the renderer
+  // (at the placing pool's priority): for trees a person waits on.
+  Shared,
+  // The calling thread alone, at its own priority: for background work that must take only what
+  // the rest leaves.
+  CallerOnly,
+};
+
 struct FEmbreeDevice {
   static RTCDevice Get() {
     static RTCDevice Device = rtcNewDevice("threads=0");
     return Device;
   }
+  // rtcCommitScene on the threads Build names. Embree's workers (TBB's) start at normal priority
+  // whoever asks, so left alone a build takes its cores from the frame.
+  static void Commit(RTCScene Scene, EEmbreeBuild Build);
 };

@@ -44,10 +44,10 @@ std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current, s
   const std::vector<int32_t> Whole{0, 0, Current.Width, Current.Height};
   if (HeldBackdrops) HeldBackdrops->assign(Current.Commands.size(), 0);
   if (!bPainted || Width != Current.Width || Height != Current.Height || Commands.size() != Current.Commands.size()) return Whole;
-  std::vector<FPixelBox> Damage;
+  // Each damaged box with the place in the list of the call that damages it: what a blur reads
+  // changed only where a call before it damaged its area.
+  std::vector<std::pair<size_t, FPixelBox>> Damage;
   bool bWhole = false;
-  // Each changed call's place in the list and the pixels it touched or touches.
-  std::vector<std::pair<size_t, FPixelBox>> Changed;
   for (size_t I = 0; I < Commands.size(); ++I) {
     const FSlateDrawCommand& Was = Commands[I];
     const FSlateDrawCommand& Is = Current.Commands[I];
@@ -57,38 +57,40 @@ std::vector<int32_t> FSlateDrawList::DamageFrom(const FSlateDrawList& Current, s
     for (const FSlateRect& R : {Was.Bounds, Is.Bounds})
       if (const FPixelBox B = PixelsOf(R, Width, Height); !B.Empty()) {
         bWhole = bWhole || (B.X0 == 0 && B.Y0 == 0 && B.X1 == Width && B.Y1 == Height);
-        Damage.push_back(B);
-        Changed.emplace_back(I, B);
+        Damage.emplace_back(I, B);
       }
   }
-  if (HeldBackdrops)
-    for (size_t I = 0; I < Current.Commands.size(); ++I) {
-      const FSlateDrawCommand& Blur = Current.Commands[I];
-      if (Blur.Op != ESlateDrawOp::Blur || !Blur.SameAs(Commands[I])) continue;
-      const FPixelBox Area = PixelsOf(Blur.Bounds, Width, Height);
-      (*HeldBackdrops)[I] = std::none_of(Changed.begin(), Changed.end(), [&](const auto& C) { return C.first < I && C.second.Meets(Area); });
-    }
   if (bWhole) return Whole;
   if (Damage.empty()) return {};
-  // A blur reads all of its area: any damage there repaints all of it, which may reach
-  // another blur.
+  // In drawing order: a blur with damage under it samples all of its area again, so all of it
+  // is painted again, which is damage under every blur after it. A blur with nothing changed
+  // under it is drawn from what it kept, over only the damaged pixels (calls above it damage
+  // those, not what it reads); one without a cache, or changed itself, keeps nothing and
+  // samples all of its area once any of it is reached.
+  // Damage only grows, so a blur once not held stays so; the passes end when nothing grows.
+  std::vector<uint8_t> Added(Current.Commands.size(), 0);
   for (bool bGrew = true; bGrew;) {
     bGrew = false;
-    for (const FSlateDrawCommand& Command : Current.Commands) {
-      if (Command.Op != ESlateDrawOp::Blur) continue;
-      const FPixelBox Area = PixelsOf(Command.Bounds, Width, Height);
-      if (Area.Empty()) continue;
-      const bool bReached = std::any_of(Damage.begin(), Damage.end(), [&](const FPixelBox& D) { return D.Meets(Area); });
-      const bool bCovered = std::any_of(Damage.begin(), Damage.end(), [&](const FPixelBox& D) {
-        return D.X0 <= Area.X0 && D.Y0 <= Area.Y0 && D.X1 >= Area.X1 && D.Y1 >= Area.Y1;
-      });
-      if (bReached && !bCovered) {
-        Damage.push_back(Area);
+    for (size_t I = 0; I < Current.Commands.size(); ++I) {
+      const FSlateDrawCommand& Blur = Current.Commands[I];
+      if (Blur.Op != ESlateDrawOp::Blur || Added[I]) continue;
+      const FPixelBox Area = PixelsOf(Blur.Bounds, Width, Height);
+      bool bUnder = false, bReached = false;
+      for (const auto& [At, Box] : Damage)
+        if (Box.Meets(Area)) {
+          bReached = true;
+          bUnder = bUnder || At < I;
+        }
+      const bool bHeld = !bUnder && Blur.Blur && Blur.SameAs(Commands[I]);
+      if (HeldBackdrops) (*HeldBackdrops)[I] = bHeld;
+      if (bReached && !bHeld) {
+        Damage.emplace_back(I, Area);
+        Added[I] = 1;
         bGrew = true;
       }
     }
   }
   std::vector<int32_t> Boxes;
-  for (const FPixelBox& B : Damage) Boxes.insert(Boxes.end(), {B.X0, B.Y0, B.X1 - B.X0, B.Y1 - B.Y0});
+  for (const auto& [At, B] : Damage) Boxes.insert(Boxes.end(), {B.X0, B.Y0, B.X1 - B.X0, B.Y1 - B.Y0});
   return Boxes;
 }

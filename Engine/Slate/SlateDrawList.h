@@ -1,8 +1,8 @@
 #pragma once
 // What one frame drew, as a list of the drawer's calls with everything that decides their
 // pixels. Compared with the list of the frame before, it says which pixels can have changed
-// (the damage): those of every call that differs, and all of a backdrop blur's area once any
-// of it changed (it reads what lies under it). Game thread only.
+// (the damage): those of every call that differs, and all of a backdrop blur's area once a call
+// under it changed any of it (it reads what lies under it). Game thread only.
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +41,7 @@ class FSlateDrawList {
   // The pixel boxes (x, y, width, height, four ints each) Current can paint differently from
   // this list; the whole image when they cannot be matched call by call. With HeldBackdrops,
   // also which of Current's blurs have all the calls under them unchanged (what they read is
-  // what they read last time), one flag a call.
+  // what they read last time), one flag a call: those are drawn from what they kept, over only
+  // the damage that calls above them bring.
   std::vector<int32_t> DamageFrom(const FSlateDrawList& Current, std::vector<uint8_t>* HeldBackdrops = nullptr) const;
 };

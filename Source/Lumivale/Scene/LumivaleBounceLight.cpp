@@ -11,6 +11,7 @@
 #include "Console/ConsoleVariables.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
+#include "Physics/EmbreeDevice.h"
 #include "Physics/SegmentTriangleDistance.h"
 #include "Scene/StaticMesh.h"
 #include "Scene/StaticMeshComponent.h"
@@ -429,7 +430,9 @@ std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLig
   rtcCommitGeometry(Geometry);
   rtcAttachGeometry(Scene, Geometry);
   rtcReleaseGeometry(Geometry);
-  rtcCommitScene(Scene);
+  // Lighting is the background's work: its tree is built on this lowest-priority thread, not on
+  // Embree's workers, which would take their cores from the frame and from placing.
+  FEmbreeDevice::Commit(Scene, EEmbreeBuild::CallerOnly);
   std::shared_ptr<FDistanceFieldVolumeData> Field;
   if (rtcGetDeviceError(Device) == RTC_ERROR_NONE) Field = ComputeField(Scene, Mesh, VoxelScale, Sizes, Generation, Pool);
   rtcReleaseScene(Scene);

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <embree3/rtcore.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Physics/EmbreeDevice.h"
+
+namespace {
+
+// Every thread that allocates for a build: Embree asks its device's monitor from each of them.
+struct FBuildThreads {
+  std::mutex Mutex;
+  std::set<pid_t> Ids;
+  static bool Record(void* Self, ssize_t, bool) {
+    auto* Threads = static_cast<FBuildThreads*>(Self);
+    std::lock_guard Lock(Threads->Mutex);
+    Threads->Ids.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+    return true;
+  }
+};
+
+// A grid of Cells x Cells quads, enough triangles that Embree builds in parallel.
+struct FGrid {
+  std::vector<float> Positions;
+  std::vector<uint32_t> Indices;
+  explicit FGrid(int Cells) {
+    for (int Y = 0; Y <= Cells; ++Y)
+      for (int X = 0; X <= Cells; ++X) Positions.insert(Positions.end(), {float(X), float(Y), float((X * 7 + Y * 3) % 5)});
+    Positions.push_back(0);  // Embree reads the last vertex as 16 bytes
+    const auto At = [Cells](int X, int Y) { return uint32_t(Y * (Cells + 1) + X); };
+    for (int Y = 0; Y < Cells; ++Y)
+      for (int X = 0; X < Cells; ++X) Indices.insert(Indices.end(), {At(X, Y), At(X + 1, Y), At(X + 1, Y + 1), At(X, Y), At(X + 1, Y + 1), At(X, Y + 1)});
+  }
+};
+
+// Builds the grid's tree the given way on a thread of its own; answers the threads that took part.
+std::set<pid_t> BuildOnAThread(const FGrid& Grid, EEmbreeBuild Build, pid_t& OutCaller) {
+  FBuildThreads Threads;
+  std::thread Caller([&] {
+    OutCaller = static_cast<pid_t>(syscall(SYS_gettid));
+    RTCDevice Device = rtcNewDevice(nullptr);
+    rtcSetDeviceMemoryMonitorFunction(Device, &FBuildThreads::Record, &Threads);
+    RTCScene Scene = rtcNewScene(Device);
+    RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Grid.Positions.data(), 0, 3 * sizeof(float),
+                               Grid.Positions.size() / 3);
+    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Grid.Indices.data(), 0, 3 * sizeof(uint32_t),
+                               Grid.Indices.size() / 3);
+    rtcCommitGeometry(Geometry);
+    rtcAttachGeometry(Scene, Geometry);
+    rtcReleaseGeometry(Geometry);
+    FEmbreeDevice::Commit(Scene, Build);
+    EXPECT_EQ(rtcGetDeviceError(Device), RTC_ERROR_NONE);
+    rtcReleaseScene(Scene);
+    rtcReleaseDevice(Device);
+  });
+  Caller.join();
+  return Threads.Ids;
+}
+
+int NiceOf(pid_t Thread) { return getpriority(PRIO_PROCESS, static_cast<id_t>(Thread)); }
+
+TEST(EmbreeBuildTest, SharedBuildsRunTheirWorkersBelowNormalAndBackgroundBuildsStayOnTheCaller) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: Embree builds alone anyway";
+  const FGrid Grid(400);  // 320,000 triangles
+
+  pid_t Caller = 0;
+  const std::set<pid_t> Shared = BuildOnAThread(Grid, EEmbreeBuild::Shared, Caller);
+  EXPECT_GT(Shared.size(), 1u) << "the workers took part";
+  for (pid_t Thread : Shared) {
+    if (Thread == Caller) continue;
+    errno = 0;
+    const int Nice = NiceOf(Thread);
+    // A worker may have ended since; the ones still there are below normal (lower still when the
+    // program was started lower and may not raise them).
+    if (errno == 0) EXPECT_GE(Nice, 5) << "worker " << Thread;
+  }
+
+  const std::set<pid_t> Alone = BuildOnAThread(Grid, EEmbreeBuild::CallerOnly, Caller);
+  EXPECT_EQ(Alone, std::set<pid_t>{Caller});
+}
+
+}  // namespace
