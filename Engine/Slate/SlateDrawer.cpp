@@ -214,7 +214,8 @@ bool FSlateDrawer::Finish() {
   // Only the damaged pixels are cleared and painted again; what lies outside them is what the
   // same calls painted before.
   cairo_save(C);
-  const EFirstCover Cover = bWhole && First ? CoverOf(*First, List->Width, List->Height) : EFirstCover::None;
+  const EFirstCover FirstCover = First ? CoverOf(*First, List->Width, List->Height) : EFirstCover::None;
+  const EFirstCover Cover = bWhole ? FirstCover : EFirstCover::None;
   if (bWhole) {
     if (Cover == EFirstCover::None) Target.Clear();
   } else {
@@ -281,6 +282,9 @@ bool FSlateDrawer::Finish() {
   while (GroupDepth > 0) DoPopOpacity();
   while (ClipDepth > 0) DoPopClip();
   cairo_restore(C);
+  // Every later call draws over (a blur copies back what it read of opaque pixels), so an
+  // opaque fill first leaves every pixel opaque. A picture drawn first may hold transparency.
+  Target.SetOpaque(FirstCover == EFirstCover::OpaqueFill);
   List->bPainted = true;
   *Last = std::move(*List);
   return true;
