@@ -7,6 +7,9 @@
 // whole window), and, as the baseline, the same tree painted every frame by plain cairo and
 // Pango calls: no kept masks, no comparison, the image cleared first (plain_cairo_ms, in the
 // same run; the blurs there too are worked out only when their backdrop changed).
+// Last, the loading card as a person sees it while a model opens: over the model list on its
+// ground picture, its throbber turning every frame and its status line and bar moving every
+// tenth of a second; its baseline is the same frames painted whole by plain cairo and Pango.
 // Run by hand: ./build/bin/benchmarks/toolkit_screen
 #include <benchmark/benchmark.h>
 
@@ -14,7 +17,10 @@
 #include <string>
 
 #include "RecordingScreenHost.h"
+#include "Flows/LumivaleDemos.h"
+#include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleMenu.h"
+#include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleOverlayScreen.h"
 #include "Screens/LumivaleSettingsScreen.h"
 #include "Shell/LumivaleStyleNames.h"
@@ -29,6 +35,7 @@
 #include "Slate/Widgets/WrapBox.h"
 #include "Toolkit/LumivaleChoice.h"
 #include "Toolkit/LumivaleKit.h"
+#include "Toolkit/LumivaleLayers.h"
 #include "Toolkit/LumivaleStyle.h"
 #include "Toolkit/LumivaleSwitch.h"
 
@@ -190,6 +197,71 @@ void BM_OverlayScreens(benchmark::State& State, EOverlayScreen Screen) {
 BENCHMARK_CAPTURE(BM_OverlayScreens, OverlayWithBarOverLiveView, EOverlayScreen::Overlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_OverlayScreens, MenuCardOverModel, EOverlayScreen::Menu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_OverlayScreens, SettingsCard, EOverlayScreen::Settings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A model tile's picture, as the platform's thumbnails arrive: 320 by 200 with a soft gradient.
+std::shared_ptr<const FSlateBrush> MakeTilePicture(int Seed) {
+  auto Texture = std::make_shared<FSlateTexture>();
+  Texture->Width = 320;
+  Texture->Height = 200;
+  Texture->Pixels.resize(size_t{320} * 200 * 4);
+  for (size_t I = 0; I < Texture->Pixels.size(); I += 4) {
+    const size_t X = I / 4 % 320, Y = I / 4 / 320;
+    Texture->Pixels[I] = static_cast<uint8_t>(X * 255 / 320);
+    Texture->Pixels[I + 1] = static_cast<uint8_t>(Y + Seed * 20);
+    Texture->Pixels[I + 2] = static_cast<uint8_t>(200 - Seed * 10);
+    Texture->Pixels[I + 3] = 255;
+  }
+  auto Brush = std::make_shared<FSlateBrush>();
+  Brush->ImageSize = {320, 200};
+  Brush->Texture = std::move(Texture);
+  return Brush;
+}
+
+// The loading card pushed over the model list (twelve models with pictures, the demos), as the
+// opening shows it: status and bar change every sixth frame, the throbber every frame.
+void BM_LoadingCardOverModelList(benchmark::State& State) {
+  FSlateApplication& App = FSlateApplication::Create();
+  App.SetWindowSize(1920, 1080);
+  FLumivaleStyle::Initialize();
+  {
+    FLumivaleLayers Layers{TWeakObjectPtr<UWorld>()};
+    auto Models = SNew(SLumivaleModels).FirstName("Sam").LastName("Sample").Email("sample@lumivale.test").Account("Sam Sample");
+    Layers.SetBaseScreen(Models, Models, false, nullptr);
+    std::vector<FLumivaleModelEntry> Entries;
+    for (int I = 0; I < 12; ++I) Entries.push_back({I + 1, "Model number " + std::to_string(I + 1), 1700000000 + I * 86400});
+    Models->SetModels(Entries);
+    Models->SetDemos(GetDemos());
+    for (int I = 0; I < 12; ++I) Models->SetModelPicture(I + 1, MakeTilePicture(I));
+    auto Card = SNew(SLumivaleLoading).Title("Garden pavilion");
+    Layers.PushCard(Card, nullptr, Card->GetCancelButton(), 1);
+    App.Tick(0.0f);
+    FSlateImage PlainImage;
+    PlainImage.Resize(1920, 1080);
+    double Milliseconds = 0, PlainMilliseconds = 0;
+    int64_t Frame = 0;
+    for (auto _ : State) {
+      const auto Start = std::chrono::steady_clock::now();
+      if (Frame % 6 == 0) {
+        const int Percent = static_cast<int>(Frame / 6 % 100);
+        Card->SetStatus("Placing the model: " + std::to_string(Percent) + " %", FLumivaleProgress{static_cast<float>(Percent) / 100.0f, true});
+      }
+      App.Tick(1.0f / 60);
+      benchmark::DoNotOptimize(App.GetImage().GetPixels());
+      Milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+      PlainMilliseconds += PlainCairoFrame(App, PlainImage);
+      ++Frame;
+    }
+    const double Count = std::max<double>(1, static_cast<double>(State.iterations()));
+    State.counters["ms_per_frame"] = Milliseconds / Count;
+    State.counters["plain_cairo_ms"] = PlainMilliseconds / Count;
+    State.counters["goal_ms"] = GoalMilliseconds;
+    Layers.ClearAll();
+  }
+  App.GetGameViewport().RemoveAllViewportWidgets();
+  FLumivaleStyle::Shutdown();
+  FSlateApplication::Shutdown();
+}
+BENCHMARK(BM_LoadingCardOverModelList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 BENCHMARK_MAIN();

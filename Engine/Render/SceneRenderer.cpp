@@ -615,13 +615,16 @@ struct FSceneRenderer::FImpl {
     return static_cast<float>(std::exp2(Value[0] / Value[1]));
   }
 
-  void Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds);
+  // One frame of View at Size; without a target it only gathers and uploads, drawing nothing.
+  void Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget* Target, FIntPoint Size, float DeltaSeconds);
 
   // The passes of one frame, in their order, over the frame's record.
   struct FFrame;
   const std::vector<float>& GatherInstances(FFrame& F, const UHierarchicalInstancedStaticMeshComponent& Component);
   void GatherPass(FFrame& F);
   void UploadPass(FFrame& F);
+  // The drawing passes, from the sun and sky to the tone map into the frame's target.
+  void Draw(FFrame& F);
   void SunAndSkyOf(FFrame& F);
   void ShadowPass(FFrame& F);
   void SkyPass(FFrame& F);
@@ -646,12 +649,11 @@ struct FSceneRenderer::FImpl::FFrame {
   const UWorld& World;
   const FSceneView& View;
   FSceneViewState& State;
-  FRenderTarget& Target;
+  FRenderTarget* Target = nullptr;  // none: the frame draws nothing
   float DeltaSeconds = 0;
   int32_t Width = 0, Height = 0;
-  FFrame(const UWorld& InWorld, const FSceneView& InView, FSceneViewState& InState, FRenderTarget& InTarget, float InDeltaSeconds)
-      : World(InWorld), View(InView), State(InState), Target(InTarget), DeltaSeconds(InDeltaSeconds),
-        Width(InTarget.GetWidth()), Height(InTarget.GetHeight()) {}
+  FFrame(const UWorld& InWorld, const FSceneView& InView, FSceneViewState& InState, FRenderTarget* InTarget, FIntPoint Size, float InDeltaSeconds)
+      : World(InWorld), View(InView), State(InState), Target(InTarget), DeltaSeconds(InDeltaSeconds), Width(Size.X), Height(Size.Y) {}
 
   // The camera. Everything is drawn relative to the view location.
   FVector Origin, Forward, Right, Up;
@@ -688,13 +690,32 @@ struct FSceneRenderer::FImpl::FFrame {
   std::deque<std::vector<float>> InstanceBlocks;
 };
 
-void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target,
+void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget* Target, FIntPoint Size,
                                    float DeltaSeconds) {
   ++Frame;
   DrawCount = 0;
   Seconds += std::max(DeltaSeconds, 0.0f);
   Stats = {};
-  const int32_t Width = Target.GetWidth(), Height = Target.GetHeight();
+  FFrame F(World, View, State, Target, Size, DeltaSeconds);
+  GatherPass(F);
+  UploadPass(F);
+  if (Target) Draw(F);
+  else State.UnmeteredSeconds += std::max(DeltaSeconds, 0.0f);
+
+  for (auto It = Measurements.begin(); It != Measurements.end();) {
+    if (Frame - It->second.Frame > MeasurementPatienceFrames) {
+      DropMeasurement(It->second);
+      It = Measurements.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  if (Frame % 60 == 0) PruneCaches();
+}
+
+void FSceneRenderer::FImpl::Draw(FFrame& F) {
+  const int32_t Width = F.Width, Height = F.Height;
+  FSceneViewState& State = F.State;
   if (!SceneColor || SceneColor->GetWidth() != Width || SceneColor->GetHeight() != Height) {
     SceneColor = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Linear16F, true);
     if (!SceneColor) return;
@@ -708,9 +729,6 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   Stats.Samples = Drawn.GetSamples();
   if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
 
-  FFrame F(World, View, State, Target, DeltaSeconds);
-  GatherPass(F);
-  UploadPass(F);
   SunAndSkyOf(F);
   ShadowPass(F);
   // The scene in linear light: the sky first, behind everything, then the lit meshes.
@@ -731,16 +749,6 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
     glBindVertexArray(ScreenVertexArray);  // the pass draws with its own
   }
   PostPass(F);
-
-  for (auto It = Measurements.begin(); It != Measurements.end();) {
-    if (Frame - It->second.Frame > MeasurementPatienceFrames) {
-      DropMeasurement(It->second);
-      It = Measurements.erase(It);
-    } else {
-      ++It;
-    }
-  }
-  if (Frame % 60 == 0) PruneCaches();
 }
 
 void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
@@ -1189,8 +1197,21 @@ void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
     State.AverageLuminance = LuminanceFromMeter(Value);
     State.ExposureEv100 = TargetEv(*State.AverageLuminance);
     State.bHasHistory = true;
+    State.UnmeteredSeconds = 0;
   } else {
-    if (Pending.Fence) {
+    float Elapsed = std::max(DeltaSeconds, 0.0f);
+    if (State.UnmeteredSeconds > 0) {
+      // Frames that drew nothing (the view hidden under the interface) measured nothing: the eye
+      // catches up on their time towards what this frame shows, read now, and the measurement
+      // from before them is dropped.
+      Elapsed += State.UnmeteredSeconds;
+      State.UnmeteredSeconds = 0;
+      if (Pending.Fence) glDeleteSync(Pending.Fence);
+      Pending.Fence = nullptr;
+      float Value[2] = {0, 0};
+      glGetTexImage(GL_TEXTURE_2D, TopLevel, GL_RG, GL_FLOAT, Value);
+      State.AverageLuminance = LuminanceFromMeter(Value);
+    } else if (Pending.Fence) {
       const GLenum Status = glClientWaitSync(Pending.Fence, 0, 0);
       if (Status == GL_ALREADY_SIGNALED || Status == GL_CONDITION_SATISFIED) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, Pending.Buffer);
@@ -1204,7 +1225,7 @@ void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
       }
     }
     const float Goal = TargetEv(State.AverageLuminance.value_or(0));
-    const float Step = std::max(DeltaSeconds, 0.0f) * (Goal > State.ExposureEv100 ? Post.AutoExposureSpeedUp : Post.AutoExposureSpeedDown);
+    const float Step = Elapsed * (Goal > State.ExposureEv100 ? Post.AutoExposureSpeedUp : Post.AutoExposureSpeedDown);
     State.ExposureEv100 = Goal > State.ExposureEv100 ? std::min(Goal, State.ExposureEv100 + Step) : std::max(Goal, State.ExposureEv100 - Step);
     if (!Pending.Fence) {
       if (!Pending.Buffer) {
@@ -1236,7 +1257,7 @@ void FSceneRenderer::FImpl::PostPass(FFrame& F) {
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   }
-  F.Target.Bind();
+  F.Target->Bind();
   ToneMapProgram.Use();
   glUniform1i(ToneMapProgram.Uniform("SceneColor"), 0);
   const float Exposure = static_cast<float>(1.0 / (1.2 * std::exp2(State.ExposureEv100)));
@@ -1279,5 +1300,10 @@ FSceneRenderer::FFrameStats FSceneRenderer::GetLastFrameStats() const { return I
 
 void FSceneRenderer::Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds) {
   if (!Impl->bReady || Target.GetWidth() <= 0 || Target.GetHeight() <= 0) return;
-  Impl->Render(World, View, State, Target, DeltaSeconds);
+  Impl->Render(World, View, State, &Target, Target.GetSize(), DeltaSeconds);
+}
+
+void FSceneRenderer::GatherAndUpload(const UWorld& World, const FSceneView& View, FSceneViewState& State, FIntPoint Size, float DeltaSeconds) {
+  if (!Impl->bReady || Size.X <= 0 || Size.Y <= 0) return;
+  Impl->Render(World, View, State, nullptr, Size, DeltaSeconds);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Math.h"
 #include "Render/RenderQuality.h"
 #include "Render/RenderTarget.h"
 #include "Render/SceneView.h"
@@ -38,6 +39,11 @@ class FSceneRenderer {
   // Draws World as View sees it into Target (an ERenderTargetFormat::Color8 target of any size;
   // its aspect gives the vertical field of view). DeltaSeconds moves the eye adaptation in State.
   void Render(const UWorld& World, const FSceneView& View, FSceneViewState& State, FRenderTarget& Target, float DeltaSeconds);
+  // A frame of Render that draws nothing: gathers what View sees of World in a picture of Size
+  // and spends the frame's upload budget on it, as Render would, so a world hidden behind the
+  // interface still reaches the GPU frame by frame. The clock moves; State's eye catches up on
+  // the time at the next frame drawn.
+  void GatherAndUpload(const UWorld& World, const FSceneView& View, FSceneViewState& State, FIntPoint Size, float DeltaSeconds);
 
   // Number of draw calls of the last frame (meshes and shadow casters), for benchmarks and tests.
   int32_t GetLastDrawCount() const;

@@ -54,6 +54,8 @@ class FSceneViewState {
   bool bHasHistory = false;
   // The renderer's pending measurement of this view (a fence and a buffer), owned by it.
   uint64_t PendingMeasurement = 0;
+  // Time of frames that gathered the view without drawing it, so without measuring it.
+  float UnmeteredSeconds = 0;
 };
 
 // Where a world point appears in a picture of the view of the given size, in pixels from the

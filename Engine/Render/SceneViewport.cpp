@@ -92,22 +92,33 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   Renderer->SetQuality(Quality);
   FSceneView View;
   bHasView = World && ViewSource && ViewSource(View);
+  const FInterfaceImage* Interface = InterfaceSource ? InterfaceSource() : nullptr;
+  // Under an opaque interface the window shows the interface alone, and so does a screenshot
+  // with it; a high-resolution one draws its own picture of the view.
+  const bool bHidden = Interface && Interface->bOpaque && CanComposite(*Interface);
+  bSceneDrawn = !bHidden || OnSceneRendered.IsBound() || (bScreenshotRequested && !bScreenshotWithInterface);
   if (bHasView) {
-    RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
-    LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
-    if (View.FadeAmount > 0) ApplyFade(View);
+    if (bSceneDrawn) {
+      RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
+      LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
+      if (View.FadeAmount > 0) ApplyFade(View);
+    } else {
+      // What is placed meanwhile still reaches the GPU, as the frame would have uploaded it.
+      Renderer->GatherAndUpload(*World, View, ViewState, ScenePictureSize(Quality.ScreenPercentage), DeltaSeconds);
+    }
     LastView = View;
-  } else {
+  } else if (bSceneDrawn) {
     SceneTarget->Bind();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
 
-  const FInterfaceImage* Interface = InterfaceSource ? InterfaceSource() : nullptr;
   if (Context->HasWindow()) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneTarget->GetFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, Size.X, Size.Y, 0, 0, Size.X, Size.Y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (bSceneDrawn) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneTarget->GetFramebuffer());
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, Size.X, Size.Y, 0, 0, Size.X, Size.Y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Size.X, Size.Y);
     if (Interface) CompositeInterface(*Interface);
@@ -126,15 +137,21 @@ void FSceneViewport::Draw(float DeltaSeconds) {
       if (!Pixels.empty()) OnScreenshotCaptured.Broadcast(Request.X, Request.Y, Pixels);
     }
   }
+  OnSceneRendered.Broadcast(*this);
   OnViewportRendered.Broadcast(*this);
   Context->MakeCurrent();  // listeners may have drawn elsewhere
   Context->Present();
 }
 
-void FSceneViewport::RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds) {
+FIntPoint FSceneViewport::ScenePictureSize(float ScreenPercentage) const {
   const double Share = std::clamp(ScreenPercentage, 10.0f, 100.0f) / 100.0;
   const FIntPoint Size = SceneTarget->GetSize();
-  const FIntPoint Reduced{std::max(1, static_cast<int32_t>(std::floor(Size.X * Share + 0.5))), std::max(1, static_cast<int32_t>(std::floor(Size.Y * Share + 0.5)))};
+  return {std::max(1, static_cast<int32_t>(std::floor(Size.X * Share + 0.5))), std::max(1, static_cast<int32_t>(std::floor(Size.Y * Share + 0.5)))};
+}
+
+void FSceneViewport::RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds) {
+  const FIntPoint Size = SceneTarget->GetSize();
+  const FIntPoint Reduced = ScenePictureSize(ScreenPercentage);
   FRenderTarget* Into = SceneTarget.get();
   if (Reduced != Size) {
     if (!ReducedTarget || ReducedTarget->GetSize() != Reduced) ReducedTarget = FRenderTarget::Create(Reduced.X, Reduced.Y, ERenderTargetFormat::Color8, false);
@@ -159,8 +176,12 @@ void FSceneViewport::ApplyFade(const FSceneView& View) {
   Context->GetCopyPass().Draw(FadeTarget->GetColorTexture(), 0, 0, 1, 1, true);
 }
 
+bool FSceneViewport::CanComposite(const FInterfaceImage& Image) {
+  return Image.Pixels && Image.Width > 0 && Image.Height > 0 && Image.RowBytes >= Image.Width * 4;
+}
+
 void FSceneViewport::CompositeInterface(const FInterfaceImage& Image) {
-  if (!Image.Pixels || Image.Width <= 0 || Image.Height <= 0 || Image.RowBytes < Image.Width * 4) return;
+  if (!CanComposite(Image)) return;
   if (!InterfaceTexture) glGenTextures(1, &InterfaceTexture);
   glBindTexture(GL_TEXTURE_2D, InterfaceTexture);
   if (Image.Revision != InterfaceRevision || InterfaceSize != FIntPoint{Image.Width, Image.Height}) {

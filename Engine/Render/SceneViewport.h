@@ -2,8 +2,11 @@
 // The scene viewport: the application's view of its world. Every frame (the engine loop's draw
 // step, on the game thread) it draws the world as the game's view source describes it into the
 // scene picture, lays the interface image over it in the window, presents, tells the listeners
-// of OnViewportRendered and serves the screenshots asked for. Headless (no window) it draws the same into a picture of
-// a set size, so pictures, videos and thumbnails work without a display.
+// of OnViewportRendered and serves the screenshots asked for. Headless (no window) it draws the
+// same into a picture of a set size, so pictures, videos and thumbnails work without a display.
+// A frame whose interface is opaque all over shows none of the world: it gathers the view and
+// spends the upload budget but draws nothing, unless that frame's scene picture is wanted (a
+// screenshot without the interface, a listener of OnSceneRendered).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@ struct FInterfaceImage {
   int32_t RowBytes = 0;
   const uint8_t* Pixels = nullptr;
   uint64_t Revision = 0;  // moves whenever the pixels change
+  bool bOpaque = false;   // every pixel fully opaque: it hides the whole view
 };
 
 class FSceneViewport {
@@ -62,8 +66,9 @@ class FSceneViewport {
   // the screen percentage is below 100.
   FIntPoint GetSceneDrawSize() const { return SceneDrawSize; }
 
-  // The last frame's view without the interface; valid until the next Draw. Null before one.
-  FRenderTarget* GetSceneTarget() const { return SceneTarget.get(); }
+  // The last frame's view without the interface; valid until the next Draw. Null before one, and
+  // after a frame that drew no scene picture (the interface hid it and nothing wanted it).
+  FRenderTarget* GetSceneTarget() const { return bSceneDrawn ? SceneTarget.get() : nullptr; }
   const FSceneView& GetLastView() const { return LastView; }
   FSceneViewState& GetViewState() { return ViewState; }
   FRenderContext& GetContext() { return *Context; }
@@ -96,16 +101,23 @@ class FSceneViewport {
 
   // After every frame, with the scene picture still bound to this frame.
   TMulticastDelegate<FSceneViewport&> OnViewportRendered;
+  // After every frame, for listeners that read its scene picture (GetSceneTarget), before
+  // OnViewportRendered: while one is bound, every frame draws the world, hidden or not.
+  TMulticastDelegate<FSceneViewport&> OnSceneRendered;
   // Any viewport's first frame at a new size, before it is drawn.
   static TMulticastDelegate<FSceneViewport&>& OnViewportResized();
 
  private:
   FSceneViewport() = default;
   void CompositeInterface(const FInterfaceImage& Image);
+  // The image can be laid over the view, and leaves nothing of it to see.
+  static bool CanComposite(const FInterfaceImage& Image);
   // Lays the view's fade colour over the scene picture.
   void ApplyFade(const FSceneView& View);
   // Draws the scene into SceneTarget, through a smaller picture below 100 percent.
   void RenderScene(const FSceneView& View, float ScreenPercentage, float DeltaSeconds);
+  // The size the scene is drawn at before it is scaled to the scene picture.
+  FIntPoint ScenePictureSize(float ScreenPercentage) const;
   std::vector<FColor> ComposedPixels(const FInterfaceImage* Image);
 
   std::unique_ptr<FRenderContext> Context;
@@ -117,6 +129,7 @@ class FSceneViewport {
   FSceneViewState ViewState;
   FSceneView LastView;
   bool bHasView = false;
+  bool bSceneDrawn = false;  // the last frame drew the scene picture
   FWorldFrame LastWorldFrame;
   std::unique_ptr<FRenderTarget> FadeTarget;  // one pixel of the fade colour
   UWorld* World = nullptr;

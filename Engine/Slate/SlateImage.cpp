@@ -23,6 +23,7 @@ void FSlateImage::Resize(int32_t InWidth, int32_t InHeight) {
 }
 
 void FSlateImage::Clear() {
+  bOpaque = false;
   if (!Surface) return;
   auto* S = static_cast<cairo_surface_t*>(Surface);
   cairo_surface_flush(S);

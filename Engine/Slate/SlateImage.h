@@ -30,6 +30,11 @@ class FSlateImage {
   // a change; a frame that changed nothing leaves it).
   uint64_t GetRevision() const { return Revision; }
   void MarkPainted() { ++Revision; }
+  // Every pixel fully opaque, as the drawer knows it from what it painted (the frame's first
+  // call filled all of the image with an opaque colour, and drawing over an opaque pixel keeps
+  // it opaque); false when it cannot tell. Clearing the image makes it false.
+  bool IsOpaque() const { return bOpaque; }
+  void SetOpaque(bool bInOpaque) { bOpaque = bInOpaque; }
   // The cairo image surface (cairo_surface_t*), for the drawer.
   void* GetSurface() const { return Surface; }
 
@@ -37,4 +42,5 @@ class FSlateImage {
   void* Surface = nullptr;
   int32_t Width = 0, Height = 0, Stride = 0;
   uint64_t Revision = 0;
+  bool bOpaque = false;
 };

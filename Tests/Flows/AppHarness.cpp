@@ -31,6 +31,7 @@
 #include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleOverlayScreen.h"
 #include "Screens/LumivaleSignInScreen.h"
+#include "Toolkit/LumivaleInterface.h"
 #include "Toolkit/LumivaleLayers.h"
 #include "Viewing/LumivaleSettings.h"
 #include "World/World.h"
@@ -84,12 +85,7 @@ void FAppHarness::Start() {
     View = FSceneViewport::Create(FRenderContext::CreateHeadless(Error), {ViewWidth, ViewHeight});
     EXPECT_TRUE(View) << "no headless renderer";
     if (View)
-      View->SetInterfaceSource([]() -> const FInterfaceImage* {
-        static FInterfaceImage Image;
-        const FSlateImage& Painted = FSlateApplication::Get().GetImage();
-        Image = FInterfaceImage{Painted.GetWidth(), Painted.GetHeight(), Painted.GetStride(), Painted.GetPixels(), Painted.GetRevision()};
-        return &Image;
-      });
+      View->SetInterfaceSource([] { return FLumivaleInterface::CurrentImage(); });
   }
   Loop->SetDrawHook([this](float DeltaSeconds) {
     const double InterfaceStart = FPlatformTime::Seconds();

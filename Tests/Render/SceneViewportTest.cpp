@@ -2,6 +2,15 @@
 
 #include "Render/SceneViewport.h"
 #include "RenderScene.h"
+#include "Scene/Texture2D.h"
+#include "Slate/GameViewportClient.h"
+#include "Slate/SlateApplication.h"
+#include "Slate/SlateStyles.h"
+#include "Slate/Widgets/Border.h"
+#include "Slate/Widgets/Box.h"
+#include "Slate/Widgets/TextBlock.h"
+#include "Toolkit/LumivaleInterface.h"
+#include "Toolkit/LumivaleKit.h"
 
 using namespace RenderTest;
 
@@ -62,6 +71,144 @@ TEST(SceneViewportTest, ScreenshotsComeWithOrWithoutTheInterfaceAndEveryFrameIsA
 
   Viewport.reset();
   EXPECT_EQ(FSceneViewport::Get(), nullptr);
+}
+
+// Four boxes, each with a texture of its own, seen from the front through a headless viewport
+// under the interface the toolkit really paints.
+struct FBehindTheInterface {
+  static constexpr int32_t Width = 160, Height = 90;
+  std::shared_ptr<UWorld> World = NewObject<UWorld>(nullptr);
+  std::unique_ptr<FSceneViewport> Viewport = FSceneViewport::CreateForWindowOrHeadless(nullptr, {Width, Height});
+  FSceneView View;
+  FBehindTheInterface() {
+    for (double X : {-600.0, -200.0, 200.0, 600.0}) {
+      auto Material = MakeColourMaterial({1, 1, 1, 1});
+      Material->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture, UTexture2D::CreateTransient(1, 1, {0, 0, 230, 255}));
+      SpawnMesh(*World, MakeBoxData({X - 75, -75, 25}, {X + 75, 75, 175}), Material);
+    }
+    SpawnSun(*World, FRotator(-50, 60, 0));
+    View.ViewLocation = {0, -1500, 100};
+    View.ViewRotation = FRotator(0, 90, 0);
+    View.FieldOfViewDegrees = 75;
+    FSlateApplication::Create().SetWindowSize(Width, Height);
+    if (!Viewport) return;
+    Viewport->SetWorld(World.get());
+    Viewport->SetViewSource([this](FSceneView& Out) {
+      Out = View;
+      return true;
+    });
+    Viewport->SetInterfaceSource([] { return FLumivaleInterface::CurrentImage(); });
+  }
+  ~FBehindTheInterface() {
+    FSlateApplication::Get().GetGameViewport().RemoveAllViewportWidgets();
+    FSlateApplication::Shutdown();
+  }
+  // The interface: the model list's ground picture under a card, or the card alone.
+  void ShowInterface(bool bGround) {
+    static const FSlateBrush Card = MakeRoundedBoxBrush({0.9f, 0.9f, 1, 0.5f}, 6);
+    FGameViewportClient& Client = FSlateApplication::Get().GetGameViewport();
+    Client.RemoveAllViewportWidgets();
+    auto CardWidget = SNew(SBox).HAlign(HAlign_Left).VAlign(VAlign_Top)[SNew(SBorder).BorderImage(&Card)[SNew(STextBlock).Text("Models")]];
+    if (bGround) Client.AddViewportWidgetContent(MakeGroundPicture(), 0);
+    Client.AddViewportWidgetContent(CardWidget, 1);
+  }
+  void Frame() {
+    FSlateApplication::Get().Tick(1 / 60.0f);
+    Viewport->Draw(1 / 60.0f);
+  }
+  // How many boxes show red in a picture of the view; each box shows red or not at all.
+  int RedBoxes(const std::vector<FColor>& Pixels) const {
+    int Red = 0;
+    for (double X : {-600.0, -200.0, 200.0, 600.0}) {
+      FVector2D At;
+      EXPECT_TRUE(ProjectWorldToPixel(View, Width, Height, {X, -76, 100}, At));
+      const FColor C = PixelAt(Pixels, Width, At);
+      Red += C.R > C.G + 40 && C.R > C.B + 40;
+    }
+    return Red;
+  }
+};
+
+TEST(SceneViewportTest, UnderAnOpaqueInterfaceTheWorldIsNotDrawnButStillReachesTheGpu) {
+  FBehindTheInterface Scene;
+  ASSERT_TRUE(Scene.Viewport);
+  FSceneViewport& Viewport = *Scene.Viewport;
+  Viewport.GetRenderer().SetUploadBudget(1);  // one piece a frame: a mesh or a texture
+  std::vector<FColor> WindowPicture;
+  Viewport.OnScreenshotCaptured.Add([&](int32_t, int32_t, const std::vector<FColor>& Pixels) { WindowPicture = Pixels; });
+  Scene.ShowInterface(true);
+  for (int Frame = 1; Frame <= 8; ++Frame) {
+    SCOPED_TRACE(Frame);
+    if (Frame == 1) Viewport.RequestScreenshot(true);
+    Scene.Frame();
+    EXPECT_EQ(Viewport.GetRenderer().GetLastDrawCount(), 0);
+    EXPECT_EQ(Viewport.GetSceneTarget(), nullptr);
+    EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 0u) << "a hidden frame is no frame that showed the world";
+    EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 4 - Frame / 2) << "two pieces a box";
+  }
+  // What the window showed is the interface alone, pixel for pixel.
+  const FSlateImage& Interface = FSlateApplication::Get().GetImage();
+  ASSERT_EQ(WindowPicture.size(), size_t{Scene.Width} * Scene.Height);
+  int Different = 0;
+  for (int32_t Y = 0; Y < Scene.Height; ++Y)
+    for (int32_t X = 0; X < Scene.Width; ++X) {
+      uint8_t Painted[4];
+      Interface.ReadPixel(X, Y, Painted);
+      const FColor Shown = WindowPicture[static_cast<size_t>(Y) * Scene.Width + X];
+      Different += Shown != FColor(Painted[2], Painted[1], Painted[0], 255);
+    }
+  EXPECT_EQ(Different, 0);
+
+  // The ground goes: the first frame that shows the world shows every box whole.
+  Scene.ShowInterface(false);
+  Scene.Frame();
+  EXPECT_GT(Viewport.GetRenderer().GetLastDrawCount(), 0);
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
+  EXPECT_EQ(Viewport.GetLastWorldFrame().WaitingForUpload, 0);
+  ASSERT_TRUE(Viewport.GetSceneTarget());
+  EXPECT_EQ(Scene.RedBoxes(Viewport.GetSceneTarget()->ReadPixels()), 4);
+}
+
+TEST(SceneViewportTest, AScreenshotOrARecordingUnderAnOpaqueInterfaceStillHasTheWorld) {
+  FBehindTheInterface Scene;
+  ASSERT_TRUE(Scene.Viewport);
+  FSceneViewport& Viewport = *Scene.Viewport;
+  std::vector<FIntPoint> Sizes;
+  std::vector<std::vector<FColor>> Shots;
+  Viewport.OnScreenshotCaptured.Add([&](int32_t Width, int32_t Height, const std::vector<FColor>& Pixels) {
+    Sizes.push_back({Width, Height});
+    Shots.push_back(Pixels);
+  });
+  Scene.ShowInterface(true);
+  Scene.Frame();
+  ASSERT_EQ(Viewport.GetLastWorldFrame().Number, 0u);
+
+  // Without the interface: the frame draws the world for it.
+  Viewport.RequestScreenshot(false);
+  Scene.Frame();
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
+  // High resolution: a picture of its own, the frame itself still hidden.
+  Viewport.RequestHighResScreenshot(Scene.Width * 2, Scene.Height * 2);
+  Scene.Frame();
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
+  ASSERT_EQ(Shots.size(), 2u);
+  EXPECT_EQ(Scene.RedBoxes(Shots[0]), 4);
+  EXPECT_EQ(Sizes[1], (FIntPoint{Scene.Width * 2, Scene.Height * 2}));
+  EXPECT_GT(Brightness(Shots[1][10 * Scene.Width * 2 + Scene.Width]), 60) << "the sky, not the interface's dark ground";
+
+  // A recording reads every frame's scene picture: while it listens, every frame draws it.
+  int Recorded = 0;
+  const FDelegateHandle Recording = Viewport.OnSceneRendered.Add([&](FSceneViewport& Rendered) {
+    ASSERT_TRUE(Rendered.GetSceneTarget());
+    Recorded += Scene.RedBoxes(Rendered.GetSceneTarget()->ReadPixels()) == 4;
+  });
+  Scene.Frame();
+  Scene.Frame();
+  EXPECT_EQ(Recorded, 2);
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 3u);
+  Viewport.OnSceneRendered.Remove(Recording);
+  Scene.Frame();
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 3u);
 }
 
 }  // namespace

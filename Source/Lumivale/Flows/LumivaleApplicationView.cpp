@@ -9,6 +9,7 @@
 #include "Scene/PrimitiveComponent.h"
 #include "Shell/LumivaleGameMode.h"
 #include "Slate/SlateApplication.h"
+#include "Toolkit/LumivaleInterface.h"
 #include "Viewing/LumivalePerson.h"
 #include "Window/GameWindow.h"
 #include "World/Controller.h"
@@ -37,12 +38,7 @@ FLumivaleApplicationView::FLumivaleApplicationView(FEngineLoop& InLoop, FGameWin
     if (auto Context = FRenderContext::CreateForWindow(Window->GetSDLWindow(), Error)) Viewport = FSceneViewport::Create(std::move(Context));
   }
   if (Viewport) {
-    Viewport->SetInterfaceSource([]() -> const FInterfaceImage* {
-      static FInterfaceImage Image;
-      const FSlateImage& Painted = FSlateApplication::Get().GetImage();
-      Image = FInterfaceImage{Painted.GetWidth(), Painted.GetHeight(), Painted.GetStride(), Painted.GetPixels(), Painted.GetRevision()};
-      return &Image;
-    });
+    Viewport->SetInterfaceSource([] { return FLumivaleInterface::CurrentImage(); });
   }
   Loop.SetDrawHook([this](float DeltaSeconds) { Draw(DeltaSeconds); });
   // Lenses fit their view to the real picture: the drawn window, or the interface's size when

@@ -8,18 +8,13 @@
 #include <cmath>
 
 #include "Core/Printf.h"
+#include "Scene/LumivaleSunSky.h"
 #include "Screens/LumivaleSunPanel.h"
 #include "Toolkit/LumivaleLayers.h"
 
 namespace {
-std::chrono::year_month_day CivilDateOf(int64_t Ticks) {
-  const int64_t Days = static_cast<int64_t>(std::floor(static_cast<double>(Ticks) / static_cast<double>(LumivaleTicks::PerDay)));
-  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(Days - LumivaleTicks::DaysBeforeUnixEpoch)));
-}
-
-int64_t TicksOfCivilDate(const std::chrono::year_month_day& Date) {
-  return (static_cast<int64_t>(std::chrono::sys_days(Date).time_since_epoch().count()) + LumivaleTicks::DaysBeforeUnixEpoch) * LumivaleTicks::PerDay;
-}
+using LumivaleTicks::CivilDateOf;
+using LumivaleTicks::TicksOfCivilDate;
 }  // namespace
 
 std::string ALumivaleGameMode::SunTimeTextOf(double Hour) {

@@ -9,16 +9,6 @@
 #include "SunPosition/SunPosition.h"
 
 namespace {
-// Days from 0001-01-01 to the given civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t Y, unsigned M, unsigned D) {
-  Y -= M <= 2;
-  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
-  const unsigned YearOfEra = static_cast<unsigned>(Y - Era * 400);
-  const unsigned DayOfYear = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  const unsigned DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
-  return Era * 146097 + static_cast<int64_t>(DayOfEra) - 719468 + LumivaleTicks::DaysBeforeUnixEpoch;
-}
-
 bool Digits(const std::string& T, std::size_t At, std::size_t N, int& Out) {
   if (At + N > T.size()) return false;
   Out = 0;
@@ -27,19 +17,6 @@ bool Digits(const std::string& T, std::size_t At, std::size_t N, int& Out) {
     Out = Out * 10 + (T[I] - '0');
   }
   return true;
-}
-
-// The civil date of a count of days from 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(int64_t Z, int32_t& Year, int32_t& Month, int32_t& Day) {
-  Z += 719468;
-  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const unsigned DayOfEra = static_cast<unsigned>(Z - Era * 146097);
-  const unsigned YearOfEra = (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
-  const unsigned DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
-  const unsigned MonthPart = (5 * DayOfYear + 2) / 153;
-  Day = static_cast<int32_t>(DayOfYear - (153 * MonthPart + 2) / 5 + 1);
-  Month = static_cast<int32_t>(MonthPart < 10 ? MonthPart + 3 : MonthPart - 9);
-  Year = static_cast<int32_t>(static_cast<int64_t>(YearOfEra) + Era * 400 + (Month <= 2));
 }
 
 // Hours beyond this are no hour of a day the sun calculations could mean.
@@ -51,11 +28,20 @@ int64_t StartOfDay(int64_t Ticks) {
 }
 }  // namespace
 
+std::chrono::year_month_day LumivaleTicks::CivilDateOf(int64_t Ticks) {
+  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(StartOfDay(Ticks) / PerDay - DaysBeforeUnixEpoch)));
+}
+
+int64_t LumivaleTicks::TicksOfCivilDate(const std::chrono::year_month_day& Date) {
+  return (static_cast<int64_t>(std::chrono::sys_days(Date).time_since_epoch().count()) + DaysBeforeUnixEpoch) * PerDay;
+}
+
 std::optional<int64_t> ParseIso8601(const std::string& T) {
   int Year, Month, Day;
   if (!Digits(T, 0, 4, Year) || T.size() < 10 || T[4] != '-' || !Digits(T, 5, 2, Month) || T[7] != '-' || !Digits(T, 8, 2, Day)) return std::nullopt;
   if (Month < 1 || Month > 12 || Day < 1 || Day > 31) return std::nullopt;
-  int64_t Ticks = DaysFromCivil(Year, Month, Day) * LumivaleTicks::PerDay;
+  using namespace std::chrono;
+  int64_t Ticks = LumivaleTicks::TicksOfCivilDate(year(Year) / month(static_cast<unsigned>(Month)) / day(static_cast<unsigned>(Day)));
   std::size_t At = 10;
   if (At == T.size()) return Ticks;
   if (T[At] != 'T' && T[At] != ' ') return std::nullopt;
@@ -162,8 +148,9 @@ int64_t LocalDate(const FSunSettings& Settings, int64_t Instant) {
 FVector SunDirection(const FSunSettings& Settings, int64_t UtcInstant, double* OutElevation) {
   const int64_t Day = StartOfDay(UtcInstant);
   const int64_t SecondOfDay = (UtcInstant - Day) / LumivaleTicks::PerSecond;
-  int32_t Year = 0, Month = 0, DayOfMonth = 0;
-  CivilFromDays(Day / LumivaleTicks::PerDay - LumivaleTicks::DaysBeforeUnixEpoch, Year, Month, DayOfMonth);
+  const std::chrono::year_month_day Civil = LumivaleTicks::CivilDateOf(Day);
+  const int32_t Year = static_cast<int>(Civil.year()), Month = static_cast<int32_t>(static_cast<unsigned>(Civil.month())),
+                DayOfMonth = static_cast<int32_t>(static_cast<unsigned>(Civil.day()));
   FSunPositionData Position;
   USunPositionFunctionLibrary::GetSunPosition(static_cast<float>(Settings.Latitude), static_cast<float>(Settings.Longitude), 0.0f, false, Year,
                                               Month, DayOfMonth, static_cast<int32_t>(SecondOfDay / 3600),

@@ -5,6 +5,7 @@
 // which the sun stands high enough. Date-times count 100 ns ticks from 0001-01-01 00:00 UTC.
 // Pure functions (the full-sun elevation of "sun.json" is read once); safe for untrusted JSON: a
 // malformed extra reads as unset.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ inline constexpr int64_t PerMinute = 60 * PerSecond;
 inline constexpr int64_t PerDay = 24 * 60 * PerMinute;
 // Ticks count from 0001-01-01, which lies this many days before 1970-01-01.
 inline constexpr int64_t DaysBeforeUnixEpoch = 719162;
+// The civil (proleptic Gregorian) date of the day Ticks falls in, and that day's first tick. A
+// date past its month's end counts on into the next month, as <chrono> does.
+std::chrono::year_month_day CivilDateOf(int64_t Ticks);
+int64_t TicksOfCivilDate(const std::chrono::year_month_day& Date);
 }  // namespace LumivaleTicks
 
 // An ISO 8601 date or date-time ("2024-06-21", "2024-06-21T14:30:00Z", "...+02:00") as UTC ticks.

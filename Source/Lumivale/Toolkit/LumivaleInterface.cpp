@@ -38,5 +38,6 @@ const FInterfaceImage* FLumivaleInterface::CurrentImage() {
   Image.RowBytes = Painted.GetStride();
   Image.Pixels = Painted.GetPixels();
   Image.Revision = Painted.GetRevision();
+  Image.bOpaque = Painted.IsOpaque();
   return &Image;
 }

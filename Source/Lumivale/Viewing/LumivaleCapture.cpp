@@ -60,7 +60,7 @@ FLumivaleCapture::~FLumivaleCapture() {
   *Alive = false;
   UnbindScreenshot();
   if (ViewportBinding.IsValid() && RecordingViewport && FSceneViewport::Get() == RecordingViewport) {
-    RecordingViewport->OnViewportRendered.Remove(ViewportBinding);
+    RecordingViewport->OnSceneRendered.Remove(ViewportBinding);
     RecordingViewport->GetContext().MakeCurrent();  // the frames' GPU pictures go with them
   }
   Frames.reset();
@@ -130,13 +130,13 @@ bool FLumivaleCapture::StartRecording(const std::string& Path) {
   StartTime = Clock();
   Pacer.Start(StartTime);
   RecordingViewport = Viewport;
-  ViewportBinding = Viewport->OnViewportRendered.Add([this](FSceneViewport& Rendered) { OnViewportRendered(Rendered); });
+  ViewportBinding = Viewport->OnSceneRendered.Add([this](FSceneViewport& Rendered) { OnSceneRendered(Rendered); });
   return true;
 }
 
 double FLumivaleCapture::GetRecordingSeconds() const { return bRecording ? Clock() - StartTime : 0.0; }
 
-void FLumivaleCapture::OnViewportRendered(FSceneViewport& Viewport) {
+void FLumivaleCapture::OnSceneRendered(FSceneViewport& Viewport) {
   if (!bRecording || !Writer || !Frames || !Viewport.GetSceneTarget()) return;
   const double Now = Clock();
   if (!Pacer.TakeFrame(Now)) return;
@@ -150,7 +150,7 @@ void FLumivaleCapture::StopRecording(FLumivaleCaptureCompletion Completion) {
   }
   bRecording = false;
   if (RecordingViewport && FSceneViewport::Get() == RecordingViewport) {
-    RecordingViewport->OnViewportRendered.Remove(ViewportBinding);
+    RecordingViewport->OnSceneRendered.Remove(ViewportBinding);
     // The last frames in flight reach the worker before the end of the file is queued.
     if (RecordingViewport->GetContext().MakeCurrent() && Frames) Frames->DrainReadbacks(true, *Writer);
   }

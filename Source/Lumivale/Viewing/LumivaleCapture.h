@@ -56,7 +56,7 @@ class FLumivaleCapture {
   void SetLogoStamp(std::shared_ptr<const FLumivaleLogoStamp> Stamp) { LogoStamp = std::move(Stamp); }
 
   // Bound to the viewport while recording; public for the viewport's event.
-  void OnViewportRendered(FSceneViewport& Viewport);
+  void OnSceneRendered(FSceneViewport& Viewport);
 
  private:
   void OnScreenshotCaptured(int32_t Width, int32_t Height, const std::vector<FColor>& Colours);
