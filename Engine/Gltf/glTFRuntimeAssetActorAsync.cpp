@@ -126,6 +126,11 @@ std::size_t AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight() {
   return std::clamp<std::size_t>(FThreadPool::Get().NumThreads() / 2, 2, 4);
 }
 
+std::size_t AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight() {
+  const std::size_t Threads = FThreadPool::Get().NumThreads();
+  return std::max<std::size_t>(2, Threads > MaxTextureBuildsInFlight() ? Threads - MaxTextureBuildsInFlight() : 0);
+}
+
 void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {
   // Pictures are the slow part of placing: they build on the pool from the start, in the order
   // the meshes need them, while the meshes follow one by one. A few jobs build them all, one
@@ -192,8 +197,7 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
   // A few meshes build at once, leaving the pool's threads the textures take (placing waits for
   // the last picture; a texture queued behind mesh jobs would wait for them); a mesh whose glTF
   // mesh is already being built waits for it and then shares it.
-  const std::size_t Threads = FThreadPool::Get().NumThreads();
-  const std::size_t MaxInFlight = std::max<std::size_t>(2, Threads > MaxTextureBuildsInFlight() ? Threads - MaxTextureBuildsInFlight() : 0);
+  const std::size_t MaxInFlight = MaxMeshBuildsInFlight();
   for (auto It = PendingMeshes.begin(); It != PendingMeshes.end() && MeshIndicesInFlight.size() < MaxInFlight && Asset;) {
     if (MeshIndicesInFlight.count(It->MeshIndex)) {
       ++It;
@@ -213,10 +217,11 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
     FThreadPool::Get().Post([Parser, Pending, Config, Built = StaticMeshBuiltHook, WeakThis]() mutable {
       FglTFRuntimeMeshBuild Build;
       // A mesh that cannot be built arrives empty, and nothing is placed for it.
-      if (!Parser->BuildStaticMeshData(Pending.MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
+      if (!Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build) && !Parser->BuildStaticMeshData(Pending.MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
+      if (!Config.bBuildComplexCollision) Build.Collision.reset();
       // The collision is made here too, from the same buffers, so that placing the part in the
       // world's collision costs the game thread only an instance.
-      if (Config.bBuildComplexCollision && Build.Data) Build.Collision = FCollisionMesh::Build(Build.Data);
+      if (Config.bBuildComplexCollision && Build.Data && !Build.Collision) Build.Collision = FCollisionMesh::Build(Build.Data);
       if (Built) Built();
       FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build)]() mutable {
         if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishMesh(Pending, std::move(Build), Config);

@@ -61,6 +61,8 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   // Textures built at once: enough to keep the pool busy beside the meshes, few enough that
   // placing a model of many large pictures costs little more memory than the pictures.
   static std::size_t MaxTextureBuildsInFlight();
+  // Meshes built at once: the pool's threads the textures leave.
+  static std::size_t MaxMeshBuildsInFlight();
 
  protected:
   bool bDeferBeginPlay = false;

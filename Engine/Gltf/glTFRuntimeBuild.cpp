@@ -6,6 +6,8 @@
 
 #include "Gltf/glTFRuntimeModel.h"
 #include "Image/ImageResize.h"
+#include "Loop/ThreadPool.h"
+#include "Physics/CollisionMesh.h"
 
 using namespace glTFRuntimeDetail;
 
@@ -154,6 +156,76 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   Data->Positions.reserve(Data->Positions.size() + 1);  // the room above, kept whatever the count missed
   Out.Data = std::move(Data);
   return true;
+}
+
+void FglTFRuntimeParser::StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser) {
+  using EEarlyMesh = FModel::EEarlyMesh;
+  const int32_t Builders = Parser->Config.EarlyMeshBuilders;
+  FModel& Model = *Parser->Model;
+  if (Builders <= 0) return;
+  std::size_t Shown = 0;
+  {
+    std::lock_guard Lock(Model.EarlyMeshesMutex);
+    Model.EarlyMeshes.resize(Model.Gltf.meshes.size());
+    for (const tinygltf::Node& Node : Model.Gltf.nodes)
+      if (Node.mesh >= 0 && Model.EarlyMeshes[Node.mesh].State == EEarlyMesh::NotEarly) {
+        Model.EarlyMeshes[Node.mesh].State = EEarlyMesh::Waiting;
+        ++Shown;
+      }
+  }
+  // Each job takes the next waiting mesh itself until none is left. A parser nobody holds any
+  // more (the file failed on a picture) builds nothing further.
+  std::weak_ptr<FglTFRuntimeParser> Weak = Parser;
+  for (std::size_t Job = 0; Job < std::min<std::size_t>(Shown, Builders); ++Job)
+    FThreadPool::Get().Post([Weak] {
+      for (;;) {
+        std::shared_ptr<FglTFRuntimeParser> Self = Weak.lock();
+        if (!Self) return;
+        FModel& M = *Self->Model;
+        std::size_t Index = 0;
+        {
+          std::lock_guard Lock(M.EarlyMeshesMutex);
+          while (Index < M.EarlyMeshes.size() && M.EarlyMeshes[Index].State != EEarlyMesh::Waiting) ++Index;
+          if (Index == M.EarlyMeshes.size()) return;
+          M.EarlyMeshes[Index].State = EEarlyMesh::Building;
+        }
+        FglTFRuntimeMeshBuild Build = Self->BuildEarlyMesh(static_cast<int32_t>(Index));
+        {
+          std::lock_guard Lock(M.EarlyMeshesMutex);
+          M.EarlyMeshes[Index].Build = std::move(Build);
+          M.EarlyMeshes[Index].State = EEarlyMesh::Built;
+        }
+        M.EarlyMeshBuilt.notify_all();
+      }
+    });
+}
+
+bool FglTFRuntimeParser::TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const {
+  using EEarlyMesh = FModel::EEarlyMesh;
+  std::unique_lock Lock(Model->EarlyMeshesMutex);
+  if (MeshIndex < 0 || static_cast<std::size_t>(MeshIndex) >= Model->EarlyMeshes.size()) return false;
+  FModel::FEarlyMesh& Early = Model->EarlyMeshes[MeshIndex];
+  // A job building it now finishes it: waiting for that is shorter than building it again.
+  Model->EarlyMeshBuilt.wait(Lock, [&] { return Early.State != EEarlyMesh::Building; });
+  const EEarlyMesh Was = Early.State;
+  if (Was == EEarlyMesh::NotEarly || Was == EEarlyMesh::Taken) return false;
+  Early.State = EEarlyMesh::Taken;
+  if (Was == EEarlyMesh::Built) {
+    Out = std::move(Early.Build);
+    Early.Build = FglTFRuntimeMeshBuild{};
+    return true;
+  }
+  Lock.unlock();
+  Out = BuildEarlyMesh(MeshIndex);
+  return true;
+}
+
+FglTFRuntimeMeshBuild FglTFRuntimeParser::BuildEarlyMesh(int32_t MeshIndex) const {
+  FglTFRuntimeMeshBuild Build;
+  // A mesh that cannot be built is given empty.
+  if (!BuildStaticMeshData(MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
+  if (Config.bEarlyMeshCollision && Build.Data) Build.Collision = FCollisionMesh::Build(Build.Data);
+  return Build;
 }
 
 namespace {

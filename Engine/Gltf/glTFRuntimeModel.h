@@ -2,6 +2,7 @@
 // Inside the parser (not for use outside Engine/Gltf): the tinygltf model with the checks that
 // make reading it safe, and the accessor views the mesh builder reads through.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -46,6 +47,15 @@ struct FglTFRuntimeParser::FModel {
   bool TakePictureForTexture(int32_t Index, const FImageLimits& Limits, FDecodedImage& Out);
   // Per node: its parent (-1 for roots; a node reached from two parents keeps the first).
   std::vector<int32_t> NodeParents;
+  // Per mesh, what the early jobs did with it; a placing takes a build once.
+  enum class EEarlyMesh : uint8_t { NotEarly, Waiting, Building, Built, Taken };
+  struct FEarlyMesh {
+    EEarlyMesh State = EEarlyMesh::NotEarly;
+    FglTFRuntimeMeshBuild Build;
+  };
+  std::vector<FEarlyMesh> EarlyMeshes;
+  std::mutex EarlyMeshesMutex;
+  std::condition_variable EarlyMeshBuilt;
 };
 
 namespace glTFRuntimeDetail {

@@ -532,10 +532,12 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
 
   const tinygltf::Model& M = Parser->Model->Gltf;
   if (auto F = CheckModel(M, Parser->Root, Config)) return Report(F);
+  // The meshes need only the read document: their builds start while the pictures decode.
+  ComputeParents(M, Parser->Model->NodeParents);
+  StartEarlyMeshBuilds(Parser);
   EarlyDecoding.Finish();
   if (auto F = DecodeImages(Stash, M.images.size(), Config.ImageLimits, EarlyBytes, Early, Parser->Model->Images)) return Report(F);
   CountTexturesToBuild(M, Parser->Root, Parser->Model->Images);
-  ComputeParents(M, Parser->Model->NodeParents);
   Result.Parser = std::move(Parser);
   return Result;
 }

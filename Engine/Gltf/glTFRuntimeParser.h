@@ -96,6 +96,10 @@ class FglTFRuntimeParser {
   // vertex that is not finite are left out, normals that are missing or not unit length are
   // made from the faces. False for an index out of range.
   [[nodiscard]] bool BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
+  // A mesh the early jobs build (see FglTFRuntimeConfig::EarlyMeshBuilders): waited for while a
+  // job builds it, built here when none has started it; given once. False for any other mesh
+  // and for one given already.
+  [[nodiscard]] bool TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
   [[nodiscard]] bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
@@ -117,6 +121,8 @@ class FglTFRuntimeParser {
 
  private:
   FglTFRuntimeParser();
+  static void StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
+  FglTFRuntimeMeshBuild BuildEarlyMesh(int32_t MeshIndex) const;
   struct FModel;
   std::unique_ptr<FModel> Model;
   nlohmann::json Root;

@@ -74,6 +74,11 @@ struct FglTFRuntimeConfig {
   uint64_t MaxUnpackedBytes = uint64_t{1} << 30;
   // The most vertices (and triangles) a single mesh may have.
   uint64_t MaxMeshVertices = uint64_t{1} << 26;
+  // Jobs that build the meshes the nodes show on the pool as soon as the document is read, while
+  // the pictures finish decoding (0: none); a placing takes them with TakeEarlyMeshBuild.
+  int32_t EarlyMeshBuilders = 0;
+  // The early builds make the complex collision too.
+  bool bEarlyMeshCollision = false;
 };
 
 struct FglTFRuntimeNode {

@@ -203,10 +203,12 @@ bool FSlateDrawer::Finish() {
   std::unique_ptr<FSlateDrawList> List = std::move(Recording);
   List->Width = Target.GetWidth();
   List->Height = Target.GetHeight();
-  std::vector<uint8_t> HeldBackdrops;
-  const std::vector<int32_t> Damage = Last->DamageFrom(*List, &HeldBackdrops);
-  if (Damage.empty()) return false;
-  const bool bWhole = Damage.size() == 4 && Damage[0] == 0 && Damage[1] == 0 && Damage[2] == List->Width && Damage[3] == List->Height;
+  const FSlateDamage Found = Last->DamageFrom(*List);
+  if (!Found.Any()) return false;
+  const std::vector<int32_t>& Damage = Found.Boxes;
+  const bool bWhole = Found.bWhole;
+  // Calls only added on top: painted over the image as it is, everything they touch.
+  const bool bAdded = Found.PaintFrom > 0;
   cairo_t* C = Cr(Cairo);
   const FSlateDrawCommand* First = nullptr;
   for (const FSlateDrawCommand& Command : List->Commands)
@@ -218,7 +220,7 @@ bool FSlateDrawer::Finish() {
   const EFirstCover Cover = bWhole ? FirstCover : EFirstCover::None;
   if (bWhole) {
     if (Cover == EFirstCover::None) Target.Clear();
-  } else {
+  } else if (!bAdded) {
     cairo_new_path(C);
     for (size_t I = 0; I + 3 < Damage.size(); I += 4) cairo_rectangle(C, Damage[I], Damage[I + 1], Damage[I + 2], Damage[I + 3]);
     cairo_clip(C);
@@ -240,9 +242,9 @@ bool FSlateDrawer::Finish() {
       for (size_t Group : Open) GroupBounds[Group] = Spanning(GroupBounds[Group], Commands[I].Bounds);
     }
   }
-  for (size_t I = 0; I < Commands.size(); ++I) {
+  for (size_t I = Found.PaintFrom; I < Commands.size(); ++I) {
     const FSlateDrawCommand& Command = Commands[I];
-    const bool bReaches = bWhole || Meets(Command.Bounds, Damage);
+    const bool bReaches = bWhole || bAdded || Meets(Command.Bounds, Damage);
     switch (Command.Op) {
       case ESlateDrawOp::Brush:
         bReplacing = Cover == EFirstCover::Picture && &Command == First;
@@ -262,7 +264,7 @@ bool FSlateDrawer::Finish() {
       case ESlateDrawOp::PopClip: DoPopClip(); break;
       case ESlateDrawOp::PushOpacity: {
         const FSlateRect& U = GroupBounds[I];
-        if (GroupEnd[I] < Commands.size() && (Command.Amount <= 0 || U.IsEmpty() || !(bWhole || Meets(U, Damage)))) {
+        if (GroupEnd[I] < Commands.size() && (Command.Amount <= 0 || U.IsEmpty() || !(bWhole || bAdded || Meets(U, Damage)))) {
           I = GroupEnd[I];  // its pop is skipped with it
           break;
         }
@@ -275,7 +277,7 @@ bool FSlateDrawer::Finish() {
         DoPopClip();
         break;
       case ESlateDrawOp::Blur:
-        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, HeldBackdrops[I] != 0);
+        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Found.HeldBackdrops[I] != 0);
         break;
     }
   }

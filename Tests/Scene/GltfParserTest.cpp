@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Gltf/glTFRuntimeParser.h"
+#include "Physics/CollisionMesh.h"
 #include "Security/Base64.h"
 #include "TestGltf.h"
 #include "TestImages.h"
@@ -309,4 +310,60 @@ TEST(GltfParserTest, LetsADecodedPictureGoOnceTheTexturesShowingItAreBuilt) {
   ASSERT_TRUE(Parser.LoadImage(1, Unshown));
   EXPECT_EQ(Unshown.Pixels[2], 200);
   EXPECT_EQ(Parser.HeldPictureBytes(), 0u);  // decoded on demand, not held again
+}
+
+TEST(GltfParserTest, BuildsTheShownMeshesEarlyAndGivesEachBuildOnce) {
+  // Mesh 0 shown by two nodes, mesh 1 by one, mesh 2 by none.
+  FTestGltf G;
+  const int Box = G.AddBoxMesh();
+  const int Triangle = G.AddMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
+  G.AddMesh({0, 0, 0, 0, 0, 1, 1, 0, 0}, {0, 1, 2});
+  G.AddNode({{"mesh", Box}});
+  G.AddNode({{"mesh", Box}});
+  G.AddNode({{"mesh", Triangle}});
+  FglTFRuntimeConfig Config;
+  Config.EarlyMeshBuilders = 2;
+  Config.bEarlyMeshCollision = true;
+  const auto Result = Parse(G.Glb(), Config);
+  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  const FglTFRuntimeParser& Parser = *Result.Parser;
+
+  FglTFRuntimeMeshBuild Early, Direct;
+  ASSERT_TRUE(Parser.TakeEarlyMeshBuild(Box, Early));
+  ASSERT_TRUE(Parser.BuildStaticMeshData(Box, Direct));
+  ASSERT_NE(Early.Data, nullptr);
+  EXPECT_EQ(Early.Data->Positions, Direct.Data->Positions);
+  EXPECT_EQ(Early.Data->Normals, Direct.Data->Normals);
+  EXPECT_EQ(Early.Data->Indices.Num(), Direct.Data->Indices.Num());
+  for (std::size_t I = 0; I < Direct.Data->Indices.Num(); ++I) EXPECT_EQ(Early.Data->Indices.Get(I), Direct.Data->Indices.Get(I)) << I;
+  EXPECT_EQ(Early.SlotMaterials, Direct.SlotMaterials);
+  ASSERT_NE(Early.Collision, nullptr);
+  EXPECT_EQ(Early.Collision->GetTriangleCount(), 12u);
+
+  // Each build is given once; a mesh no node shows, or that is not there, is not built early.
+  FglTFRuntimeMeshBuild Again;
+  EXPECT_FALSE(Parser.TakeEarlyMeshBuild(Box, Again));
+  EXPECT_TRUE(Parser.TakeEarlyMeshBuild(Triangle, Again));
+  EXPECT_FALSE(Parser.TakeEarlyMeshBuild(2, Again));
+  EXPECT_FALSE(Parser.TakeEarlyMeshBuild(-1, Again));
+  EXPECT_FALSE(Parser.TakeEarlyMeshBuild(3, Again));
+
+  // Without early builders nothing is built ahead.
+  const auto Plain = Parse(G.Glb());
+  ASSERT_NE(Plain.Parser, nullptr);
+  EXPECT_FALSE(Plain.Parser->TakeEarlyMeshBuild(Box, Again));
+}
+
+TEST(GltfParserTest, AFileThatFailsOnAPictureLeavesItsEarlyMeshBuildsBehindCleanly) {
+  FTestGltf G = TexturedBox();
+  const std::vector<uint8_t> Broken = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  G.Doc["images"][0]["bufferView"] = G.AddBufferView(Broken.data(), Broken.size());
+  FglTFRuntimeConfig Config;
+  Config.EarlyMeshBuilders = 4;
+  Config.bEarlyMeshCollision = true;
+  for (int Round = 0; Round < 20; ++Round) {
+    const auto Result = Parse(G.Glb(), Config);
+    EXPECT_EQ(Result.Parser, nullptr);
+    EXPECT_EQ(Result.Error, EError::ImageMalformed);
+  }
 }

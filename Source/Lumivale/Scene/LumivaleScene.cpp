@@ -65,7 +65,11 @@ void ALumivaleScene::LoadFromBytes(const std::string& Name, std::vector<uint8_t>
   auto Buffer = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
   TWeakObjectPtr<ALumivaleScene> WeakThis(this);
   FLumivaleSceneTasks::LaunchTrackedTask([WeakThis, Buffer, Generation] {
-    auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(Buffer, MakeLoaderConfig()));
+    // A model's meshes build while its pictures decode, with the collision its placing asks for.
+    FglTFRuntimeConfig Config = MakeLoaderConfig();
+    Config.EarlyMeshBuilders = static_cast<int32_t>(AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight());
+    Config.bEarlyMeshCollision = true;
+    auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(Buffer, Config));
     FLumivaleSceneTasks::PostToGameThread([WeakThis, Result, Generation] {
       FLumivaleSceneTasks::RunOrPostOnGameThread([WeakThis, Result, Generation] {
         ALumivaleScene* Self = WeakThis.Get();
