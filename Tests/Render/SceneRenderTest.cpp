@@ -200,6 +200,15 @@ TEST(SceneRenderTest, ExposureAdaptsAtOnceThenAtItsSpeedWithinTheRange) {
   for (int Frame = 0; Frame < 40; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0.1f);
   EXPECT_FLOAT_EQ(State.GetExposureEv100(), 5.0f);
   EXPECT_GT(Brightness(Target->ReadPixels()[18 * 64 + 10]), Before + 40);  // overexposed: brighter
+
+  // Frames that only gather (the view hidden) still count for the eye: after 0.6 s of them and
+  // one drawn frame it has walked 4.2 EV, not the 0.6 EV of that one frame.
+  Scene.View.PostProcess.AutoExposureMinBrightness = 10;
+  Scene.View.PostProcess.AutoExposureMaxBrightness = 11;
+  for (int Frame = 0; Frame < 6; ++Frame) Gpu.Renderer->GatherAndUpload(*Scene.World, Scene.View, State, {64, 36}, 0.1f);
+  EXPECT_FLOAT_EQ(State.GetExposureEv100(), 5.0f);
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0.1f);
+  EXPECT_NEAR(State.GetExposureEv100(), 9.2f, 1e-3);
 }
 
 }  // namespace
