@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -236,6 +238,13 @@ struct FSceneRenderer::FImpl {
   std::unique_ptr<FRenderTarget> SceneColor;
   // The scene drawn with several samples a pixel, resolved into SceneColor (only with them).
   std::unique_ptr<FRenderTarget> SceneColorSamples;
+  // Parts drawn at least once (mesh data, section, material, instanced), and the frame that
+  // draws them again at one pixel and one triangle each on a frame nobody sees (see Prepare).
+  using FPartKey = std::tuple<const void*, const void*, const void*, bool>;
+  std::set<FPartKey> Prepared;
+  static FPartKey PartKeyOf(const FDrawItem& Item) { return {Item.Data, Item.Section, Item.Material, Item.Instances != nullptr}; }
+  std::unique_ptr<FRenderTarget> PrepareTarget;
+  bool bPreparing = false;
   FRenderQuality Quality;
   FSceneRenderer::FFrameStats Stats;
   std::unordered_map<const FStaticMeshData*, std::unique_ptr<FGpuMesh>> Meshes;
@@ -571,21 +580,22 @@ struct FSceneRenderer::FImpl {
     const FStaticMeshSection& Section = *Item.Section;
     const size_t IndexBytes = IndexType == GL_UNSIGNED_INT ? 4 : 2;
     const void* First = reinterpret_cast<const void*>(static_cast<uintptr_t>(Section.FirstIndex) * IndexBytes);
+    const GLsizei Indices = static_cast<GLsizei>((bPreparing ? std::min<uint32_t>(Section.NumTriangles, 1) : Section.NumTriangles) * 3);
     if (!Item.Instances) {
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType, First);
+      glDrawElements(GL_TRIANGLES, Indices, IndexType, First);
     } else {
       if (Item.Instances->empty()) return;
+      const size_t Floats = bPreparing ? 16 : Item.Instances->size();
       if (!InstanceBuffer) glGenBuffers(1, &InstanceBuffer);
       glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Item.Instances->size() * sizeof(float)), Item.Instances->data(), GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Floats * sizeof(float)), Item.Instances->data(), GL_STREAM_DRAW);
       for (int Column = 0; Column < 4; ++Column) {
         glEnableVertexAttribArray(InstanceAttribute + Column);
         glVertexAttribPointer(InstanceAttribute + Column, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(Column * 4 * sizeof(float))));
         glVertexAttribDivisor(InstanceAttribute + Column, 1);
       }
-      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType, First,
-                              static_cast<GLsizei>(Item.Instances->size() / 16));
+      glDrawElementsInstanced(GL_TRIANGLES, Indices, IndexType, First, static_cast<GLsizei>(Floats / 16));
       for (int Column = 0; Column < 4; ++Column) {
         glVertexAttribDivisor(InstanceAttribute + Column, 0);
         glDisableVertexAttribArray(InstanceAttribute + Column);
@@ -611,6 +621,10 @@ struct FSceneRenderer::FImpl {
   void UploadPass(FFrame& F);
   // The drawing passes, from the sun and sky to the tone map into the frame's target.
   void Draw(FFrame& F);
+  // Whether the frame holds parts never drawn yet; noting them as drawn.
+  bool HasUnpreparedParts(const FFrame& F) const;
+  void NotePrepared(const FFrame& F);
+  void Prepare(FFrame& F);
   void SunAndSkyOf(FFrame& F);
   void ShadowPass(FFrame& F);
   void SkyPass(FFrame& F);
@@ -682,11 +696,21 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   DrawCount = 0;
   Seconds += std::max(DeltaSeconds, 0.0f);
   Stats = {};
-  FFrame F(World, View, State, Target, Size, DeltaSeconds);
-  GatherPass(F);
-  UploadPass(F);
-  if (Target) Draw(F);
-  else State.UnmeteredSeconds += std::max(DeltaSeconds, 0.0f);
+  if (Target) {
+    FFrame F(World, View, State, Target, Size, DeltaSeconds);
+    GatherPass(F);
+    UploadPass(F);
+    Draw(F);
+    NotePrepared(F);
+  } else {
+    State.UnmeteredSeconds += std::max(DeltaSeconds, 0.0f);
+    // Gathering does not touch the eye; a preparing draw measures into a copy of it.
+    FSceneViewState Unseen = State.WithSameExposure();
+    FFrame F(World, View, Unseen, nullptr, Size, 0);
+    GatherPass(F);
+    UploadPass(F);
+    if (HasUnpreparedParts(F)) Prepare(F);
+  }
 
   for (auto It = Measurements.begin(); It != Measurements.end();) {
     if (Frame - It->second.Frame > MeasurementPatienceFrames) {
@@ -697,6 +721,42 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
     }
   }
   if (Frame % 60 == 0) PruneCaches();
+}
+
+bool FSceneRenderer::FImpl::HasUnpreparedParts(const FFrame& F) const {
+  for (const std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent})
+    for (const FDrawItem& Item : *Items)
+      if (!Prepared.count(PartKeyOf(Item))) return true;
+  return false;
+}
+
+void FSceneRenderer::FImpl::NotePrepared(const FFrame& F) {
+  // Addresses of parts long gone may come back for new ones: at worst a part is not prepared.
+  if (Prepared.size() > 8192) Prepared.clear();
+  for (const std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent})
+    for (const FDrawItem& Item : *Items) Prepared.insert(PartKeyOf(Item));
+}
+
+// A software driver compiles a shader for each new combination of state it meets (a material's
+// textures and their formats, a vertex layout, blending) on the thread that draws, which can
+// take longer than the frame's drawing itself. A frame nobody sees that gathered parts never
+// drawn runs every pass once over one pixel and one triangle a part, with the frame's real
+// targets and sizes, so the frame that shows them pays only its drawing.
+void FSceneRenderer::FImpl::Prepare(FFrame& F) {
+  if (!PrepareTarget) PrepareTarget = FRenderTarget::Create(1, 1, ERenderTargetFormat::Color8, false);
+  if (!PrepareTarget) return;
+  const FSceneRenderer::FFrameStats Gathered = Stats;
+  F.Target = PrepareTarget.get();
+  bPreparing = true;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  Draw(F);
+  glDisable(GL_SCISSOR_TEST);
+  bPreparing = false;
+  F.Target = nullptr;
+  Stats = Gathered;
+  DrawCount = 0;
+  NotePrepared(F);
 }
 
 void FSceneRenderer::FImpl::Draw(FFrame& F) {

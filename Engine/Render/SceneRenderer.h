@@ -42,7 +42,9 @@ class FSceneRenderer {
   // A frame of Render that draws nothing: gathers what View sees of World in a picture of Size
   // and spends the frame's upload budget on it, as Render would, so a world hidden behind the
   // interface still reaches the GPU frame by frame. The clock moves; State's eye catches up on
-  // the time at the next frame drawn.
+  // the time at the next frame drawn. Parts never drawn before are drawn once over one pixel,
+  // so the driver's shader compiling for them falls on this frame, not on the one that shows
+  // them; State is not touched by it.
   void GatherAndUpload(const UWorld& World, const FSceneView& View, FSceneViewState& State, FIntPoint Size, float DeltaSeconds);
 
   // Number of draw calls of the last frame (meshes and shadow casters), for benchmarks and tests.
