@@ -233,6 +233,10 @@ struct FSceneRenderer::FImpl {
   GLuint ScreenVertexArray = 0;
   GLuint WhiteTexture = 0;
   GLuint ShadowTexture = 0, ShadowFramebuffer = 0;
+  // Bound in the shadow map's place until a shadow is drawn. A software driver builds each
+  // shader for the kinds of texture bound to it: with nothing bound there, the first shadow
+  // would build every material's shader again in the frame the model first shows.
+  GLuint NoShadowTexture = 0;
   int32_t ShadowMapSize = 0;
   GLuint MeterTexture = 0, MeterFramebuffer = 0;
   std::unique_ptr<FRenderTarget> SceneColor;
@@ -302,6 +306,8 @@ struct FSceneRenderer::FImpl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    NoShadowTexture = MakeShadowTexture(1);
+
     glGenTextures(1, &MeterTexture);
     glBindTexture(GL_TEXTURE_2D, MeterTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RG32F, MeterWidth, MeterHeight, 0, GL_RG, GL_FLOAT, nullptr);
@@ -332,10 +338,26 @@ struct FSceneRenderer::FImpl {
     glDeleteVertexArrays(1, &ScreenVertexArray);
     glDeleteTextures(1, &WhiteTexture);
     glDeleteTextures(1, &ShadowTexture);
+    glDeleteTextures(1, &NoShadowTexture);
     glDeleteFramebuffers(1, &ShadowFramebuffer);
     glDeleteTextures(1, &MeterTexture);
     glDeleteFramebuffers(1, &MeterFramebuffer);
     glDeleteBuffers(1, &InstanceBuffer);
+  }
+
+  // A depth texture for the shadow map's lookups, Size x Size texels.
+  static GLuint MakeShadowTexture(int32_t Size) {
+    GLuint Texture = 0;
+    glGenTextures(1, &Texture);
+    glBindTexture(GL_TEXTURE_2D, Texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    return Texture;
   }
 
   // The shadow map of the given size, made (or remade) when the size changes.
@@ -344,15 +366,7 @@ struct FSceneRenderer::FImpl {
     if (ShadowTexture) glDeleteTextures(1, &ShadowTexture);
     if (!ShadowFramebuffer) glGenFramebuffers(1, &ShadowFramebuffer);
     ShadowMapSize = Size;
-    glGenTextures(1, &ShadowTexture);
-    glBindTexture(GL_TEXTURE_2D, ShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    ShadowTexture = MakeShadowTexture(Size);
     glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
     glDrawBuffer(GL_NONE);
@@ -1037,7 +1051,11 @@ void FSceneRenderer::FImpl::ShadowPass(FFrame& F) {
         if (!Mesh) continue;
         const bool bMasked = Item.Material->GetBlendMode() == EBlendMode::Masked;
         glUniform1i(ShadowProgram.Uniform("Masked"), bMasked);
-        if (bMasked) {
+        if (!bMasked) {
+          // Not read, but the driver builds the shader for what is bound here: always the same.
+          glActiveTexture(GL_TEXTURE0);
+          glBindTexture(GL_TEXTURE_2D, WhiteTexture);
+        } else {
           BindMaterialTexture(ShadowProgram, *Item.Material, MaterialParameterNames::BaseColorTexture, "BaseColorTexture", "HasBaseColorTexture", "BaseColorUV", 0);
           glUniform1f(ShadowProgram.Uniform("BaseAlpha"), Item.Material->GetVectorParameterValue(MaterialParameterNames::BaseColorFactor).value_or(FLinearColor::White()).A);
           glUniform1f(ShadowProgram.Uniform("AlphaCutoff"), Scalar(*Item.Material, MaterialParameterNames::AlphaCutoff, 0.5f));
@@ -1122,7 +1140,7 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
   SetVector(MeshProgram, "SkyReflection", Sky.Reflection);
   glUniform1i(MeshProgram.Uniform("HasShadow"), bHasShadow);
   glActiveTexture(GL_TEXTURE5);
-  glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+  glBindTexture(GL_TEXTURE_2D, ShadowTexture ? ShadowTexture : NoShadowTexture);
   glUniform1i(MeshProgram.Uniform("ShadowMap"), 5);
   {
     // Every opaque part occludes, also those left out of this view.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "Slate/SlateDrawer.h"
+
 namespace {
 bool SameBrush(const FSlateBrush& A, const FSlateBrush& B) {
   return A.DrawAs == B.DrawAs && A.ImageSize == B.ImageSize && A.TintColor == B.TintColor && A.OutlineSettings == B.OutlineSettings &&
@@ -56,7 +58,7 @@ bool FSlateDrawCommand::SameAs(const FSlateDrawCommand& O) const {
 
 FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
   FSlateDamage Out;
-  Out.HeldBackdrops.assign(Current.Commands.size(), 0);
+  Out.Backdrops.assign(Current.Commands.size(), static_cast<uint8_t>(EBlurBackdrop::Sample));
   auto Whole = [&] {
     Out.Boxes = {0, 0, Current.Width, Current.Height};
     Out.bWhole = true;
@@ -112,30 +114,46 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
   }
   if (bWhole) return Whole();
   if (Damage.empty()) return Out;
-  // In drawing order: a blur with damage under it samples all of its area again, so all of it
-  // is painted again, which is damage under every blur after it. A blur with nothing changed
-  // under it is drawn from what it kept, over only the damaged pixels (calls above it damage
-  // those, not what it reads); one without a cache, or changed itself, keeps nothing and
-  // samples all of its area once any of it is reached.
-  // Damage only grows, so a blur once not held stays so; the passes end when nothing grows.
-  std::vector<uint8_t> Added(Current.Commands.size(), 0);
+  // In drawing order: a blur with damage under it samples again what lies under that damage,
+  // and what it draws changes as far as its reach from there, which is damage under every blur
+  // after it. A blur with nothing changed under it draws what it kept, over only the damaged
+  // pixels (calls above it damage those, not what it reads). One without a cache, changed
+  // itself, or too small to sample in part samples all of its area once any of it is reached.
+  // Damage only grows; the passes end when it stops growing.
+  const size_t Count = Current.Commands.size();
+  std::vector<size_t> Looked(Count, 0);  // how many of the damaged boxes each blur has looked at
+  std::vector<uint8_t> AllOfIt(Count, 0), Under(Count, 0);
   for (bool bGrew = true; bGrew;) {
     bGrew = false;
-    for (size_t I = 0; I < Current.Commands.size(); ++I) {
+    for (size_t I = 0; I < Count; ++I) {
       const FSlateDrawCommand& Blur = Current.Commands[I];
-      if (Blur.Op != ESlateDrawOp::Blur || Added[I]) continue;
+      if (Blur.Op != ESlateDrawOp::Blur || AllOfIt[I]) continue;
       const FPixelBox Area = PixelsOf(Blur.Bounds, Width, Height);
-      bool bUnder = false, bReached = false;
-      for (const auto& [After, Box] : Damage)
-        if (Box.Meets(Area)) {
-          bReached = true;
-          bUnder = bUnder || After <= I;
-        }
-      const bool bHeld = !bUnder && Blur.Blur && Was[I] < OldCount && Blur.SameAs(Commands[Was[I]]);
-      Out.HeldBackdrops[I] = bHeld;
-      if (bReached && !bHeld) {
+      const FPixelBox Drawn = PixelsOf(Blur.Rect, Width, Height);
+      const FBlurShape Shape = BlurShapeOf(Drawn.X1 - Drawn.X0, Drawn.Y1 - Drawn.Y0, Blur.Amount);
+      const bool bKeeps = Blur.Blur && Was[I] < OldCount && Blur.SameAs(Commands[Was[I]]);
+      bool bReached = false;
+      std::vector<FPixelBox> Spread;  // what changed under it, grown by its reach
+      for (size_t D = Looked[I]; D < Damage.size(); ++D) {
+        const auto& [After, Box] = Damage[D];
+        if (!Box.Meets(Area)) continue;
+        bReached = true;
+        if (After > I) continue;
+        Under[I] = 1;
+        const int32_t R = Shape.Reach;
+        Spread.push_back({std::max(Box.X0 - R, Area.X0), std::max(Box.Y0 - R, Area.Y0), std::min(Box.X1 + R, Area.X1), std::min(Box.Y1 + R, Area.Y1)});
+      }
+      Looked[I] = Damage.size();
+      if (bKeeps && Shape.bSampledInPart) {
+        Out.Backdrops[I] = static_cast<uint8_t>(Under[I] ? EBlurBackdrop::SampleDamaged : EBlurBackdrop::Kept);
+        for (const FPixelBox& B : Spread) Damage.emplace_back(I + 1, B);
+        bGrew = bGrew || !Spread.empty();
+        continue;
+      }
+      Out.Backdrops[I] = static_cast<uint8_t>(bKeeps && !Under[I] ? EBlurBackdrop::Kept : EBlurBackdrop::Sample);
+      if (bReached && (Under[I] || !bKeeps)) {
         Damage.emplace_back(I + 1, Area);
-        Added[I] = 1;
+        AllOfIt[I] = 1;
         bGrew = true;
       }
     }

@@ -32,6 +32,13 @@ struct FSlateDrawCommand {
   bool SameAs(const FSlateDrawCommand& Other) const;
 };
 
+// How a blur reads what lies under it this frame.
+enum class EBlurBackdrop : uint8_t {
+  Sample,         // all of its area again
+  Kept,           // not at all: nothing under it changed, it draws what it kept
+  SampleDamaged,  // only where calls under it changed (its kept sampling holds elsewhere)
+};
+
 // Which pixels a frame paints again, against the frame before.
 struct FSlateDamage {
   std::vector<int32_t> Boxes;  // x, y, width, height, four ints each; none when nothing changed
@@ -39,10 +46,9 @@ struct FSlateDamage {
   // Above 0: the frame only adds calls after all of the last frame's; the image holds what the
   // calls before this one paint, and only the calls from here on are painted, over it.
   size_t PaintFrom = 0;
-  // Which blurs have all the calls under them unchanged (what they read is what they read last
-  // time), one flag a call: those are drawn from what they kept, over only the damage that calls
-  // above them bring.
-  std::vector<uint8_t> HeldBackdrops;
+  // How each blur reads its backdrop (an EBlurBackdrop), one a call: a blur with nothing changed
+  // under it draws what it kept over only the damage that calls above it bring.
+  std::vector<uint8_t> Backdrops;
   bool Any() const { return !Boxes.empty() || PaintFrom > 0; }
 };
 

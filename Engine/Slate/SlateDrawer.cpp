@@ -277,7 +277,7 @@ bool FSlateDrawer::Finish() {
         DoPopClip();
         break;
       case ESlateDrawOp::Blur:
-        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Found.HeldBackdrops[I] != 0);
+        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Found.Backdrops[I], bWhole || bAdded ? nullptr : &Damage);
         break;
     }
   }
@@ -654,7 +654,22 @@ bool FSlateDrawer::BlurRegion(const FSlateRect& Rect, float Strength, const FVec
   return true;
 }
 
-bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, bool bBackdropHeld) {
+FBlurShape BlurShapeOf(int W, int H, float Strength) {
+  FBlurShape Shape;
+  // Blurred at a quarter of the size (a half for light blurs) and drawn back scaled up: a small
+  // part of the work, and no difference one can see in a blur this soft.
+  Shape.Factor = Strength >= 8 ? 4 : 2;
+  Shape.SmallW = std::max(1, W / Shape.Factor);
+  Shape.SmallH = std::max(1, H / Shape.Factor);
+  Shape.Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5 / Shape.Factor)));
+  const int Scale = static_cast<int>(std::ceil(std::max(static_cast<double>(W) / Shape.SmallW, static_cast<double>(H) / Shape.SmallH)));
+  Shape.Reach = Scale * (2 * std::min(Shape.Radius, 128) + 4) + 4;
+  Shape.bSampledInPart = W >= 2 * Shape.SmallW && H >= 2 * Shape.SmallH && Shape.SmallW >= 2 && Shape.SmallH >= 2;
+  return Shape;
+}
+
+bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, uint8_t Backdrop,
+                          const std::vector<int32_t>* Damage) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
   const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
@@ -663,39 +678,39 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   const int Y1 = std::clamp(static_cast<int>(std::ceil(Rect.Bottom)), 0, Target.GetHeight());
   const int W = X1 - X0, H = Y1 - Y0;
   if (W <= 0 || H <= 0) return true;
-  // Blurred at a quarter of the size (a half for light blurs) and drawn back scaled up: a small
-  // part of the work, and no difference one can see in a blur this soft.
-  const int Factor = Strength >= 8 ? 4 : 2;
-  const int HalfW = std::max(1, W / Factor), HalfH = std::max(1, H / Factor);
-  const int Radius = std::max(1, static_cast<int>(std::lround(Strength * 0.5 / Factor)));
+  const FBlurShape Shape = BlurShapeOf(W, H, Strength);
+  const int Factor = Shape.Factor, Radius = Shape.Radius;
   // Sampled down by pixman (which does it with vector instructions), then blurred small. The
   // blur depends on nothing but that small picture, so an unchanged one reuses the last blur.
   FBlurCache Scratch;
   FBlurCache& Blur = Cache ? *Cache : Scratch;
   const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
+  const bool bKept = bSameShape && !Blur.Blurred.empty();
   // Nothing drawn under it changed since it last read its backdrop: not even sampled again.
-  if (bBackdropHeld && bSameShape && !Blur.Blurred.empty()) return DrawKeptBlur(Blur, Rect, CornerRadii);
+  if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::Kept) && bKept) return DrawKeptBlur(Blur, Rect, CornerRadii);
+  // Changed under part of it: only the small pixels that read what was painted again are
+  // sampled again (pixman gives each the same value whatever else it samples), the small
+  // picture blurred again whole, and only the damage drawn (what it draws changes no further).
+  if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::SampleDamaged) && bKept && Damage && Shape.bSampledInPart) {
+    if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii);
+    Blur.Blurred = Blur.Backdrop;
+    BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
+    ++Blur.Computed;
+    // The kept full-size picture too, over the damage only.
+    if (!Blur.Upscaled.empty()) ScaleUpKept(Blur, Damage);
+    DrawBlurred(Blur, Rect, CornerRadii, !Blur.Upscaled.empty());
+    return true;
+  }
   std::vector<uint8_t>& Small = Blur.Backdrop;
   std::vector<uint8_t> Before;
   if (bSameShape) Before.swap(Small);
-  Small.assign(static_cast<size_t>(HalfW) * HalfH * 4, 0);
-  {
-    cairo_surface_t* Surface = cairo_image_surface_create_for_data(Small.data(), CAIRO_FORMAT_ARGB32, HalfW, HalfH, HalfW * 4);
-    cairo_t* S = cairo_create(Surface);
-    cairo_scale(S, static_cast<double>(HalfW) / W, static_cast<double>(HalfH) / H);
-    cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
-    cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -X0, -Y0);
-    cairo_pattern_set_filter(cairo_get_source(S), CAIRO_FILTER_BILINEAR);
-    cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(S);
-    cairo_destroy(S);
-    cairo_surface_flush(Surface);
-    cairo_surface_destroy(Surface);
-  }
+  Small.assign(static_cast<size_t>(Shape.SmallW) * Shape.SmallH * 4, 0);
+  Blur.X0 = X0, Blur.Y0 = Y0, Blur.W = W, Blur.H = H;
+  SampleBackdrop(Blur, Shape, nullptr);
   if (!bSameShape || Before != Small || Blur.Blurred.empty()) {
-    Blur.X0 = X0, Blur.Y0 = Y0, Blur.W = W, Blur.H = H, Blur.Factor = Factor, Blur.Radius = Radius;
+    Blur.Factor = Factor, Blur.Radius = Radius;
     Blur.Blurred = Small;
-    BoxBlur(Blur.Blurred, Blur.Scratch, HalfW, HalfH, Radius);
+    BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
     ++Blur.Computed;
     // A backdrop that changes every frame (a live view) is scaled straight into the window.
     Blur.Upscaled.clear();
@@ -705,22 +720,77 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   return DrawKeptBlur(Blur, Rect, CornerRadii);
 }
 
+void FSlateDrawer::SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only) {
+  cairo_surface_t* Surface =
+      cairo_image_surface_create_for_data(Blur.Backdrop.data(), CAIRO_FORMAT_ARGB32, Shape.SmallW, Shape.SmallH, Shape.SmallW * 4);
+  cairo_t* S = cairo_create(Surface);
+  if (Only) {
+    AddRegionPath(S, Only);
+    cairo_clip(S);
+  }
+  cairo_scale(S, static_cast<double>(Shape.SmallW) / Blur.W, static_cast<double>(Shape.SmallH) / Blur.H);
+  cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
+  cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -Blur.X0, -Blur.Y0);
+  cairo_pattern_set_filter(cairo_get_source(S), CAIRO_FILTER_BILINEAR);
+  cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(S);
+  cairo_destroy(S);
+  cairo_surface_flush(Surface);
+  cairo_surface_destroy(Surface);
+}
+
+bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage) {
+  // A small pixel reads the two area pixels each way around its centre; it is sampled again
+  // when all of those lie in one damaged box (with two pixels to spare), which every small
+  // pixel reading a changed pixel does: the damage reaches well past what changed.
+  const double SX = static_cast<double>(Blur.W) / Shape.SmallW, SY = static_cast<double>(Blur.H) / Shape.SmallH;
+  cairo_region_t* Only = cairo_region_create();
+  for (size_t I = 0; I + 3 < Damage.size(); I += 4) {
+    const int L = Damage[I] - Blur.X0, T = Damage[I + 1] - Blur.Y0, R = L + Damage[I + 2], B = T + Damage[I + 3];
+    const int I0 = L <= 0 ? 0 : static_cast<int>(std::ceil((L + 2) / SX));
+    const int J0 = T <= 0 ? 0 : static_cast<int>(std::ceil((T + 2) / SY));
+    const int I1 = R >= Blur.W ? Shape.SmallW : std::min(Shape.SmallW, static_cast<int>(std::floor((R - 2) / SX)));
+    const int J1 = B >= Blur.H ? Shape.SmallH : std::min(Shape.SmallH, static_cast<int>(std::floor((B - 2) / SY)));
+    if (I1 <= I0 || J1 <= J0) continue;
+    const cairo_rectangle_int_t Box{I0, J0, I1 - I0, J1 - J0};
+    cairo_region_union_rectangle(Only, &Box);
+  }
+  std::vector<uint8_t> Before;
+  bool bChanged = false;
+  if (!cairo_region_is_empty(Only)) {
+    Before = Blur.Backdrop;
+    SampleBackdrop(Blur, Shape, Only);
+    bChanged = Before != Blur.Backdrop;
+  }
+  cairo_region_destroy(Only);
+  return bChanged;
+}
+
 bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii) {
-  const int W = Blur.W, H = Blur.H;
   // Unchanged: drawn from the blur already scaled up to its size, a copy and no filtering.
   if (Blur.Upscaled.empty()) {
-    Blur.Upscaled.resize(static_cast<size_t>(W) * H * 4);
-    cairo_surface_t* Large = cairo_image_surface_create_for_data(Blur.Upscaled.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
-    cairo_t* L = cairo_create(Large);
-    cairo_set_operator(L, CAIRO_OPERATOR_SOURCE);
-    SetBlurSource(L, Blur, 0, 0);
-    cairo_paint(L);
-    cairo_destroy(L);
-    cairo_surface_flush(Large);
-    cairo_surface_destroy(Large);
+    Blur.Upscaled.resize(static_cast<size_t>(Blur.W) * Blur.H * 4);
+    ScaleUpKept(Blur, nullptr);
   }
   DrawBlurred(Blur, Rect, CornerRadii, true);
   return true;
+}
+
+void FSlateDrawer::ScaleUpKept(FBlurCache& Blur, const std::vector<int32_t>* Only) {
+  const int W = Blur.W, H = Blur.H;
+  cairo_surface_t* Large = cairo_image_surface_create_for_data(Blur.Upscaled.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+  cairo_t* L = cairo_create(Large);
+  if (Only) {
+    cairo_new_path(L);
+    for (size_t I = 0; I + 3 < Only->size(); I += 4) cairo_rectangle(L, (*Only)[I] - Blur.X0, (*Only)[I + 1] - Blur.Y0, (*Only)[I + 2], (*Only)[I + 3]);
+    cairo_clip(L);
+  }
+  cairo_set_operator(L, CAIRO_OPERATOR_SOURCE);
+  SetBlurSource(L, Blur, 0, 0);
+  cairo_paint(L);
+  cairo_destroy(L);
+  cairo_surface_flush(Large);
+  cairo_surface_destroy(Large);
 }
 
 void FSlateDrawer::SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y) {

@@ -26,6 +26,20 @@ struct FBlurCache {
   uint64_t Computed = 0;          // how many times the blur was really worked out
 };
 
+// How a blur of a strength over an area of pixels is worked out: sampled down to Small, blurred
+// there with Radius, scaled back up. Reach: how far from a changed pixel under it what it draws
+// can change (the sampling's two pixels, the blur's passes and the scaling's two pixels, each at
+// the scale between the sizes).
+struct FBlurShape {
+  int Factor = 2, Radius = 1, SmallW = 1, SmallH = 1, Reach = 0;
+  // Whether the small picture can be sampled again in part: every small pixel reads two pixels
+  // of the area each way, none outside it.
+  bool bSampledInPart = false;
+};
+FBlurShape BlurShapeOf(int W, int H, float Strength);
+
+typedef struct _cairo_region cairo_region_t;
+
 class FSlateDrawer {
  public:
   // With a mask cache, rounded boxes, outlines, circles and texts drawn again unchanged are
@@ -71,12 +85,21 @@ class FSlateDrawer {
   void DoPopClip();
   void DoPushOpacity(float Opacity);
   void DoPopOpacity();
-  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, bool bBackdropHeld = false);
+  // Backdrop: how the backdrop is read (an EBlurBackdrop); Damage: the boxes painted again, when
+  // only the small pixels that read them are sampled again.
+  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, uint8_t Backdrop = 0,
+              const std::vector<int32_t>* Damage = nullptr);
+  // Samples again only the small pixels that read pixels inside the damaged boxes; false when
+  // none changed.
+  bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage);
+  void SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only);
   bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii);
   void SetSource(const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
   void DrawShape(int Kind, const FSlateRect& Rect, const FVector4& Radii, double LineWidth, const FLinearColor& Color);
+  // The blur scaled up into its kept full-size picture, all of it or only inside the boxes.
+  static void ScaleUpKept(FBlurCache& Blur, const std::vector<int32_t>* Only);
   // The blur's small picture as the source, scaled up to its area placed at X, Y.
   static void SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y);
   void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled);

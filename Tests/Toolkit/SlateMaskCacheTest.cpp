@@ -159,21 +159,25 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
 }
 
 TEST_F(SlateMaskCache, ChangesOverABlurredScrimLeaveItsBlurAndChangesUnderItReachTheCardAbove) {
-  App().SetWindowSize(300, 160);
+  // Sides that are no multiples of the blur's scale.
+  App().SetWindowSize(302, 163);
   // A modal card as the loading card stands: a blurred scrim over the whole window, over a
-  // ground with a spot just beside where the card lies, and a blurred card on top with a text
-  // and a dot that moves (as a throbber turns).
+  // ground with a spot just beside where the card lies and one in a far corner, and a blurred
+  // card on top with a text and a dot that moves (as a throbber turns).
   FSlateBrush Ground = MakeRoundedBoxBrush(FLinearColor{0.05f, 0.05f, 0.06f, 1}, 0);
   FSlateBrush Spot = MakeRoundedBoxBrush(FLinearColor::White(), 0);
   FSlateBrush Scrim = MakeRoundedBoxBrush(FLinearColor{0.02f, 0.02f, 0.03f, 0.3f}, 0);
   FSlateBrush Card = MakeRoundedBoxBrush(FLinearColor{0.1f, 0.1f, 0.12f, 0.3f}, 10, FLinearColor{1, 1, 1, 0.5f}, 1);
-  FLinearColor SpotColour{1, 1, 1, 1};
+  FLinearColor SpotColour{1, 1, 1, 1}, CornerColour{1, 1, 1, 1};
   std::string Label = "Reading";
   float DotAt = 4.5f;
   Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground)] +
        SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(50, 60, 0, 0))
            [SNew(SBox).WidthOverride(22.f).HeightOverride(30.f)
                 [SNew(SImage).Image(&Spot).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(SpotColour); }))]] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(3, 2, 0, 0))
+           [SNew(SBox).WidthOverride(13.f).HeightOverride(9.f)
+                [SNew(SImage).Image(&Spot).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(CornerColour); }))]] +
        SOverlay::Slot()[SNew(SBackgroundBlur).BlurStrength(14.0f).Padding(FMargin(0))[SNew(SImage).Image(&Scrim)]] +
        SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center)
            [SNew(SBox).WidthOverride(140.f).HeightOverride(90.f)
@@ -194,8 +198,11 @@ TEST_F(SlateMaskCache, ChangesOverABlurredScrimLeaveItsBlurAndChangesUnderItReac
   const FCase Cases[] = {
       {"the dot on the card moves", [&] { DotAt = 30.25f; }, {1, 1}},
       {"the text on the card", [&] { Label = "Placing the model: 40 %"; }, {1, 1}},
-      {"the spot under the scrim, beside the card", [&] { SpotColour = FLinearColor{0, 0, 0, 1}; }, {2, 2}},
-      {"the dot moves again", [&] { DotAt = 60.f; }, {2, 2}},
+      // Sampled again only around the spot, as sampling all of it gives: the frame painting
+      // everything finds nothing new to blur.
+      {"the spot in the corner, far from the card", [&] { CornerColour = FLinearColor{0.2f, 0.9f, 0.3f, 1}; }, {2, 1}},
+      {"the spot under the scrim, beside the card", [&] { SpotColour = FLinearColor{0, 0, 0, 1}; }, {3, 2}},
+      {"the dot moves again", [&] { DotAt = 60.f; }, {3, 2}},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
