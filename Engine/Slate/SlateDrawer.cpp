@@ -321,6 +321,16 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
     Paint(C);
     return;
   }
+  // A square box on whole pixels covers its pixels wholly and nothing else: a plain fill, no
+  // mask (a window-wide ground would keep one the size of the window).
+  const auto Whole = [](double V) { return V == std::floor(V); };
+  if (Kind == FilledBox && CornersOf(Rect, Radii) == FVector4{} && Whole(Rect.Left) && Whole(Rect.Top) && Whole(Rect.Right) && Whole(Rect.Bottom)) {
+    cairo_new_path(C);
+    cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+    SetSource(Color);
+    cairo_fill(C);
+    return;
+  }
   // The mask covers the shape with a pixel to spare (a stroke reaches half its width out);
   // the key holds where the shape lies inside it, to the fraction of a pixel.
   const double Spare = LineWidth * 0.5 + 1.0;
@@ -687,12 +697,12 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
   const bool bKept = bSameShape && !Blur.Blurred.empty();
   // Nothing drawn under it changed since it last read its backdrop: not even sampled again.
-  if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::Kept) && bKept) return DrawKeptBlur(Blur, Rect, CornerRadii);
+  if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::Kept) && bKept) return DrawKeptBlur(Blur, Rect, CornerRadii, Damage == nullptr);
   // Changed under part of it: only the small pixels that read what was painted again are
   // sampled again (pixman gives each the same value whatever else it samples), the small
   // picture blurred again whole, and only the damage drawn (what it draws changes no further).
   if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::SampleDamaged) && bKept && Damage && Shape.bSampledInPart) {
-    if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii);
+    if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
     Blur.Blurred = Blur.Backdrop;
     BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
     ++Blur.Computed;
@@ -717,7 +727,7 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
     DrawBlurred(Blur, Rect, CornerRadii, false);
     return true;
   }
-  return DrawKeptBlur(Blur, Rect, CornerRadii);
+  return DrawKeptBlur(Blur, Rect, CornerRadii, true);
 }
 
 void FSlateDrawer::SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only) {
@@ -766,7 +776,12 @@ bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, cons
   return bChanged;
 }
 
-bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii) {
+bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt) {
+  // Only a few damaged pixels of it: scaled up there, not into a full-size picture first.
+  if (Blur.Upscaled.empty() && !bAllOfIt) {
+    DrawBlurred(Blur, Rect, CornerRadii, false);
+    return true;
+  }
   // Unchanged: drawn from the blur already scaled up to its size, a copy and no filtering.
   if (Blur.Upscaled.empty()) {
     Blur.Upscaled.resize(static_cast<size_t>(Blur.W) * Blur.H * 4);

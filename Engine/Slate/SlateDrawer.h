@@ -21,7 +21,7 @@ struct FBlurCache {
   int X0 = 0, Y0 = 0, W = 0, H = 0, Factor = 0, Radius = 0;
   std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
   std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
-  std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once it held for a frame
+  std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once drawn whole unchanged
   std::vector<uint8_t> Scratch;   // the blur's passes between rows and columns
   uint64_t Computed = 0;          // how many times the blur was really worked out
 };
@@ -93,7 +93,8 @@ class FSlateDrawer {
   // none changed.
   bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage);
   void SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only);
-  bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii);
+  // bAllOfIt: drawn over all of its area (else only over the damage, the clip in force).
+  bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt);
   void SetSource(const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
