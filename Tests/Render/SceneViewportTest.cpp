@@ -144,7 +144,8 @@ TEST(SceneViewportTest, UnderAnOpaqueInterfaceTheWorldIsNotDrawnButStillReachesT
     EXPECT_EQ(Viewport.GetRenderer().GetLastDrawCount(), 0);
     EXPECT_EQ(Viewport.GetSceneTarget(), nullptr);
     EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 0u) << "a hidden frame is no frame that showed the world";
-    EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 4 - Frame / 2) << "two pieces a box";
+    // Two pieces a box; the first box's first draw is prepared in the frame its texture came.
+    EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 4 - Frame / 2 + (Frame == 2));
   }
   EXPECT_FALSE(Viewport.GetViewState().HasHistory()) << "the eye has seen nothing yet";
   // What the window showed is the interface alone, pixel for pixel.
