@@ -104,7 +104,8 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
     for (size_t I = NewCount - Back; I < NewCount; ++I) Was[I] = I - NewCount + OldCount;
     // Only calls added after all of the last frame's, which left nothing open: what the image
     // holds is what the calls before them paint, so only the new ones are painted, over it.
-    if (Gone.empty() && Back == 0 && Balanced(Commands, false)) {
+    // (Over a frame that drew nothing they are damage like any other.)
+    if (Front > 0 && Gone.empty() && Back == 0 && Balanced(Commands, false)) {
       Out.PaintFrom = Front;
       return Out;
     }

@@ -226,6 +226,7 @@ TEST_F(SlateMaskCache, CallsThatComeOrGoPaintAsDrawingEverythingDoes) {
         [SNew(SBackgroundBlur).BlurStrength(10.0f).CornerRadius({10, 10, 10, 10}).Padding(FMargin(0))
              [SNew(SBorder).BorderImage(&Card).Padding(FMargin(10))[std::move(Content)]]];
   };
+  Frame();  // a window that draws nothing first
   Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground)] +
        SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(30, 40, 0, 0))
            [SNew(SBox).WidthOverride(40.f).HeightOverride(30.f).Visibility(Shown(bBadge))[SNew(SImage).Image(&Spot)]] +
