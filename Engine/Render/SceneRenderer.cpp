@@ -251,7 +251,7 @@ struct FSceneRenderer::FImpl {
   // The draw states whose shaders the driver has built (see DrawStateKeys), and the warming
   // time a frame may spend on new ones.
   std::unordered_set<uint64_t> BuiltDrawStates;
-  bool bPrepareFirstDraws = false;
+  const FSceneViewState* PreparedView = nullptr;  // see SetPrepareFirstDraws
   static constexpr double WarmingBudgetSeconds = 0.004;
   GLuint ShadowTexture = 0, ShadowFramebuffer = 0;
   // Bound in the shadow map's place until a shadow is drawn. A software driver builds each
@@ -730,9 +730,8 @@ struct FSceneRenderer::FImpl::FFrame {
   FRenderTarget* Target = nullptr;  // none: the frame draws nothing
   float DeltaSeconds = 0;
   int32_t Width = 0, Height = 0;
-  // A view seen before (drawn, or gathered while hidden under the interface) or gathered now:
-  // one shown frame after frame, whose new parts may wait a frame for their first draw to be
-  // prepared.
+  // The view whose new parts may wait a frame for their first draw to be prepared, seen before
+  // (drawn, or gathered while hidden under the interface) or gathered now.
   bool bFrameAfterFrame = false;
   FFrame(const UWorld& InWorld, const FSceneView& InView, FSceneViewState& InState, FRenderTarget* InTarget, FIntPoint Size, float InDeltaSeconds)
       : World(InWorld), View(InView), State(InState), Target(InTarget), DeltaSeconds(InDeltaSeconds), Width(Size.X), Height(Size.Y) {}
@@ -779,7 +778,7 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   Seconds += std::max(DeltaSeconds, 0.0f);
   Stats = {};
   FFrame F(World, View, State, Target, Size, DeltaSeconds);
-  F.bFrameAfterFrame = !Target || State.PendingMeasurement != 0;
+  F.bFrameAfterFrame = &State == PreparedView && (!Target || State.PendingMeasurement != 0);
   if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
   GatherPass(F);
   UploadPass(F);
@@ -975,7 +974,7 @@ void FSceneRenderer::FImpl::UploadPass(FFrame& F) {
 // draws it at once. Parts whose mesh or textures are still on their way are left alone.
 void FSceneRenderer::FImpl::PrepareFirstDraws(FFrame& F, std::vector<const FDrawItem*>& Waiting) {
   const std::unordered_set<const FDrawItem*> Uploading(Waiting.begin(), Waiting.end());
-  if (bPrepareFirstDraws) PrepareMeter(F);
+  if (F.bFrameAfterFrame) PrepareMeter(F);
   const int32_t Samples = std::max(Quality.MsaaSamples, 1);
   std::vector<const FDrawItem*> New;
   for (const std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent})
@@ -985,7 +984,7 @@ void FSceneRenderer::FImpl::PrepareFirstDraws(FFrame& F, std::vector<const FDraw
       if (!Mesh || std::find(Mesh->DrawnWith.begin(), Mesh->DrawnWith.end(), Item.Material) != Mesh->DrawnWith.end()) continue;
       const std::array<uint64_t, 2> Keys = DrawStateKeys(Item, *Mesh, Samples);
       const bool bBuilt = std::all_of(Keys.begin(), Keys.end(), [&](uint64_t Key) { return Key == 0 || BuiltDrawStates.count(Key); });
-      if (bBuilt || !bPrepareFirstDraws || !F.bFrameAfterFrame) {
+      if (bBuilt || !F.bFrameAfterFrame) {
         for (const uint64_t Key : Keys)
           if (Key) BuiltDrawStates.insert(Key);  // this frame's draw builds them
         Mesh->DrawnWith.push_back(Item.Material);
@@ -1517,7 +1516,7 @@ const std::string& FSceneRenderer::GetError() const { return Impl->Error; }
 int32_t FSceneRenderer::GetLastDrawCount() const { return Impl->DrawCount; }
 void FSceneRenderer::SetQuality(const FRenderQuality& Quality) { Impl->Quality = Quality; }
 void FSceneRenderer::SetUploadBudget(size_t BytesPerFrame) { Impl->UploadBudgetBytes = BytesPerFrame; }
-void FSceneRenderer::SetPrepareFirstDraws(bool bPrepare) { Impl->bPrepareFirstDraws = bPrepare; }
+void FSceneRenderer::SetPrepareFirstDraws(const FSceneViewState* View) { Impl->PreparedView = View; }
 const FRenderQuality& FSceneRenderer::GetQuality() const { return Impl->Quality; }
 FSceneRenderer::FFrameStats FSceneRenderer::GetLastFrameStats() const { return Impl->Stats; }
 

@@ -53,14 +53,15 @@ class FSceneRenderer {
   static constexpr size_t DefaultUploadBudgetBytes = size_t(24) << 20;
   void SetUploadBudget(size_t BytesPerFrame);
 
-  // Whether a part never drawn before, in draw states the driver has built no shaders for, waits
-  // in a view shown frame after frame (one whose state this renderer has drawn or gathered
-  // before): its first draw is made with no area in each pass's state (a software driver builds
+  // The view, shown frame after frame, in whose frames a part never drawn before, in draw states
+  // the driver has built no shaders for, waits once this renderer has drawn or gathered the view
+  // before: its first draw is made with no area in each pass's state (a software driver builds
   // the shaders then, 30-300 ms on this thread for each state), within a small time budget a
   // frame, and the part shows from the next frame on, counted as waiting for upload meanwhile.
   // A frame then carries the building of about one part's shaders or the drawing, not both.
-  // Off by default: every part whose mesh and textures are there is drawn at once.
-  void SetPrepareFirstDraws(bool bPrepare);
+  // Every other view (captures, one-off pictures) draws every part whose mesh and textures are
+  // there at once. None by default.
+  void SetPrepareFirstDraws(const FSceneViewState* View);
 
   // What the following frames spend: shadow map, samples, view distance, grading, textures.
   void SetQuality(const FRenderQuality& Quality);

@@ -26,7 +26,7 @@ std::unique_ptr<FSceneViewport> FSceneViewport::Create(std::unique_ptr<FRenderCo
   Viewport->Context = std::move(Context);
   Viewport->Renderer = std::make_unique<FSceneRenderer>();
   if (!Viewport->Renderer->IsReady()) return nullptr;
-  Viewport->Renderer->SetPrepareFirstDraws(true);  // the window's view, drawn frame after frame
+  Viewport->Renderer->SetPrepareFirstDraws(&Viewport->ViewState);  // the window's view, drawn frame after frame
   Viewport->HeadlessSize = HeadlessSize;
   Viewport->Previous = CurrentViewport;
   CurrentViewport = Viewport.get();

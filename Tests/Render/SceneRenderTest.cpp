@@ -271,8 +271,9 @@ TEST(SceneRenderTest, AnObjectOutOfSightStillCastsItsShadowIntoTheView) {
 // A part whose draw states are new to the driver (here a mesh of positions alone with a texture
 // whose sides are no powers of two) waits in a view drawn frame after frame: its mesh and then
 // its texture arrive, one a frame, its first draw is prepared in the frame the texture came, and
-// all that time the picture is exactly the one without it. Then it shows exactly as another renderer draws the same
-// world in one go: preparing it changed nothing of its own draw.
+// all that time the picture is exactly the one without it. Then it shows exactly as another
+// renderer draws the same world in one go: preparing it changed nothing of its own draw. Any
+// other view (a capture, even one drawn before) shows a new part at once.
 TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRendererDrawsIt) {
   FHeadless Gpu;
   ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady()) << Gpu.Renderer->GetError();
@@ -281,9 +282,10 @@ TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRend
   Scene.View.PostProcess.AutoExposureMinBrightness = Scene.View.PostProcess.AutoExposureMaxBrightness = 14;
   auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
   ASSERT_TRUE(Target);
-  Gpu.Renderer->SetPrepareFirstDraws(true);
-  FSceneViewState State;
+  FSceneViewState State, Capture;
+  Gpu.Renderer->SetPrepareFirstDraws(&State);
   for (int Frame = 0; Frame < 2; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  Gpu.Renderer->Render(*Scene.World, Scene.View, Capture, *Target, 0);
   const std::vector<FColor> Without = Target->ReadPixels();
 
   // Within the bounds of the casters already there, so the shadow map covers the same box.
@@ -313,6 +315,13 @@ TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRend
   for (int Frame = 0; Frame < 2; ++Frame) Other.Render(*Scene.World, Scene.View, OtherState, *Target, 0);
   EXPECT_EQ(Other.GetLastFrameStats().WaitingForUpload, 0);
   EXPECT_TRUE(Target->ReadPixels() == Shown);
+
+  // Glass on the same mesh: new states again, drawn at once in the capture's picture.
+  Gpu.Renderer->SetUploadBudget(FSceneRenderer::DefaultUploadBudgetBytes);
+  auto Glass = UMaterialInstanceDynamic::Create(std::make_shared<UMaterial>(EBlendMode::Translucent, true, true));
+  SpawnMesh(*Scene.World, Plain, Glass, {-500, 0, 0});
+  Gpu.Renderer->Render(*Scene.World, Scene.View, Capture, *Target, 0);
+  EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
 }
 
 // Four red-textured boxes appear at once. With a budget of one piece a frame they arrive over
