@@ -101,7 +101,8 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   if (bHasView) {
     if (bSceneDrawn) {
       RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
-      LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
+      // Drawn for a screenshot or a recording under the interface, it still showed nothing.
+      if (!bHidden) LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
       if (View.FadeAmount > 0) ApplyFade(View);
     } else {
       // What is placed meanwhile still reaches the GPU, as the frame would have uploaded it.
