@@ -621,11 +621,13 @@ struct FSceneRenderer::FImpl {
     return Mesh.bNormalsFollowCross != (Item.LocalToWorld.Determinant3() < 0) ? EFaceCulling::CrossIsFront : EFaceCulling::CrossIsBack;
   }
 
-  // The kind of texture bound for a material's texture parameter (the white one when none).
-  uint32_t BoundTextureKind(const UMaterialInterface& Material, const char* Name) const {
-    const std::shared_ptr<UTexture2D> Texture = Material.GetTextureParameterValue(Name);
+  // The kind of an uploaded texture; of the white one, bound in its place, when none.
+  uint32_t KindOf(const std::shared_ptr<UTexture2D>& Texture) const {
     const auto It = Texture ? Textures.find(Texture.get()) : Textures.end();
     return It != Textures.end() && It->second && It->second->Texture ? It->second->Kind : 0;
+  }
+  uint32_t BoundTextureKind(const UMaterialInterface& Material, const char* Name) const {
+    return KindOf(Material.GetTextureParameterValue(Name));
   }
 
   // The mesh as uploaded, or none (nothing is uploaded here).
@@ -696,6 +698,8 @@ struct FSceneRenderer::FImpl {
   void DrawShadowCaster(const FDrawItem& Item, const FGpuMesh& Mesh, const FMatrix44f& LightClip, bool bWarmOnly);
   void UseLitState(FFrame& F, const std::vector<const UStaticMeshComponent*>& Occluders);
   void UseLitBlend(bool bTranslucent);
+  void PrepareMeter(FFrame& F);
+  void UseMeterState(FFrame& F, GLuint Mask);
   void DrawLit(const FDrawItem& Item, const FGpuMesh& Mesh, bool bWarmOnly);
   // The drawing passes, from the sun and sky to the tone map into the frame's target.
   void Draw(FFrame& F);
@@ -795,7 +799,6 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
 
 void FSceneRenderer::FImpl::Draw(FFrame& F) {
   const int32_t Width = F.Width, Height = F.Height;
-  FSceneViewState& State = F.State;
   const FRenderTarget* Scene = UseSceneTargets(Width, Height);
   if (!Scene) return;
   const FRenderTarget& Drawn = *Scene;
@@ -972,6 +975,7 @@ void FSceneRenderer::FImpl::UploadPass(FFrame& F) {
 // draws it at once. Parts whose mesh or textures are still on their way are left alone.
 void FSceneRenderer::FImpl::PrepareFirstDraws(FFrame& F, std::vector<const FDrawItem*>& Waiting) {
   const std::unordered_set<const FDrawItem*> Uploading(Waiting.begin(), Waiting.end());
+  if (bPrepareFirstDraws) PrepareMeter(F);
   const int32_t Samples = std::max(Quality.MsaaSamples, 1);
   std::vector<const FDrawItem*> New;
   for (const std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent})
@@ -992,6 +996,25 @@ void FSceneRenderer::FImpl::PrepareFirstDraws(FFrame& F, std::vector<const FDraw
   if (New.empty()) return;
   WarmDrawStates(F, New);
   Waiting.insert(Waiting.end(), New.begin(), New.end());
+}
+
+// The eye's meter reads the scene and the view's meter mask, and the driver builds its shader
+// for their kinds: while the view is hidden under the interface, the meter's first draw in the
+// kinds the next shown frame will have is made with no area, so that frame does not build it
+// (on llvmpipe 150-200 ms, the first time the window's view is shown).
+void FSceneRenderer::FImpl::PrepareMeter(FFrame& F) {
+  const GLuint Mask = TextureFor(F.Post.AutoExposureMeterMask);
+  auto PowerOfTwo = [](int32_t V) { return V > 0 && (V & (V - 1)) == 0; };
+  const uint64_t Key = 3 | uint64_t(Mask ? KindOf(F.Post.AutoExposureMeterMask) : 0) << 2 | uint64_t(PowerOfTwo(F.Width)) << 12 |
+                       uint64_t(PowerOfTwo(F.Height)) << 13;
+  if (!BuiltDrawStates.insert(Key).second || F.Target) return;  // built, or this frame's meter builds it
+  if (!UseSceneTargets(F.Width, F.Height)) return;
+  UseMeterState(F, Mask);
+  glBindVertexArray(ScreenVertexArray);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, NoAreaIndices);  // the screen triangle's corners from the indices: all one
+  glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // What a software driver builds the shaders of a part's draw for, in the lit pass and (0 when it
@@ -1356,21 +1379,8 @@ void FSceneRenderer::FImpl::DrawLit(const FDrawItem& Item, const FGpuMesh& Mesh,
 // Metering: log luminance into the small target, averaged down its mip chain; the eye adapts.
 void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
   FSceneViewState& State = F.State;
-  const float PreExposure = F.PreExposure;
   const float DeltaSeconds = F.DeltaSeconds;
-  glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
-  glViewport(0, 0, MeterWidth, MeterHeight);
-  MeterProgram.Use();
-  const GLuint Mask = TextureFor(F.Post.AutoExposureMeterMask);  // uploads through unit 0
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
-  glUniform1i(MeterProgram.Uniform("SceneColor"), 0);
-  glUniform1f(MeterProgram.Uniform("PreExposure"), PreExposure);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, Mask ? Mask : WhiteTexture);
-  glUniform1i(MeterProgram.Uniform("MeterMask"), 1);
-  glUniform1i(MeterProgram.Uniform("HasMeterMask"), Mask != 0);
-  glActiveTexture(GL_TEXTURE0);
+  UseMeterState(F, TextureFor(F.Post.AutoExposureMeterMask));
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindTexture(GL_TEXTURE_2D, MeterTexture);
   glGenerateMipmap(GL_TEXTURE_2D);
@@ -1435,6 +1445,23 @@ void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
     }
   }
   Pending.Frame = Frame;
+}
+
+// The meter's state: its target and program, the scene and the view's meter mask (or the white
+// texture) bound.
+void FSceneRenderer::FImpl::UseMeterState(FFrame& F, GLuint Mask) {
+  glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
+  glViewport(0, 0, MeterWidth, MeterHeight);
+  MeterProgram.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
+  glUniform1i(MeterProgram.Uniform("SceneColor"), 0);
+  glUniform1f(MeterProgram.Uniform("PreExposure"), F.PreExposure);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, Mask ? Mask : WhiteTexture);
+  glUniform1i(MeterProgram.Uniform("MeterMask"), 1);
+  glUniform1i(MeterProgram.Uniform("HasMeterMask"), Mask != 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 // Exposure and tone map into the target.
