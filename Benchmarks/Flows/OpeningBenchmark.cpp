@@ -96,6 +96,8 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
   const std::string Reading0 = LocalText("loadingReading");
   for (auto _ : State) {
     Into = &Opening;
+    // Frames under the model list draw no world; the frame looked for is one that drew it.
+    const uint64_t WorldFramesBefore = View->GetLastWorldFrame().Number;
     const auto Start = FBenchClock::now();
     App.ClickText("Garden chair");
     FramesUntil([&] {
@@ -110,7 +112,7 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
     const double Shown = MsSince(Start);
     // The overlay comes with the placed report; the first frame from then on that left nothing
     // waiting for its upload drew the whole model.
-    FramesUntil([&] { return View->GetLastWorldFrame().WaitingForUpload == 0; });
+    FramesUntil([&] { return View->GetLastWorldFrame().Number > WorldFramesBefore && View->GetLastWorldFrame().WaitingForUpload == 0; });
     const double RoundWhole = MsSince(Start);
     Into = nullptr;
     State.SetIterationTime(RoundWhole / 1000.0);

@@ -218,8 +218,10 @@ std::shared_ptr<const FSlateBrush> MakeTilePicture(int Seed) {
 }
 
 // The loading card pushed over the model list (twelve models with pictures, the demos), as the
-// opening shows it: status and bar change every sixth frame, the throbber every frame.
-void BM_LoadingCardOverModelList(benchmark::State& State) {
+// opening shows it: status and bar change every sixth frame, the throbber every frame. Shown:
+// only the frame that shows a new card, the first one after the click.
+enum class ELoadingFrames { Turning, Shown };
+void BM_LoadingCardOverModelList(benchmark::State& State, ELoadingFrames Frames) {
   FSlateApplication& App = FSlateApplication::Create();
   App.SetWindowSize(1920, 1080);
   FLumivaleStyle::Initialize();
@@ -240,6 +242,22 @@ void BM_LoadingCardOverModelList(benchmark::State& State) {
     double Milliseconds = 0, PlainMilliseconds = 0;
     int64_t Frame = 0;
     for (auto _ : State) {
+      if (Frames == ELoadingFrames::Shown) {
+        // Taken away and the list painted again without it, outside the measured time.
+        State.PauseTiming();
+        Layers.RemoveCard(Card);
+        App.Tick(1.0f / 60);
+        State.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        // A new card, as every opening makes one: its texts laid out and drawn for the first time.
+        Card = SNew(SLumivaleLoading).Title("Garden pavilion");
+        Layers.PushCard(Card, nullptr, Card->GetCancelButton(), 1);
+        App.Tick(1.0f / 60);
+        benchmark::DoNotOptimize(App.GetImage().GetPixels());
+        Milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+        PlainMilliseconds += PlainCairoFrame(App, PlainImage);
+        continue;
+      }
       const auto Start = std::chrono::steady_clock::now();
       if (Frame % 6 == 0) {
         const int Percent = static_cast<int>(Frame / 6 % 100);
@@ -261,7 +279,8 @@ void BM_LoadingCardOverModelList(benchmark::State& State) {
   FLumivaleStyle::Shutdown();
   FSlateApplication::Shutdown();
 }
-BENCHMARK(BM_LoadingCardOverModelList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LoadingCardOverModelList, Turning, ELoadingFrames::Turning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LoadingCardOverModelList, Shown, ELoadingFrames::Shown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 BENCHMARK_MAIN();

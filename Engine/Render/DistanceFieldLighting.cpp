@@ -40,6 +40,19 @@ GLuint MakeBufferTexture(GLuint& Buffer, GLenum Format) {
   return Texture;
 }
 
+// A buffer texture's bytes, in a buffer whose size keeps the same shape whatever it holds. A
+// software driver builds each shader for the size class of the textures bound to it (whether a
+// side is a power of two and, for a buffer, bits of its byte count it reads as a mip count), so
+// a field or an object more would build every material's shader again. Multiples of 512 plus
+// 768: never a power of two, bit 8 always set.
+void UploadBufferTexture(GLuint Buffer, const void* Data, std::size_t Bytes, GLenum Usage) {
+  const std::size_t Size = (Bytes + 511) / 512 * 512 + 768;
+  glBindBuffer(GL_TEXTURE_BUFFER, Buffer);
+  glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(Size), nullptr, Usage);
+  glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(Bytes), Data);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+}
+
 }  // namespace
 
 FDistanceFieldLighting::~FDistanceFieldLighting() {
@@ -80,7 +93,9 @@ void FDistanceFieldLighting::RebuildAtlas() {
 
   // Texels: brick b sits at ((b % X), (b / X) % Y, b / (X Y)) times 8.
   constexpr int32_t PerLayer = AtlasBricksX * AtlasBricksY;
-  AtlasLayers = std::max<int32_t>(1, static_cast<int32_t>((NextBrick + PerLayer - 1) / PerLayer));
+  // Layers in powers of two: the driver builds its shaders for whether a side is one.
+  AtlasLayers = 1;
+  while (static_cast<uint32_t>(AtlasLayers) * PerLayer < NextBrick) AtlasLayers *= 2;
   const int32_t W = AtlasBricksX * 8, H = AtlasBricksY * 8, D = AtlasLayers * 8;
   std::vector<uint8_t> Texels(static_cast<std::size_t>(W) * H * D, 255);
   for (uint32_t B = 0; B < NextBrick; ++B) {
@@ -102,9 +117,7 @@ void FDistanceFieldLighting::RebuildAtlas() {
   glBindTexture(GL_TEXTURE_3D, 0);
 
   if (!IndirectionTexture) IndirectionTexture = MakeBufferTexture(IndirectionBuffer, GL_R32UI);
-  glBindBuffer(GL_TEXTURE_BUFFER, IndirectionBuffer);
-  glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(Cells.size() * 4), Cells.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  UploadBufferTexture(IndirectionBuffer, Cells.data(), Cells.size() * 4, GL_STATIC_DRAW);
 }
 
 void FDistanceFieldLighting::Gather(const std::vector<const UStaticMeshComponent*>& Components, const FVector& Origin) {
@@ -191,11 +204,9 @@ void FDistanceFieldLighting::Gather(const std::vector<const UStaticMeshComponent
     ++ObjectCount;
   }
   if (!ObjectTexture) ObjectTexture = MakeBufferTexture(ObjectBuffer, GL_RGBA32F);
-  glBindBuffer(GL_TEXTURE_BUFFER, ObjectBuffer);
   const std::size_t Bytes = std::max<std::size_t>(static_cast<std::size_t>(ObjectCount) * TexelsPerObject * 16, 16);
   if (Objects.size() * 4 < Bytes) Objects.resize(Bytes / 4, 0.0f);
-  glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(Bytes), Objects.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  UploadBufferTexture(ObjectBuffer, Objects.data(), Bytes, GL_STREAM_DRAW);
 }
 
 void FDistanceFieldLighting::Bind(FGlProgram& Program, int FirstUnit) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -129,14 +130,29 @@ FMatrix3 WhiteBalanceMatrix(float WhiteTemp) {
   return Multiply(XyzToRgb, Multiply(BradfordInverse, Multiply(Scale, Multiply(Bradford, RgbToXyz))));
 }
 
+// A material's textures, in the order of the texture units the mesh shader reads them from.
+namespace P = MaterialParameterNames;
+const char* const MaterialTextures[] = {P::BaseColorTexture, P::NormalTexture, P::MetallicRoughnessTexture, P::OcclusionTexture,
+                                        P::EmissiveTexture};
+
+// What a software driver builds a shader for in a texture bound to it: the format, whether the
+// sides are powers of two, one level or a chain, the wrapping. 0 is the white texture.
+uint32_t TextureKind(bool bSrgb, int32_t Width, int32_t Height, int32_t Levels, ETextureAddress X, ETextureAddress Y) {
+  auto PowerOfTwo = [](int32_t V) { return V > 0 && (V & (V - 1)) == 0; };
+  return 1u | uint32_t(bSrgb) << 1 | uint32_t(PowerOfTwo(Width)) << 2 | uint32_t(PowerOfTwo(Height)) << 3 | uint32_t(Levels <= 1) << 4 |
+         uint32_t(X) << 5 | uint32_t(Y) << 7;
+}
+
 struct FGpuMesh {
   std::weak_ptr<const FStaticMeshData> Source;
   GLuint VertexArray = 0;
   GLuint Buffers[5] = {0, 0, 0, 0, 0};
   GLenum IndexType = GL_UNSIGNED_SHORT;
-  bool bHasNormals = false, bHasTangents = false;
+  bool bHasNormals = false, bHasTangents = false, bHasUVs = false;
   bool bNormalsFollowCross = true;
   int64_t LastFrame = 0;
+  // The materials this mesh may draw with at once: each was drawn, or its first draw prepared.
+  std::vector<const UMaterialInterface*> DrawnWith;
 
   ~FGpuMesh() {
     if (VertexArray) glDeleteVertexArrays(1, &VertexArray);
@@ -151,6 +167,7 @@ struct FGpuTexture {
   float Anisotropy = 1;
   GLuint Texture = 0;
   bool bImmutable = false;  // made with immutable storage
+  uint32_t Kind = 0;        // what a driver builds its shaders for, see TextureKind
   int64_t LastFrame = 0;
   ~FGpuTexture() {
     if (Texture) glDeleteTextures(1, &Texture);
@@ -230,7 +247,17 @@ struct FSceneRenderer::FImpl {
   std::string Error;
   GLuint ScreenVertexArray = 0;
   GLuint WhiteTexture = 0;
+  GLuint NoAreaIndices = 0;  // one triangle on vertex 0, in 16 or 32 bits: a draw without area
+  // The draw states whose shaders the driver has built (see DrawStateKeys), and the warming
+  // time a frame may spend on new ones.
+  std::unordered_set<uint64_t> BuiltDrawStates;
+  bool bPrepareFirstDraws = false;
+  static constexpr double WarmingBudgetSeconds = 0.004;
   GLuint ShadowTexture = 0, ShadowFramebuffer = 0;
+  // Bound in the shadow map's place until a shadow is drawn. A software driver builds each
+  // shader for the kinds of texture bound to it: with nothing bound there, the first shadow
+  // would build every material's shader again in the frame the model first shows.
+  GLuint NoShadowTexture = 0;
   int32_t ShadowMapSize = 0;
   GLuint MeterTexture = 0, MeterFramebuffer = 0;
   std::unique_ptr<FRenderTarget> SceneColor;
@@ -287,11 +314,18 @@ struct FSceneRenderer::FImpl {
     Error = Log;
     glGenVertexArrays(1, &ScreenVertexArray);
     const uint8_t White[4] = {255, 255, 255, 255};
+    const uint32_t NoArea[3] = {0, 0, 0};
+    glGenBuffers(1, &NoAreaIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, NoAreaIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(NoArea), NoArea, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glGenTextures(1, &WhiteTexture);
     glBindTexture(GL_TEXTURE_2D, WhiteTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, White);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    NoShadowTexture = MakeShadowTexture(1);
 
     glGenTextures(1, &MeterTexture);
     glBindTexture(GL_TEXTURE_2D, MeterTexture);
@@ -322,11 +356,33 @@ struct FSceneRenderer::FImpl {
     SceneColor.reset();
     glDeleteVertexArrays(1, &ScreenVertexArray);
     glDeleteTextures(1, &WhiteTexture);
+    glDeleteBuffers(1, &NoAreaIndices);
     glDeleteTextures(1, &ShadowTexture);
+    glDeleteTextures(1, &NoShadowTexture);
     glDeleteFramebuffers(1, &ShadowFramebuffer);
     glDeleteTextures(1, &MeterTexture);
     glDeleteFramebuffers(1, &MeterFramebuffer);
     glDeleteBuffers(1, &InstanceBuffer);
+  }
+
+  // A depth texture for the shadow map's lookups, Size x Size texels.
+  static GLuint MakeShadowTexture(int32_t Size) {
+    GLuint Texture = 0;
+    glGenTextures(1, &Texture);
+    glBindTexture(GL_TEXTURE_2D, Texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    return Texture;
+  }
+
+  // The shadow map's size for a picture Width pixels wide.
+  int32_t ShadowMapSizeFor(int32_t Width) const {
+    return Width >= LargeShadowFromWidth ? std::min(Quality.ShadowMapSize * 2, MaxShadowMapSize) : Quality.ShadowMapSize;
   }
 
   // The shadow map of the given size, made (or remade) when the size changes.
@@ -335,15 +391,7 @@ struct FSceneRenderer::FImpl {
     if (ShadowTexture) glDeleteTextures(1, &ShadowTexture);
     if (!ShadowFramebuffer) glGenFramebuffers(1, &ShadowFramebuffer);
     ShadowMapSize = Size;
-    glGenTextures(1, &ShadowTexture);
-    glBindTexture(GL_TEXTURE_2D, ShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    ShadowTexture = MakeShadowTexture(Size);
     glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
     glDrawBuffer(GL_NONE);
@@ -386,7 +434,8 @@ struct FSceneRenderer::FImpl {
     Mesh->bHasTangents = Data->Tangents.size() == Count;
     if (Mesh->bHasTangents) Upload(2, Mesh->Buffers[2], Data->Tangents.data(), Count * sizeof(FVector4f), 4);
     else glVertexAttrib4f(2, 1, 0, 0, 1);
-    if (!Data->UVChannels.empty() && Data->UVChannels[0].size() == Count) Upload(3, Mesh->Buffers[3], Data->UVChannels[0].data(), Count * sizeof(FVector2f), 2);
+    Mesh->bHasUVs = !Data->UVChannels.empty() && Data->UVChannels[0].size() == Count;
+    if (Mesh->bHasUVs) Upload(3, Mesh->Buffers[3], Data->UVChannels[0].data(), Count * sizeof(FVector2f), 2);
     else glVertexAttrib2f(3, 0, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Mesh->Buffers[4]);
     if (Data->Indices.Is32Bit()) {
@@ -462,6 +511,7 @@ struct FSceneRenderer::FImpl {
     Slot->Anisotropy = Anisotropy;
     Slot->LastFrame = Frame;
     Slot->bImmutable = bStorage;
+    Slot->Kind = TextureKind(Texture->SRGB, FirstX, FirstY, Count, Texture->AddressX, Texture->AddressY);
     glBindTexture(GL_TEXTURE_2D, Slot->Texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const GLint Format = Texture->SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8;
@@ -533,11 +583,13 @@ struct FSceneRenderer::FImpl {
     FGlProgram& Program = MeshProgram;
     const FLinearColor Base = Material.GetVectorParameterValue(P::BaseColorFactor).value_or(FLinearColor{0.8f, 0.8f, 0.8f, 1.0f});
     glUniform4f(Program.Uniform("BaseColorFactor"), Base.R, Base.G, Base.B, Base.A);
-    BindMaterialTexture(Program, Material, P::BaseColorTexture, "BaseColorTexture", "HasBaseColorTexture", "BaseColorUV", 0);
-    BindMaterialTexture(Program, Material, P::NormalTexture, "NormalTexture", "HasNormalTexture", "NormalUV", 1);
-    BindMaterialTexture(Program, Material, P::MetallicRoughnessTexture, "MetalRoughTexture", "HasMetalRoughTexture", "MetalRoughUV", 2);
-    BindMaterialTexture(Program, Material, P::OcclusionTexture, "OcclusionTexture", "HasOcclusionTexture", "OcclusionUV", 3);
-    BindMaterialTexture(Program, Material, P::EmissiveTexture, "EmissiveTexture", "HasEmissiveTexture", "EmissiveUV", 4);
+    static const char* const Samplers[][3] = {{"BaseColorTexture", "HasBaseColorTexture", "BaseColorUV"},
+                                              {"NormalTexture", "HasNormalTexture", "NormalUV"},
+                                              {"MetalRoughTexture", "HasMetalRoughTexture", "MetalRoughUV"},
+                                              {"OcclusionTexture", "HasOcclusionTexture", "OcclusionUV"},
+                                              {"EmissiveTexture", "HasEmissiveTexture", "EmissiveUV"}};
+    for (int Unit = 0; Unit < 5; ++Unit)
+      BindMaterialTexture(Program, Material, MaterialTextures[Unit], Samplers[Unit][0], Samplers[Unit][1], Samplers[Unit][2], Unit);
     glUniform1f(Program.Uniform("NormalScale"), Scalar(Material, P::NormalScale, 1.0f));
     glUniform1f(Program.Uniform("OcclusionStrength"), Scalar(Material, P::OcclusionStrength, 1.0f));
     glUniform1f(Program.Uniform("MetallicFactor"), Scalar(Material, P::MetallicFactor, 0.0f));
@@ -561,38 +613,67 @@ struct FSceneRenderer::FImpl {
     return (Base && Base->bGlass) || Material.GetBlendMode() == EBlendMode::Translucent;
   }
 
+  // Which faces a part's lit draw keeps: both for a two-sided material, else the front one,
+  // with the view mirrored (the world is left-handed) and again by a negative scale.
+  enum class EFaceCulling : uint8_t { None, CrossIsFront, CrossIsBack };
+  static EFaceCulling CullingOf(const FDrawItem& Item, const FGpuMesh& Mesh) {
+    if (Item.Material->IsTwoSided()) return EFaceCulling::None;
+    return Mesh.bNormalsFollowCross != (Item.LocalToWorld.Determinant3() < 0) ? EFaceCulling::CrossIsFront : EFaceCulling::CrossIsBack;
+  }
+
+  // The kind of an uploaded texture; of the white one, bound in its place, when none.
+  uint32_t KindOf(const std::shared_ptr<UTexture2D>& Texture) const {
+    const auto It = Texture ? Textures.find(Texture.get()) : Textures.end();
+    return It != Textures.end() && It->second && It->second->Texture ? It->second->Kind : 0;
+  }
+  uint32_t BoundTextureKind(const UMaterialInterface& Material, const char* Name) const {
+    return KindOf(Material.GetTextureParameterValue(Name));
+  }
+
+  // The mesh as uploaded, or none (nothing is uploaded here).
+  FGpuMesh* UploadedMesh(const FDrawItem& Item) const {
+    const auto It = Meshes.find(Item.Component->GetStaticMesh()->GetRenderData().get());
+    return It != Meshes.end() && It->second && !It->second->Source.expired() ? It->second.get() : nullptr;
+  }
+
   // Without an instance array the instance matrix attribute is the identity.
   static void UseIdentityInstance() {
     for (int Column = 0; Column < 4; ++Column)
       glVertexAttrib4f(InstanceAttribute + Column, Column == 0, Column == 1, Column == 2, Column == 3);
   }
 
-  void DrawSection(const FDrawItem& Item, GLenum IndexType) {
+  // Draws the item's section of Mesh (bound). Warming draws one triangle of no area instead, in
+  // the same state: the driver builds the draw's shaders, and no pixel changes.
+  void DrawSection(const FDrawItem& Item, const FGpuMesh& Mesh, bool bWarmOnly = false) {
     const FStaticMeshSection& Section = *Item.Section;
+    const GLenum IndexType = Mesh.IndexType;
     const size_t IndexBytes = IndexType == GL_UNSIGNED_INT ? 4 : 2;
-    const void* First = reinterpret_cast<const void*>(static_cast<uintptr_t>(Section.FirstIndex) * IndexBytes);
+    const void* First = bWarmOnly ? nullptr : reinterpret_cast<const void*>(static_cast<uintptr_t>(Section.FirstIndex) * IndexBytes);
+    const GLsizei Count = bWarmOnly ? 3 : static_cast<GLsizei>(Section.NumTriangles * 3);
+    if (Item.Instances && Item.Instances->empty()) return;
+    if (bWarmOnly) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, NoAreaIndices);
     if (!Item.Instances) {
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType, First);
+      glDrawElements(GL_TRIANGLES, Count, IndexType, First);
     } else {
-      if (Item.Instances->empty()) return;
+      const size_t Floats = bWarmOnly ? 16 : Item.Instances->size();
       if (!InstanceBuffer) glGenBuffers(1, &InstanceBuffer);
       glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Item.Instances->size() * sizeof(float)), Item.Instances->data(), GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Floats * sizeof(float)), Item.Instances->data(), GL_STREAM_DRAW);
       for (int Column = 0; Column < 4; ++Column) {
         glEnableVertexAttribArray(InstanceAttribute + Column);
         glVertexAttribPointer(InstanceAttribute + Column, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(Column * 4 * sizeof(float))));
         glVertexAttribDivisor(InstanceAttribute + Column, 1);
       }
-      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(Section.NumTriangles * 3), IndexType, First,
-                              static_cast<GLsizei>(Item.Instances->size() / 16));
+      glDrawElementsInstanced(GL_TRIANGLES, Count, IndexType, First, static_cast<GLsizei>(Floats / 16));
       for (int Column = 0; Column < 4; ++Column) {
         glVertexAttribDivisor(InstanceAttribute + Column, 0);
         glDisableVertexAttribArray(InstanceAttribute + Column);
       }
       UseIdentityInstance();
     }
-    ++DrawCount;
+    if (bWarmOnly) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Mesh.Buffers[4]);  // the vertex array's own again
+    else ++DrawCount;
   }
 
   // The measured log-average luminance of the meter target's last mip, as cd/m2.
@@ -609,6 +690,17 @@ struct FSceneRenderer::FImpl {
   const std::vector<float>& GatherInstances(FFrame& F, const UHierarchicalInstancedStaticMeshComponent& Component);
   void GatherPass(FFrame& F);
   void UploadPass(FFrame& F);
+  void PrepareFirstDraws(FFrame& F, std::vector<const FDrawItem*>& Waiting);
+  std::array<uint64_t, 2> DrawStateKeys(const FDrawItem& Item, const FGpuMesh& Mesh, int32_t Samples) const;
+  void WarmDrawStates(FFrame& F, const std::vector<const FDrawItem*>& Items);
+  const FRenderTarget* UseSceneTargets(int32_t Width, int32_t Height);
+  void UseShadowState();
+  void DrawShadowCaster(const FDrawItem& Item, const FGpuMesh& Mesh, const FMatrix44f& LightClip, bool bWarmOnly);
+  void UseLitState(FFrame& F, const std::vector<const UStaticMeshComponent*>& Occluders);
+  void UseLitBlend(bool bTranslucent);
+  void PrepareMeter(FFrame& F);
+  void UseMeterState(FFrame& F, GLuint Mask);
+  void DrawLit(const FDrawItem& Item, const FGpuMesh& Mesh, bool bWarmOnly);
   // The drawing passes, from the sun and sky to the tone map into the frame's target.
   void Draw(FFrame& F);
   void SunAndSkyOf(FFrame& F);
@@ -638,6 +730,10 @@ struct FSceneRenderer::FImpl::FFrame {
   FRenderTarget* Target = nullptr;  // none: the frame draws nothing
   float DeltaSeconds = 0;
   int32_t Width = 0, Height = 0;
+  // A view seen before (drawn, or gathered while hidden under the interface) or gathered now:
+  // one shown frame after frame, whose new parts may wait a frame for their first draw to be
+  // prepared.
+  bool bFrameAfterFrame = false;
   FFrame(const UWorld& InWorld, const FSceneView& InView, FSceneViewState& InState, FRenderTarget* InTarget, FIntPoint Size, float InDeltaSeconds)
       : World(InWorld), View(InView), State(InState), Target(InTarget), DeltaSeconds(InDeltaSeconds), Width(Size.X), Height(Size.Y) {}
 
@@ -683,6 +779,8 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   Seconds += std::max(DeltaSeconds, 0.0f);
   Stats = {};
   FFrame F(World, View, State, Target, Size, DeltaSeconds);
+  F.bFrameAfterFrame = !Target || State.PendingMeasurement != 0;
+  if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
   GatherPass(F);
   UploadPass(F);
   if (Target) Draw(F);
@@ -701,19 +799,10 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
 
 void FSceneRenderer::FImpl::Draw(FFrame& F) {
   const int32_t Width = F.Width, Height = F.Height;
-  FSceneViewState& State = F.State;
-  if (!SceneColor || SceneColor->GetWidth() != Width || SceneColor->GetHeight() != Height) {
-    SceneColor = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Linear16F, true);
-    if (!SceneColor) return;
-  }
-  if (Quality.MsaaSamples <= 1) {
-    SceneColorSamples.reset();
-  } else if (!SceneColorSamples || SceneColorSamples->GetSize() != SceneColor->GetSize()) {
-    SceneColorSamples = FRenderTarget::CreateMultisampled(Width, Height, ERenderTargetFormat::Linear16F, Quality.MsaaSamples);
-  }
-  const FRenderTarget& Drawn = SceneColorSamples ? *SceneColorSamples : *SceneColor;
+  const FRenderTarget* Scene = UseSceneTargets(Width, Height);
+  if (!Scene) return;
+  const FRenderTarget& Drawn = *Scene;
   Stats.Samples = Drawn.GetSamples();
-  if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
 
   SunAndSkyOf(F);
   ShadowPass(F);
@@ -852,9 +941,6 @@ void FSceneRenderer::FImpl::GatherPass(FFrame& F) {
 // part is drawn only once its geometry and every texture of its material are there, so nothing
 // shows half dressed and no single frame carries a whole model. What is in view goes first.
 void FSceneRenderer::FImpl::UploadPass(FFrame& F) {
-  namespace P = MaterialParameterNames;
-  static const char* const MaterialTextures[] = {P::BaseColorTexture, P::NormalTexture, P::MetallicRoughnessTexture, P::OcclusionTexture,
-                                                 P::EmissiveTexture};
   Upload = {true, UploadBudgetBytes, false, false};
   std::vector<const FDrawItem*> Waiting;
   auto Prepare = [&](const FDrawItem& Item) {
@@ -868,6 +954,7 @@ void FSceneRenderer::FImpl::UploadPass(FFrame& F) {
       for (const FDrawItem& Item : *Items)
         if (Item.bInView == bInView) Prepare(Item);
   Upload = {};
+  PrepareFirstDraws(F, Waiting);
   Stats.WaitingForUpload = static_cast<int32_t>(Waiting.size());
   if (Waiting.empty()) return;
   const std::unordered_set<const FDrawItem*> Left(Waiting.begin(), Waiting.end());
@@ -878,6 +965,132 @@ void FSceneRenderer::FImpl::UploadPass(FFrame& F) {
       if (!Left.count(&Item)) Kept.push_back(Item);
     *Items = std::move(Kept);
   }
+}
+
+// A part never drawn before whose draw states the driver has no shaders for yet would have them
+// built in its first draw, on this thread: a software driver takes 30-300 ms for each. In a view
+// shown frame after frame such a part waits instead: its first draw is made in each pass's state
+// with a triangle of no area (no pixel changes), within the frame's warming budget, and it shows
+// from a later frame on, so no frame carries both the building and the drawing. A one-off picture
+// draws it at once. Parts whose mesh or textures are still on their way are left alone.
+void FSceneRenderer::FImpl::PrepareFirstDraws(FFrame& F, std::vector<const FDrawItem*>& Waiting) {
+  const std::unordered_set<const FDrawItem*> Uploading(Waiting.begin(), Waiting.end());
+  if (bPrepareFirstDraws) PrepareMeter(F);
+  const int32_t Samples = std::max(Quality.MsaaSamples, 1);
+  std::vector<const FDrawItem*> New;
+  for (const std::vector<FDrawItem>* Items : {&F.Opaque, &F.Translucent})
+    for (const FDrawItem& Item : *Items) {
+      if (Uploading.count(&Item)) continue;
+      FGpuMesh* Mesh = UploadedMesh(Item);
+      if (!Mesh || std::find(Mesh->DrawnWith.begin(), Mesh->DrawnWith.end(), Item.Material) != Mesh->DrawnWith.end()) continue;
+      const std::array<uint64_t, 2> Keys = DrawStateKeys(Item, *Mesh, Samples);
+      const bool bBuilt = std::all_of(Keys.begin(), Keys.end(), [&](uint64_t Key) { return Key == 0 || BuiltDrawStates.count(Key); });
+      if (bBuilt || !bPrepareFirstDraws || !F.bFrameAfterFrame) {
+        for (const uint64_t Key : Keys)
+          if (Key) BuiltDrawStates.insert(Key);  // this frame's draw builds them
+        Mesh->DrawnWith.push_back(Item.Material);
+      } else {
+        New.push_back(&Item);
+      }
+    }
+  if (New.empty()) return;
+  WarmDrawStates(F, New);
+  Waiting.insert(Waiting.end(), New.begin(), New.end());
+}
+
+// The eye's meter reads the scene and the view's meter mask, and the driver builds its shader
+// for their kinds: while the view is hidden under the interface, the meter's first draw in the
+// kinds the next shown frame will have is made with no area, so that frame does not build it
+// (on llvmpipe 150-200 ms, the first time the window's view is shown).
+void FSceneRenderer::FImpl::PrepareMeter(FFrame& F) {
+  const GLuint Mask = TextureFor(F.Post.AutoExposureMeterMask);
+  auto PowerOfTwo = [](int32_t V) { return V > 0 && (V & (V - 1)) == 0; };
+  const uint64_t Key = 3 | uint64_t(Mask ? KindOf(F.Post.AutoExposureMeterMask) : 0) << 2 | uint64_t(PowerOfTwo(F.Width)) << 12 |
+                       uint64_t(PowerOfTwo(F.Height)) << 13;
+  if (!BuiltDrawStates.insert(Key).second || F.Target) return;  // built, or this frame's meter builds it
+  if (!UseSceneTargets(F.Width, F.Height)) return;
+  UseMeterState(F, Mask);
+  glBindVertexArray(ScreenVertexArray);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, NoAreaIndices);  // the screen triangle's corners from the indices: all one
+  glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// What a software driver builds the shaders of a part's draw for, in the lit pass and (0 when it
+// throws none) the shadow pass: the vertex layout, the textures' kinds, blending, the faces kept
+// and the samples of the target. The state the passes set around it is the same for every part.
+std::array<uint64_t, 2> FSceneRenderer::FImpl::DrawStateKeys(const FDrawItem& Item, const FGpuMesh& Mesh, int32_t Samples) const {
+  const UMaterialInterface& Material = *Item.Material;
+  const bool bTranslucent = IsTranslucent(Material);
+  const uint64_t Layout = uint64_t(Mesh.bHasNormals) | uint64_t(Mesh.bHasTangents) << 1 | uint64_t(Mesh.bHasUVs) << 2 | uint64_t(Item.Instances != nullptr) << 3;
+  uint64_t Lit = 1 | Layout << 2 | uint64_t(bTranslucent) << 6 | uint64_t(CullingOf(Item, Mesh)) << 7 | uint64_t(std::min(Samples, 31)) << 9;
+  int Shift = 14;
+  for (const char* Name : MaterialTextures) {
+    Lit |= uint64_t(BoundTextureKind(Material, Name)) << Shift;  // 9 bits each
+    Shift += 10;
+  }
+  uint64_t Shadow = 0;
+  if (!bTranslucent && Item.Component->CastShadow) {
+    const bool bMasked = Material.GetBlendMode() == EBlendMode::Masked;
+    Shadow = 2 | Layout << 2 | uint64_t(bMasked) << 6 | uint64_t(bMasked ? BoundTextureKind(Material, P::BaseColorTexture) : 0) << 7;
+  }
+  return {Lit, Shadow};
+}
+
+// The first draws of Items, each in the state of every pass it is drawn in, with no area: the
+// first part always, the next ones while the frame's warming budget lasts, so a frame carries
+// the shaders of about one part. What is built is remembered; the passes set their own state
+// again after this.
+void FSceneRenderer::FImpl::WarmDrawStates(FFrame& F, const std::vector<const FDrawItem*>& Items) {
+  const auto Start = std::chrono::steady_clock::now();
+  const int32_t Samples = std::max(Quality.MsaaSamples, 1);
+  bool bFirst = true;
+  for (const FDrawItem* Item : Items) {
+    const FGpuMesh& Mesh = *UploadedMesh(*Item);
+    const std::array<uint64_t, 2> Keys = DrawStateKeys(*Item, Mesh, Samples);
+    const bool bLit = !BuiltDrawStates.count(Keys[0]), bShadow = Keys[1] && !BuiltDrawStates.count(Keys[1]);
+    if (!bLit && !bShadow) continue;  // an earlier part of this frame had the same states
+    if (!bFirst && std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() >= WarmingBudgetSeconds) break;
+    bFirst = false;
+    if (bShadow) {
+      UseShadowMapSize(ShadowMapSizeFor(F.Width));
+      UseShadowState();
+      DrawShadowCaster(*Item, Mesh, FMatrix44f::Identity(), true);
+      BuiltDrawStates.insert(Keys[1]);
+    }
+    if (bLit) {
+      const FRenderTarget* Scene = UseSceneTargets(F.Width, F.Height);
+      if (!Scene) break;
+      Scene->Bind();
+      UseLitState(F, {});  // the distance fields as they are: their kind of texture never changes
+      UseLitBlend(IsTranslucent(*Item->Material));
+      DrawLit(*Item, Mesh, true);
+      BuiltDrawStates.insert(Keys[0]);
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The scene's linear targets at the frame's size (with several samples a pixel when the quality
+// asks), made or remade as needed; the one the passes draw into, or none.
+const FRenderTarget* FSceneRenderer::FImpl::UseSceneTargets(int32_t Width, int32_t Height) {
+  if (!SceneColor || SceneColor->GetWidth() != Width || SceneColor->GetHeight() != Height) {
+    SceneColor = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Linear16F, true);
+    if (!SceneColor) return nullptr;
+  }
+  if (Quality.MsaaSamples <= 1) {
+    SceneColorSamples.reset();
+  } else if (!SceneColorSamples || SceneColorSamples->GetSize() != SceneColor->GetSize()) {
+    SceneColorSamples = FRenderTarget::CreateMultisampled(Width, Height, ERenderTargetFormat::Linear16F, Quality.MsaaSamples);
+  }
+  return SceneColorSamples ? SceneColorSamples.get() : SceneColor.get();
 }
 
 // The camera-relative matrices of a component's instances within its end cull distance (those
@@ -953,44 +1166,57 @@ void FSceneRenderer::FImpl::ShadowPass(FFrame& F) {
       Bias.At(0, 3) = Bias.At(1, 3) = Bias.At(2, 3) = 0.5f;
       F.WorldToShadow = Bias * LightClip;
 
-      UseShadowMapSize(Width >= LargeShadowFromWidth ? std::min(Quality.ShadowMapSize * 2, MaxShadowMapSize) : Quality.ShadowMapSize);
+      UseShadowMapSize(ShadowMapSizeFor(Width));
       Stats.ShadowMapSize = ShadowMapSize;
-      glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
-      glViewport(0, 0, ShadowMapSize, ShadowMapSize);
+      UseShadowState();
       glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LESS);
-      glDepthMask(GL_TRUE);
-      glDisable(GL_CULL_FACE);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(2.0f, 4.0f);
-      ShadowProgram.Use();
-      UseIdentityInstance();
-      glUniform1i(ShadowProgram.Uniform("BaseColorTexture"), 0);
       for (const FDrawItem& Item : Opaque) {
         if (!Item.Component->CastShadow) continue;
         if (Item.Radius >= 0) {  // outside the light's box across its direction: no shadow here
           const FVector FromCentre = Item.Centre - Centre;
           if (std::abs(FromCentre.Dot(LightRight)) > Radius + Item.Radius || std::abs(FromCentre.Dot(LightUp)) > Radius + Item.Radius) continue;
         }
-        FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
-        if (!Mesh) continue;
-        const bool bMasked = Item.Material->GetBlendMode() == EBlendMode::Masked;
-        glUniform1i(ShadowProgram.Uniform("Masked"), bMasked);
-        if (bMasked) {
-          BindMaterialTexture(ShadowProgram, *Item.Material, MaterialParameterNames::BaseColorTexture, "BaseColorTexture", "HasBaseColorTexture", "BaseColorUV", 0);
-          glUniform1f(ShadowProgram.Uniform("BaseAlpha"), Item.Material->GetVectorParameterValue(MaterialParameterNames::BaseColorFactor).value_or(FLinearColor::White()).A);
-          glUniform1f(ShadowProgram.Uniform("AlphaCutoff"), Scalar(*Item.Material, MaterialParameterNames::AlphaCutoff, 0.5f));
-        }
-        const FMatrix44f LocalToShadowClip = LightClip * Item.LocalToWorld;
-        glUniformMatrix4fv(ShadowProgram.Uniform("LocalToShadowClip"), 1, GL_FALSE, LocalToShadowClip.M.data());
-        glBindVertexArray(Mesh->VertexArray);
-        DrawSection(Item, Mesh->IndexType);
+        if (FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData())) DrawShadowCaster(Item, *Mesh, LightClip, false);
       }
       glDisable(GL_POLYGON_OFFSET_FILL);
       F.bHasShadow = true;
     }
   }
+}
+
+// The shadow pass's state: into the shadow map, depth only, both faces, pushed back a little.
+void FSceneRenderer::FImpl::UseShadowState() {
+  glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+  glViewport(0, 0, ShadowMapSize, ShadowMapSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  ShadowProgram.Use();
+  UseIdentityInstance();
+  glUniform1i(ShadowProgram.Uniform("BaseColorTexture"), 0);
+}
+
+// One caster into the shadow map, in the shadow state; warming, a triangle of no area.
+void FSceneRenderer::FImpl::DrawShadowCaster(const FDrawItem& Item, const FGpuMesh& Mesh, const FMatrix44f& LightClip, bool bWarmOnly) {
+  const bool bMasked = Item.Material->GetBlendMode() == EBlendMode::Masked;
+  glUniform1i(ShadowProgram.Uniform("Masked"), bMasked);
+  if (!bMasked) {
+    // Not read, but the driver builds the shader for what is bound here: always the same.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, WhiteTexture);
+  } else {
+    BindMaterialTexture(ShadowProgram, *Item.Material, P::BaseColorTexture, "BaseColorTexture", "HasBaseColorTexture", "BaseColorUV", 0);
+    glUniform1f(ShadowProgram.Uniform("BaseAlpha"), Item.Material->GetVectorParameterValue(P::BaseColorFactor).value_or(FLinearColor::White()).A);
+    glUniform1f(ShadowProgram.Uniform("AlphaCutoff"), Scalar(*Item.Material, P::AlphaCutoff, 0.5f));
+  }
+  const FMatrix44f LocalToShadowClip = LightClip * Item.LocalToWorld;
+  glUniformMatrix4fv(ShadowProgram.Uniform("LocalToShadowClip"), 1, GL_FALSE, LocalToShadowClip.M.data());
+  glBindVertexArray(Mesh.VertexArray);
+  DrawSection(Item, Mesh, bWarmOnly);
 }
 
 void FSceneRenderer::FImpl::SkyPass(FFrame& F) {
@@ -1040,6 +1266,28 @@ void FSceneRenderer::FImpl::SkyPass(FFrame& F) {
 }
 
 void FSceneRenderer::FImpl::LitPass(FFrame& F) {
+  // Every opaque part occludes, also those left out of this view.
+  std::vector<const UStaticMeshComponent*> Occluders;
+  for (const FDrawItem& Item : F.Opaque)
+    if (Occluders.empty() || Occluders.back() != Item.Component) Occluders.push_back(Item.Component);
+  UseLitState(F, Occluders);
+  for (const bool bTranslucent : {false, true}) {
+    UseLitBlend(bTranslucent);
+    for (const FDrawItem& Item : bTranslucent ? F.Translucent : F.Opaque) {
+      if (!Item.bInView) continue;
+      if (FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData())) DrawLit(Item, *Mesh, false);
+    }
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(ScreenVertexArray);
+}
+
+// The lit pass's program with the frame's uniforms, the shadow map and the distance fields of
+// Occluders: the state its draws and the warming of new parts share.
+void FSceneRenderer::FImpl::UseLitState(FFrame& F, const std::vector<const UStaticMeshComponent*>& Occluders) {
   const FMatrix44f& WorldToClip = F.WorldToClip;
   const FMatrix44f& WorldToShadow = F.WorldToShadow;
   const FVector& SunDirection = F.SunDirection;
@@ -1048,10 +1296,9 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
   const bool bHasShadow = F.bHasShadow;
   const float PreExposure = F.PreExposure;
   const std::vector<FLocalLight>& LocalLights = F.LocalLights;
-  const std::vector<FDrawItem>& Opaque = F.Opaque;
-  const std::vector<FDrawItem>& Translucent = F.Translucent;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  glDisable(GL_POLYGON_OFFSET_FILL);
   MeshProgram.Use();
   glUniformMatrix4fv(MeshProgram.Uniform("WorldToClip"), 1, GL_FALSE, WorldToClip.M.data());
   glUniformMatrix4fv(MeshProgram.Uniform("WorldToShadow"), 1, GL_FALSE, WorldToShadow.M.data());
@@ -1062,16 +1309,10 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
   SetVector(MeshProgram, "SkyReflection", Sky.Reflection);
   glUniform1i(MeshProgram.Uniform("HasShadow"), bHasShadow);
   glActiveTexture(GL_TEXTURE5);
-  glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+  glBindTexture(GL_TEXTURE_2D, ShadowTexture ? ShadowTexture : NoShadowTexture);
   glUniform1i(MeshProgram.Uniform("ShadowMap"), 5);
-  {
-    // Every opaque part occludes, also those left out of this view.
-    std::vector<const UStaticMeshComponent*> Occluders;
-    for (const FDrawItem& Item : F.Opaque)
-      if (Occluders.empty() || Occluders.back() != Item.Component) Occluders.push_back(Item.Component);
-    DistanceFields.Gather(Occluders, F.Origin);
-    DistanceFields.Bind(MeshProgram, 6);
-  }
+  DistanceFields.Gather(Occluders, F.Origin);
+  DistanceFields.Bind(MeshProgram, 6);
   glUniform2f(MeshProgram.Uniform("ShadowTexel"), 1.0f / std::max(ShadowMapSize, 1), 1.0f / std::max(ShadowMapSize, 1));
   // A wider sun (under cloud) softens the shadows.
   glUniform1f(MeshProgram.Uniform("ShadowSoftness"), F.Sun ? std::clamp(F.Sun->LightSourceAngle / 0.5357f, 1.0f, 8.0f) : 1.0f);
@@ -1101,63 +1342,45 @@ void FSceneRenderer::FImpl::LitPass(FFrame& F) {
     glUniform1f(MeshProgram.Uniform(("LightConeScale" + Index).c_str()), L.ConeScale);
   }
 
-  auto DrawItems = [&](const std::vector<FDrawItem>& Items) {
-    for (const FDrawItem& Item : Items) {
-      if (!Item.bInView) continue;
-      FGpuMesh* Mesh = MeshFor(Item.Component->GetStaticMesh()->GetRenderData());
-      if (!Mesh) continue;
-      glUniformMatrix4fv(MeshProgram.Uniform("LocalToWorld"), 1, GL_FALSE, Item.LocalToWorld.M.data());
-      glUniformMatrix3fv(MeshProgram.Uniform("NormalToWorld"), 1, GL_FALSE, Item.LocalToWorld.NormalMatrix().data());
-      glUniform1i(MeshProgram.Uniform("HasNormals"), Mesh->bHasNormals);
-      glUniform1i(MeshProgram.Uniform("HasTangents"), Mesh->bHasTangents);
-      glUniform1f(MeshProgram.Uniform("WindStrength"), Item.Wind);
-      glUniform1f(MeshProgram.Uniform("WindDisableDistance"), Item.WindDistance);
-      SetMaterialUniforms(*Item.Material);
-      if (Item.Material->IsTwoSided()) {
-        glDisable(GL_CULL_FACE);
-      } else {
-        // The view mirrors (the world is left-handed), and so does a negative scale.
-        const bool bCrossIsFront = Mesh->bNormalsFollowCross != (Item.LocalToWorld.Determinant3() < 0);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(bCrossIsFront ? GL_CW : GL_CCW);
-      }
-      glBindVertexArray(Mesh->VertexArray);
-      DrawSection(Item, Mesh->IndexType);
-    }
-  };
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  DrawItems(Opaque);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  DrawItems(Translucent);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glBindVertexArray(ScreenVertexArray);
+}
+
+void FSceneRenderer::FImpl::UseLitBlend(bool bTranslucent) {
+  if (bTranslucent) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  } else {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
+}
+
+// One part lit, in the lit state; warming, a triangle of no area in the same state.
+void FSceneRenderer::FImpl::DrawLit(const FDrawItem& Item, const FGpuMesh& Mesh, bool bWarmOnly) {
+  glUniformMatrix4fv(MeshProgram.Uniform("LocalToWorld"), 1, GL_FALSE, Item.LocalToWorld.M.data());
+  glUniformMatrix3fv(MeshProgram.Uniform("NormalToWorld"), 1, GL_FALSE, Item.LocalToWorld.NormalMatrix().data());
+  glUniform1i(MeshProgram.Uniform("HasNormals"), Mesh.bHasNormals);
+  glUniform1i(MeshProgram.Uniform("HasTangents"), Mesh.bHasTangents);
+  glUniform1f(MeshProgram.Uniform("WindStrength"), Item.Wind);
+  glUniform1f(MeshProgram.Uniform("WindDisableDistance"), Item.WindDistance);
+  SetMaterialUniforms(*Item.Material);
+  const EFaceCulling Culling = CullingOf(Item, Mesh);
+  if (Culling == EFaceCulling::None) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(Culling == EFaceCulling::CrossIsFront ? GL_CW : GL_CCW);
+  }
+  glBindVertexArray(Mesh.VertexArray);
+  DrawSection(Item, Mesh, bWarmOnly);
 }
 
 // Metering: log luminance into the small target, averaged down its mip chain; the eye adapts.
 void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
   FSceneViewState& State = F.State;
-  const float PreExposure = F.PreExposure;
   const float DeltaSeconds = F.DeltaSeconds;
-  glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
-  glViewport(0, 0, MeterWidth, MeterHeight);
-  MeterProgram.Use();
-  const GLuint Mask = TextureFor(F.Post.AutoExposureMeterMask);  // uploads through unit 0
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
-  glUniform1i(MeterProgram.Uniform("SceneColor"), 0);
-  glUniform1f(MeterProgram.Uniform("PreExposure"), PreExposure);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, Mask ? Mask : WhiteTexture);
-  glUniform1i(MeterProgram.Uniform("MeterMask"), 1);
-  glUniform1i(MeterProgram.Uniform("HasMeterMask"), Mask != 0);
-  glActiveTexture(GL_TEXTURE0);
+  UseMeterState(F, TextureFor(F.Post.AutoExposureMeterMask));
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindTexture(GL_TEXTURE_2D, MeterTexture);
   glGenerateMipmap(GL_TEXTURE_2D);
@@ -1224,6 +1447,23 @@ void FSceneRenderer::FImpl::ExposurePass(FFrame& F) {
   Pending.Frame = Frame;
 }
 
+// The meter's state: its target and program, the scene and the view's meter mask (or the white
+// texture) bound.
+void FSceneRenderer::FImpl::UseMeterState(FFrame& F, GLuint Mask) {
+  glBindFramebuffer(GL_FRAMEBUFFER, MeterFramebuffer);
+  glViewport(0, 0, MeterWidth, MeterHeight);
+  MeterProgram.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, SceneColor->GetColorTexture());
+  glUniform1i(MeterProgram.Uniform("SceneColor"), 0);
+  glUniform1f(MeterProgram.Uniform("PreExposure"), F.PreExposure);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, Mask ? Mask : WhiteTexture);
+  glUniform1i(MeterProgram.Uniform("MeterMask"), 1);
+  glUniform1i(MeterProgram.Uniform("HasMeterMask"), Mask != 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 // Exposure and tone map into the target.
 void FSceneRenderer::FImpl::PostPass(FFrame& F) {
   const FSceneViewState& State = F.State;
@@ -1277,6 +1517,7 @@ const std::string& FSceneRenderer::GetError() const { return Impl->Error; }
 int32_t FSceneRenderer::GetLastDrawCount() const { return Impl->DrawCount; }
 void FSceneRenderer::SetQuality(const FRenderQuality& Quality) { Impl->Quality = Quality; }
 void FSceneRenderer::SetUploadBudget(size_t BytesPerFrame) { Impl->UploadBudgetBytes = BytesPerFrame; }
+void FSceneRenderer::SetPrepareFirstDraws(bool bPrepare) { Impl->bPrepareFirstDraws = bPrepare; }
 const FRenderQuality& FSceneRenderer::GetQuality() const { return Impl->Quality; }
 FSceneRenderer::FFrameStats FSceneRenderer::GetLastFrameStats() const { return Impl->Stats; }
 

@@ -53,6 +53,15 @@ class FSceneRenderer {
   static constexpr size_t DefaultUploadBudgetBytes = size_t(24) << 20;
   void SetUploadBudget(size_t BytesPerFrame);
 
+  // Whether a part never drawn before, in draw states the driver has built no shaders for, waits
+  // in a view shown frame after frame (one whose state this renderer has drawn or gathered
+  // before): its first draw is made with no area in each pass's state (a software driver builds
+  // the shaders then, 30-300 ms on this thread for each state), within a small time budget a
+  // frame, and the part shows from the next frame on, counted as waiting for upload meanwhile.
+  // A frame then carries the building of about one part's shaders or the drawing, not both.
+  // Off by default: every part whose mesh and textures are there is drawn at once.
+  void SetPrepareFirstDraws(bool bPrepare);
+
   // What the following frames spend: shadow map, samples, view distance, grading, textures.
   void SetQuality(const FRenderQuality& Quality);
   const FRenderQuality& GetQuality() const;
@@ -61,7 +70,7 @@ class FSceneRenderer {
     int32_t ShadowMapSize = 0;      // 0: no shadow drawn
     int32_t Samples = 1;            // of the scene's pixels
     int32_t LeftOutByDistance = 0;  // components beyond their draw distance
-    int32_t WaitingForUpload = 0;   // sections not drawn yet: their mesh or a texture waits for a later frame
+    int32_t WaitingForUpload = 0;   // sections not drawn yet: their mesh or a texture waits for a later frame, or their first draw is prepared
   };
   FFrameStats GetLastFrameStats() const;
 

@@ -26,6 +26,7 @@ std::unique_ptr<FSceneViewport> FSceneViewport::Create(std::unique_ptr<FRenderCo
   Viewport->Context = std::move(Context);
   Viewport->Renderer = std::make_unique<FSceneRenderer>();
   if (!Viewport->Renderer->IsReady()) return nullptr;
+  Viewport->Renderer->SetPrepareFirstDraws(true);  // the window's view, drawn frame after frame
   Viewport->HeadlessSize = HeadlessSize;
   Viewport->Previous = CurrentViewport;
   CurrentViewport = Viewport.get();
@@ -100,7 +101,8 @@ void FSceneViewport::Draw(float DeltaSeconds) {
   if (bHasView) {
     if (bSceneDrawn) {
       RenderScene(View, Quality.ScreenPercentage, DeltaSeconds);
-      LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
+      // Drawn for a screenshot or a recording under the interface, it still showed nothing.
+      if (!bHidden) LastWorldFrame = {LastWorldFrame.Number + 1, World, Renderer->GetLastFrameStats().WaitingForUpload};
       if (View.FadeAmount > 0) ApplyFade(View);
     } else {
       // What is placed meanwhile still reaches the GPU, as the frame would have uploaded it.

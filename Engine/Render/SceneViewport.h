@@ -77,7 +77,8 @@ class FSceneViewport {
   // The frames that drew the world from a view so far, and what the last of them left for later
   // frames: its parts still undrawn because their mesh or a texture waits for a later frame's
   // upload budget. Zero waiting means the world as that frame gathered it is whole on the GPU.
-  // One-off pictures (CaptureView, high-resolution screenshots) do not count.
+  // One-off pictures (CaptureView, high-resolution screenshots) and frames whose interface hid
+  // the world (drawn for a screenshot or a recording, or not at all) do not count.
   struct FWorldFrame {
     uint64_t Number = 0;
     const UWorld* World = nullptr;

@@ -32,16 +32,34 @@ struct FSlateDrawCommand {
   bool SameAs(const FSlateDrawCommand& Other) const;
 };
 
+// How a blur reads what lies under it this frame.
+enum class EBlurBackdrop : uint8_t {
+  Sample,         // all of its area again
+  Kept,           // not at all: nothing under it changed, it draws what it kept
+  SampleDamaged,  // only where calls under it changed (its kept sampling holds elsewhere)
+};
+
+// Which pixels a frame paints again, against the frame before.
+struct FSlateDamage {
+  std::vector<int32_t> Boxes;  // x, y, width, height, four ints each; none when nothing changed
+  bool bWhole = false;         // the whole image
+  // Above 0: the frame only adds calls after all of the last frame's; the image holds what the
+  // calls before this one paint, and only the calls from here on are painted, over it.
+  size_t PaintFrom = 0;
+  // How each blur reads its backdrop (an EBlurBackdrop), one a call: a blur with nothing changed
+  // under it draws what it kept over only the damage that calls above it bring.
+  std::vector<uint8_t> Backdrops;
+  bool Any() const { return !Boxes.empty() || PaintFrom > 0; }
+};
+
 class FSlateDrawList {
  public:
   std::vector<FSlateDrawCommand> Commands;
   int32_t Width = 0, Height = 0;  // of the image it was painted into
   bool bPainted = false;          // the image holds what the list draws
 
-  // The pixel boxes (x, y, width, height, four ints each) Current can paint differently from
-  // this list; the whole image when they cannot be matched call by call. With HeldBackdrops,
-  // also which of Current's blurs have all the calls under them unchanged (what they read is
-  // what they read last time), one flag a call: those are drawn from what they kept, over only
-  // the damage that calls above them bring.
-  std::vector<int32_t> DamageFrom(const FSlateDrawList& Current, std::vector<uint8_t>* HeldBackdrops = nullptr) const;
+  // What Current can paint differently from this list: the pixels of the calls that differ,
+  // matched call by call (or, when Current has more or fewer, from both ends), the whole image
+  // when they cannot be matched.
+  FSlateDamage DamageFrom(const FSlateDrawList& Current) const;
 };

@@ -21,10 +21,25 @@ struct FBlurCache {
   int X0 = 0, Y0 = 0, W = 0, H = 0, Factor = 0, Radius = 0;
   std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
   std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
-  std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once it held for a frame
+  std::vector<uint8_t> Padded;    // Blurred with its edge pixels repeated BlurPadding times around
+  std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once drawn whole unchanged
   std::vector<uint8_t> Scratch;   // the blur's passes between rows and columns
   uint64_t Computed = 0;          // how many times the blur was really worked out
 };
+
+// How a blur of a strength over an area of pixels is worked out: sampled down to Small, blurred
+// there with Radius, scaled back up. Reach: how far from a changed pixel under it what it draws
+// can change (the sampling's two pixels, the blur's passes and the scaling's two pixels, each at
+// the scale between the sizes).
+struct FBlurShape {
+  int Factor = 2, Radius = 1, SmallW = 1, SmallH = 1, Reach = 0;
+  // Whether the small picture can be sampled again in part: every small pixel reads two pixels
+  // of the area each way, none outside it.
+  bool bSampledInPart = false;
+};
+FBlurShape BlurShapeOf(int W, int H, float Strength);
+
+typedef struct _cairo_region cairo_region_t;
 
 class FSlateDrawer {
  public:
@@ -71,12 +86,27 @@ class FSlateDrawer {
   void DoPopClip();
   void DoPushOpacity(float Opacity);
   void DoPopOpacity();
-  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, bool bBackdropHeld = false);
-  bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii);
+  // Backdrop: how the backdrop is read (an EBlurBackdrop); Damage: the boxes painted again, when
+  // only the small pixels that read them are sampled again.
+  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, uint8_t Backdrop = 0,
+              const std::vector<int32_t>* Damage = nullptr);
+  // Samples again only the small pixels that read pixels inside the damaged boxes; false when
+  // none changed.
+  bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage);
+  void SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only);
+  // bAllOfIt: drawn over all of its area (else only over the damage, the clip in force).
+  bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt);
   void SetSource(const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
   void DrawShape(int Kind, const FSlateRect& Rect, const FVector4& Radii, double LineWidth, const FLinearColor& Color);
+  static constexpr int BlurPadding = 2;
+  static void PadBlurred(FBlurCache& Blur, int SmallW, int SmallH);
+  // The blur's picture scaled up into pixels of that size (its area at X, Y there), inside the
+  // boxes, or all of them.
+  static void ScaleUp(const FBlurCache& Blur, uint8_t* To, int ToW, int ToH, int ToStride, int X, int Y, const cairo_region_t* Boxes);
+  // The blur scaled up into its kept full-size picture, all of it or only inside the boxes.
+  static void ScaleUpKept(FBlurCache& Blur, const std::vector<int32_t>* Only);
   // The blur's small picture as the source, scaled up to its area placed at X, Y.
   static void SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y);
   void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled);

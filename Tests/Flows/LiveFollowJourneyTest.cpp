@@ -74,8 +74,9 @@ TEST(LiveFollowJourney, AChangeOnTheWebReplacesTheDriveModelInPlace) {
   EXPECT_EQ(Stream[0].Target, "/api/events/stream?watch=101");
   EXPECT_TRUE(Stream[0].HasHeader("authorization"));
 
-  // Connected, the clock checks only once a minute.
-  App.Advance(0.5);
+  // Connected, the clock checks only once a minute. The connection asks for one check at once:
+  // let it answer first (a loaded machine can take longer than a few frames).
+  ASSERT_TRUE(App.Until([&] { return !App.Mode().FollowCheckRequest && !App.Mode().FollowPolicy.Due; })) << App.Journal();
   const size_t ChecksBefore = CountChecks(App);
   App.Advance(10);
   EXPECT_EQ(CountChecks(App), ChecksBefore);

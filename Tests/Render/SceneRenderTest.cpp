@@ -200,6 +200,15 @@ TEST(SceneRenderTest, ExposureAdaptsAtOnceThenAtItsSpeedWithinTheRange) {
   for (int Frame = 0; Frame < 40; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0.1f);
   EXPECT_FLOAT_EQ(State.GetExposureEv100(), 5.0f);
   EXPECT_GT(Brightness(Target->ReadPixels()[18 * 64 + 10]), Before + 40);  // overexposed: brighter
+
+  // Frames that only gather (the view hidden) still count for the eye: after 0.6 s of them and
+  // one drawn frame it has walked 4.2 EV, not the 0.6 EV of that one frame.
+  Scene.View.PostProcess.AutoExposureMinBrightness = 10;
+  Scene.View.PostProcess.AutoExposureMaxBrightness = 11;
+  for (int Frame = 0; Frame < 6; ++Frame) Gpu.Renderer->GatherAndUpload(*Scene.World, Scene.View, State, {64, 36}, 0.1f);
+  EXPECT_FLOAT_EQ(State.GetExposureEv100(), 5.0f);
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0.1f);
+  EXPECT_NEAR(State.GetExposureEv100(), 9.2f, 1e-3);
 }
 
 }  // namespace
@@ -257,6 +266,53 @@ TEST(SceneRenderTest, AnObjectOutOfSightStillCastsItsShadowIntoTheView) {
   ASSERT_TRUE(ProjectWorldToPixel(View, 64, 64, {550, 0, 0}, Lit));
   EXPECT_FALSE(ProjectWorldToPixel(View, 64, 64, {-600, 0, 200}, Wall) && Wall.X >= 0 && Wall.X < 64 && Wall.Y >= 0 && Wall.Y < 64);
   EXPECT_GT(Brightness(PixelAt(Pixels, 64, Lit)), 1.6 * Brightness(PixelAt(Pixels, 64, Shadowed)));
+}
+
+// A part whose draw states are new to the driver (here a mesh of positions alone with a texture
+// whose sides are no powers of two) waits in a view drawn frame after frame: its mesh and then
+// its texture arrive, one a frame, its first draw is prepared in the frame the texture came, and
+// all that time the picture is exactly the one without it. Then it shows exactly as another renderer draws the same
+// world in one go: preparing it changed nothing of its own draw.
+TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRendererDrawsIt) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady()) << Gpu.Renderer->GetError();
+  FSunlitBox Scene;
+  // One exposure throughout, so pictures of different frames and renderers compare exactly.
+  Scene.View.PostProcess.AutoExposureMinBrightness = Scene.View.PostProcess.AutoExposureMaxBrightness = 14;
+  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  ASSERT_TRUE(Target);
+  Gpu.Renderer->SetPrepareFirstDraws(true);
+  FSceneViewState State;
+  for (int Frame = 0; Frame < 2; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  const std::vector<FColor> Without = Target->ReadPixels();
+
+  // Within the bounds of the casters already there, so the shadow map covers the same box.
+  std::shared_ptr<FStaticMeshData> Plain = MakeBoxData({300, -75, 0}, {450, 75, 150});
+  Plain->Normals.clear();
+  Plain->UVChannels.clear();
+  auto Material = MakeColourMaterial({1, 1, 1, 1});
+  Material->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture,
+                                     UTexture2D::CreateTransient(3, 1, {20, 200, 30, 255, 20, 200, 30, 255, 20, 200, 30, 255}));
+  SpawnMesh(*Scene.World, Plain, Material);
+  Gpu.Renderer->SetUploadBudget(1);
+  for (const char* Frame : {"mesh", "texture, first draw prepared"}) {
+    Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+    EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 1) << Frame;
+    EXPECT_TRUE(Target->ReadPixels() == Without) << Frame;
+  }
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
+  const std::vector<FColor> Shown = Target->ReadPixels();
+  FVector2D At;
+  ASSERT_TRUE(ProjectWorldToPixel(Scene.View, Width, Height, {375, -76, 75}, At));
+  const FColor Part = PixelAt(Shown, Width, At);
+  EXPECT_GT(Part.G, Part.R + 40) << int(Part.R) << "," << int(Part.G) << "," << int(Part.B);
+
+  FSceneRenderer Other;
+  FSceneViewState OtherState;
+  for (int Frame = 0; Frame < 2; ++Frame) Other.Render(*Scene.World, Scene.View, OtherState, *Target, 0);
+  EXPECT_EQ(Other.GetLastFrameStats().WaitingForUpload, 0);
+  EXPECT_TRUE(Target->ReadPixels() == Shown);
 }
 
 // Four red-textured boxes appear at once. With a budget of one piece a frame they arrive over

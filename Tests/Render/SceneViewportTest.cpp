@@ -144,8 +144,10 @@ TEST(SceneViewportTest, UnderAnOpaqueInterfaceTheWorldIsNotDrawnButStillReachesT
     EXPECT_EQ(Viewport.GetRenderer().GetLastDrawCount(), 0);
     EXPECT_EQ(Viewport.GetSceneTarget(), nullptr);
     EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 0u) << "a hidden frame is no frame that showed the world";
-    EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 4 - Frame / 2) << "two pieces a box";
+    // Two pieces a box; the first box's first draw is prepared in the frame its texture came.
+    EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 4 - Frame / 2 + (Frame == 2));
   }
+  EXPECT_FALSE(Viewport.GetViewState().HasHistory()) << "the eye has seen nothing yet";
   // What the window showed is the interface alone, pixel for pixel.
   const FSlateImage& Interface = FSlateApplication::Get().GetImage();
   ASSERT_EQ(WindowPicture.size(), size_t{Scene.Width} * Scene.Height);
@@ -166,7 +168,10 @@ TEST(SceneViewportTest, UnderAnOpaqueInterfaceTheWorldIsNotDrawnButStillReachesT
   EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
   EXPECT_EQ(Viewport.GetLastWorldFrame().WaitingForUpload, 0);
   ASSERT_TRUE(Viewport.GetSceneTarget());
-  EXPECT_EQ(Scene.RedBoxes(Viewport.GetSceneTarget()->ReadPixels()), 4);
+  const std::vector<FColor> Shown = Viewport.GetSceneTarget()->ReadPixels();
+  EXPECT_EQ(Scene.RedBoxes(Shown), 4);
+  // The hidden frames left nothing behind: the view as a picture drawn on its own.
+  EXPECT_TRUE(Viewport.CaptureView(Scene.View, Scene.Width, Scene.Height) == Shown);
 }
 
 TEST(SceneViewportTest, AScreenshotOrARecordingUnderAnOpaqueInterfaceStillHasTheWorld) {
@@ -183,14 +188,14 @@ TEST(SceneViewportTest, AScreenshotOrARecordingUnderAnOpaqueInterfaceStillHasThe
   Scene.Frame();
   ASSERT_EQ(Viewport.GetLastWorldFrame().Number, 0u);
 
-  // Without the interface: the frame draws the world for it.
+  // Without the interface: the frame draws the world for it, and still showed none of it.
   Viewport.RequestScreenshot(false);
   Scene.Frame();
-  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
+  EXPECT_GT(Viewport.GetRenderer().GetLastDrawCount(), 0);
   // High resolution: a picture of its own, the frame itself still hidden.
   Viewport.RequestHighResScreenshot(Scene.Width * 2, Scene.Height * 2);
   Scene.Frame();
-  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 0u);
   ASSERT_EQ(Shots.size(), 2u);
   EXPECT_EQ(Scene.RedBoxes(Shots[0]), 4);
   EXPECT_EQ(Sizes[1], (FIntPoint{Scene.Width * 2, Scene.Height * 2}));
@@ -205,10 +210,10 @@ TEST(SceneViewportTest, AScreenshotOrARecordingUnderAnOpaqueInterfaceStillHasThe
   Scene.Frame();
   Scene.Frame();
   EXPECT_EQ(Recorded, 2);
-  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 3u);
   Viewport.OnSceneRendered.Remove(Recording);
   Scene.Frame();
-  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 3u);
+  EXPECT_EQ(Viewport.GetRenderer().GetLastDrawCount(), 0);
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 0u) << "no frame showed the world";
 }
 
 }  // namespace

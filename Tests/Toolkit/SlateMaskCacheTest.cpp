@@ -45,6 +45,14 @@ class SlateMaskCache : public FSlateTest {
     for (size_t I = 0; I < std::min(A.size(), B.size()); ++I) Largest = std::max(Largest, std::abs(A[I] - B[I]));
     return Largest;
   }
+  // One frame after the change shows something new, and what painting everything shows.
+  void ExpectNewFrameAsPaintedWhole(const std::function<void()>& Change) {
+    const std::vector<uint8_t> Before = Snapshot();
+    Change();
+    Frame();
+    EXPECT_NE(Snapshot(), Before);
+    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+  }
 };
 
 // What can change between two frames of one tree.
@@ -151,21 +159,25 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
 }
 
 TEST_F(SlateMaskCache, ChangesOverABlurredScrimLeaveItsBlurAndChangesUnderItReachTheCardAbove) {
-  App().SetWindowSize(300, 160);
+  // Sides that are no multiples of the blur's scale.
+  App().SetWindowSize(302, 163);
   // A modal card as the loading card stands: a blurred scrim over the whole window, over a
-  // ground with a spot just beside where the card lies, and a blurred card on top with a text
-  // and a dot that moves (as a throbber turns).
+  // ground with a spot just beside where the card lies and one in a far corner, and a blurred
+  // card on top with a text and a dot that moves (as a throbber turns).
   FSlateBrush Ground = MakeRoundedBoxBrush(FLinearColor{0.05f, 0.05f, 0.06f, 1}, 0);
   FSlateBrush Spot = MakeRoundedBoxBrush(FLinearColor::White(), 0);
   FSlateBrush Scrim = MakeRoundedBoxBrush(FLinearColor{0.02f, 0.02f, 0.03f, 0.3f}, 0);
   FSlateBrush Card = MakeRoundedBoxBrush(FLinearColor{0.1f, 0.1f, 0.12f, 0.3f}, 10, FLinearColor{1, 1, 1, 0.5f}, 1);
-  FLinearColor SpotColour{1, 1, 1, 1};
+  FLinearColor SpotColour{1, 1, 1, 1}, CornerColour{1, 1, 1, 1};
   std::string Label = "Reading";
   float DotAt = 4.5f;
   Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground)] +
        SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(50, 60, 0, 0))
            [SNew(SBox).WidthOverride(22.f).HeightOverride(30.f)
                 [SNew(SImage).Image(&Spot).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(SpotColour); }))]] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(3, 2, 0, 0))
+           [SNew(SBox).WidthOverride(13.f).HeightOverride(9.f)
+                [SNew(SImage).Image(&Spot).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(CornerColour); }))]] +
        SOverlay::Slot()[SNew(SBackgroundBlur).BlurStrength(14.0f).Padding(FMargin(0))[SNew(SImage).Image(&Scrim)]] +
        SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center)
            [SNew(SBox).WidthOverride(140.f).HeightOverride(90.f)
@@ -186,17 +198,62 @@ TEST_F(SlateMaskCache, ChangesOverABlurredScrimLeaveItsBlurAndChangesUnderItReac
   const FCase Cases[] = {
       {"the dot on the card moves", [&] { DotAt = 30.25f; }, {1, 1}},
       {"the text on the card", [&] { Label = "Placing the model: 40 %"; }, {1, 1}},
-      {"the spot under the scrim, beside the card", [&] { SpotColour = FLinearColor{0, 0, 0, 1}; }, {2, 2}},
-      {"the dot moves again", [&] { DotAt = 60.f; }, {2, 2}},
+      // Sampled again only around the spot, as sampling all of it gives: the frame painting
+      // everything finds nothing new to blur.
+      {"the spot in the corner, far from the card", [&] { CornerColour = FLinearColor{0.2f, 0.9f, 0.3f, 1}; }, {2, 1}},
+      {"the spot under the scrim, beside the card", [&] { SpotColour = FLinearColor{0, 0, 0, 1}; }, {3, 2}},
+      {"the dot moves again", [&] { DotAt = 60.f; }, {3, 2}},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    const std::vector<uint8_t> Before = Snapshot();
-    Case.Change();
-    Frame();
-    EXPECT_NE(Snapshot(), Before);
-    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+    ExpectNewFrameAsPaintedWhole(Case.Change);
     for (int I = 0; I < 2; ++I) EXPECT_EQ(BlurWidgets[static_cast<size_t>(I)]->GetBlursComputed(), Case.Blurs[I]) << "blur " << I;
+  }
+}
+
+TEST_F(SlateMaskCache, CallsThatComeOrGoPaintAsDrawingEverythingDoes) {
+  App().SetWindowSize(300, 160);
+  // A blurred card over a ground; a badge that comes and goes under the card, a line that comes
+  // and goes on it, and a layer with a blurred scrim and its own card shown over all of it.
+  FSlateBrush Ground = MakeRoundedBoxBrush(FLinearColor{0.05f, 0.05f, 0.06f, 1}, 0);
+  FSlateBrush Spot = MakeRoundedBoxBrush(FLinearColor{0.9f, 0.6f, 0.2f, 1}, 3);
+  FSlateBrush Scrim = MakeRoundedBoxBrush(FLinearColor{0.02f, 0.02f, 0.03f, 0.3f}, 0);
+  FSlateBrush Card = MakeRoundedBoxBrush(FLinearColor{0.1f, 0.1f, 0.12f, 0.3f}, 10, FLinearColor{1, 1, 1, 0.5f}, 1);
+  bool bBadge = false, bLine = false;
+  auto Shown = [](const bool& bFlag) { return TAttribute<EVisibility>::Create([&bFlag] { return bFlag ? EVisibility::Visible : EVisibility::Collapsed; }); };
+  auto MakeCard = [&](std::shared_ptr<SWidget> Content) {
+    return SNew(SBox).WidthOverride(140.f).HeightOverride(90.f)
+        [SNew(SBackgroundBlur).BlurStrength(10.0f).CornerRadius({10, 10, 10, 10}).Padding(FMargin(0))
+             [SNew(SBorder).BorderImage(&Card).Padding(FMargin(10))[std::move(Content)]]];
+  };
+  Frame();  // a window that draws nothing first
+  Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground)] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(30, 40, 0, 0))
+           [SNew(SBox).WidthOverride(40.f).HeightOverride(30.f).Visibility(Shown(bBadge))[SNew(SImage).Image(&Spot)]] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(20, 20, 0, 0))
+           [MakeCard(SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight()[SNew(STextBlock).Text("Panel")] +
+                     SVerticalBox::Slot().AutoHeight()[SNew(SBox).Visibility(Shown(bLine))[SNew(STextBlock).Text("Another line")]] +
+                     SVerticalBox::Slot().AutoHeight()[SNew(SBox).WidthOverride(30.f).HeightOverride(8.f)[SNew(SImage).Image(&Spot)]])]);
+  auto Layer = SNew(SOverlay) + SOverlay::Slot()[SNew(SBackgroundBlur).BlurStrength(14.0f).Padding(FMargin(0))[SNew(SImage).Image(&Scrim)]] +
+               SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Center)[MakeCard(SNew(STextBlock).Text("Opening"))];
+  ASSERT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+
+  struct FCase {
+    std::string What;
+    std::function<void()> Change;
+  };
+  const FCase Cases[] = {
+      {"a line comes on the card", [&] { bLine = true; }},
+      {"a badge comes under the card", [&] { bBadge = true; }},
+      {"a layer is shown over everything", [&] { App().GetGameViewport().AddViewportWidgetContent(Layer, 10); }},
+      {"the badge goes, under the layer", [&] { bBadge = false; }},
+      {"the line goes, under the layer", [&] { bLine = false; }},
+      {"the layer is closed", [&] { App().GetGameViewport().RemoveViewportWidgetContent(Layer); }},
+      {"the layer is shown again", [&] { App().GetGameViewport().AddViewportWidgetContent(Layer, 10); }},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    ExpectNewFrameAsPaintedWhole(Case.Change);
   }
 }
 
