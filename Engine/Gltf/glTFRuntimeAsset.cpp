@@ -23,30 +23,19 @@ EBaseMaterialKind KindOf(EglTFRuntimeMaterialType Type) {
   return EBaseMaterialKind::Opaque;
 }
 
-struct FTextureSlot {
-  const char* Parameter;
-  FglTFRuntimeTextureRef FglTFRuntimeMaterialDesc::*Ref;
-  bool bSRGB;
-};
-constexpr FTextureSlot TextureSlots[] = {
-    {Names::BaseColorTexture, &FglTFRuntimeMaterialDesc::BaseColorTexture, true},
-    {Names::MetallicRoughnessTexture, &FglTFRuntimeMaterialDesc::MetallicRoughnessTexture, false},
-    {Names::NormalTexture, &FglTFRuntimeMaterialDesc::NormalTexture, false},
-    {Names::OcclusionTexture, &FglTFRuntimeMaterialDesc::OcclusionTexture, false},
-    {Names::EmissiveTexture, &FglTFRuntimeMaterialDesc::EmissiveTexture, true},
-};
+// The material parameter of each of the parser's texture slots, in its order.
+constexpr const char* SlotParameters[] = {Names::BaseColorTexture, Names::MetallicRoughnessTexture, Names::NormalTexture, Names::OcclusionTexture,
+                                          Names::EmissiveTexture};
+static_assert(std::size(SlotParameters) == std::size(MaterialTextureSlots));
 }  // namespace
 
 std::vector<UglTFRuntimeAsset::FTextureNeed> UglTFRuntimeAsset::TexturesToBuildFor(const std::vector<int32_t>& MaterialIndices) const {
   std::vector<FTextureNeed> Needs;
   if (!Parser) return Needs;
   for (int32_t Index : MaterialIndices) {
-    FglTFRuntimeMaterialDesc Desc;
-    if (Materials.count(Index) || !Parser->DescribeMaterial(Index, Desc)) continue;
-    for (const FTextureSlot& Slot : TextureSlots) {
-      const FTextureNeed Need{(Desc.*Slot.Ref).TextureIndex, Slot.bSRGB};
-      if (Need.TextureIndex >= 0 && !Textures.count(Need) && std::find(Needs.begin(), Needs.end(), Need) == Needs.end()) Needs.push_back(Need);
-    }
+    if (Materials.count(Index)) continue;
+    for (const FTextureNeed& Need : Parser->TextureNeedsOfMaterial(Index))
+      if (!Textures.count(Need) && std::find(Needs.begin(), Needs.end(), Need) == Needs.end()) Needs.push_back(Need);
   }
   return Needs;
 }
@@ -125,8 +114,9 @@ std::shared_ptr<UMaterialInterface> UglTFRuntimeAsset::LoadMaterial(int32_t Inde
   if (Config.SpecularFactor > 0) Material->SetScalarParameterValue(Names::SpecularFactor, Config.SpecularFactor);
   if (Desc.bHasSpecular) Material->SetVectorParameterValue(Names::SpecularColorFactor, Desc.SpecularColorFactor);
   if (Desc.bTransmission) Material->SetScalarParameterValue(Names::TransmissionFactor, Desc.TransmissionFactor);
-  for (const FTextureSlot& Slot : TextureSlots)
-    if (auto Texture = LoadTexture({(Desc.*Slot.Ref).TextureIndex, Slot.bSRGB}, Config)) Material->SetTextureParameterValue(Slot.Parameter, Texture);
+  for (std::size_t S = 0; S < std::size(MaterialTextureSlots); ++S)
+    if (auto Texture = LoadTexture({(Desc.*MaterialTextureSlots[S].Ref).TextureIndex, MaterialTextureSlots[S].bSRGB}, Config))
+      Material->SetTextureParameterValue(SlotParameters[S], Texture);
   Materials[Index] = Material;
   return Material;
 }

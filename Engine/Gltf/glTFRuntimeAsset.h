@@ -29,11 +29,7 @@ class UglTFRuntimeAsset : public UObject {
 
   // Textures: which ones the materials of a mesh need and their colour space, and handing in
   // textures built on another thread.
-  struct FTextureNeed {
-    int32_t TextureIndex;
-    bool bSRGB;
-    auto operator<=>(const FTextureNeed&) const = default;
-  };
+  using FTextureNeed = FglTFRuntimeTextureNeed;
   std::vector<FTextureNeed> TexturesToBuildFor(const std::vector<int32_t>& MaterialIndices) const;
   void AddBuiltTexture(const FTextureNeed& Need, FglTFRuntimeTextureBuild Build, const FglTFRuntimeMaterialsConfig& Config);
   // A texture that could not be built: materials go without it rather than try again.

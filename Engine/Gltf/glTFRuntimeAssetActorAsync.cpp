@@ -158,7 +158,8 @@ void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {
           Queue->Waiting.pop_front();
         }
         auto Texture = std::make_shared<FglTFRuntimeTextureBuild>();
-        const bool bBuilt = Parser->BuildTexture(Need.TextureIndex, Materials, Need.bSRGB, *Texture);
+        const std::optional<bool> bEarly = Parser->TakeEarlyTextureBuild(Need, Materials, *Texture);
+        const bool bBuilt = bEarly ? *bEarly : Parser->BuildTexture(Need.TextureIndex, Materials, Need.bSRGB, *Texture);
         FGameThreadTasks::Post([WeakThis, Need, Materials, Texture, bBuilt] {
           if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishTexture(Need, bBuilt, std::move(*Texture), Materials);
         });

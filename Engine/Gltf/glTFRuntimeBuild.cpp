@@ -1,4 +1,5 @@
 // Building meshes and textures from a checked model (any thread; see glTFRuntimeParser.h).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -158,6 +159,34 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   return true;
 }
 
+namespace {
+// Jobs on the pool that each take the next item Claim gives (its index; nothing when none is
+// left) and Build it, until none is left. A parser nobody holds any more (the file failed on a
+// picture) builds nothing further.
+// The first of Items in State, or Items.size().
+template <class T, class S>
+std::size_t FirstIn(const std::vector<T>& Items, S State) {
+  std::size_t Index = 0;
+  while (Index < Items.size() && Items[Index].State != State) ++Index;
+  return Index;
+}
+
+template <class FClaim, class FBuild>
+void PostEarlyJobs(const std::shared_ptr<FglTFRuntimeParser>& Parser, std::size_t Jobs, FClaim Claim, FBuild Build) {
+  std::weak_ptr<FglTFRuntimeParser> Weak = Parser;
+  for (std::size_t Job = 0; Job < Jobs; ++Job)
+    FThreadPool::Get().Post([Weak, Claim, Build] {
+      for (;;) {
+        const std::shared_ptr<FglTFRuntimeParser> Self = Weak.lock();
+        if (!Self) return;
+        const std::optional<std::size_t> Index = Claim(*Self);
+        if (!Index) return;
+        Build(*Self, *Index);
+      }
+    });
+}
+}  // namespace
+
 void FglTFRuntimeParser::StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser) {
   using EEarlyMesh = FModel::EEarlyMesh;
   const int32_t Builders = Parser->Config.EarlyMeshBuilders;
@@ -173,31 +202,27 @@ void FglTFRuntimeParser::StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntime
         ++Shown;
       }
   }
-  // Each job takes the next waiting mesh itself until none is left. A parser nobody holds any
-  // more (the file failed on a picture) builds nothing further.
-  std::weak_ptr<FglTFRuntimeParser> Weak = Parser;
-  for (std::size_t Job = 0; Job < std::min<std::size_t>(Shown, Builders); ++Job)
-    FThreadPool::Get().Post([Weak] {
-      for (;;) {
-        std::shared_ptr<FglTFRuntimeParser> Self = Weak.lock();
-        if (!Self) return;
-        FModel& M = *Self->Model;
-        std::size_t Index = 0;
-        {
-          std::lock_guard Lock(M.EarlyMeshesMutex);
-          while (Index < M.EarlyMeshes.size() && M.EarlyMeshes[Index].State != EEarlyMesh::Waiting) ++Index;
-          if (Index == M.EarlyMeshes.size()) return;
-          M.EarlyMeshes[Index].State = EEarlyMesh::Building;
-        }
-        FglTFRuntimeMeshBuild Build = Self->BuildEarlyMesh(static_cast<int32_t>(Index));
+  // Each job takes the next waiting mesh itself until none is left.
+  PostEarlyJobs(
+      Parser, std::min<std::size_t>(Shown, Builders),
+      [](FglTFRuntimeParser& Self) -> std::optional<std::size_t> {
+        FModel& M = *Self.Model;
+        std::lock_guard Lock(M.EarlyMeshesMutex);
+        const std::size_t Index = FirstIn(M.EarlyMeshes, EEarlyMesh::Waiting);
+        if (Index == M.EarlyMeshes.size()) return std::nullopt;
+        M.EarlyMeshes[Index].State = EEarlyMesh::Building;
+        return Index;
+      },
+      [](FglTFRuntimeParser& Self, std::size_t Index) {
+        FModel& M = *Self.Model;
+        FglTFRuntimeMeshBuild Build = Self.BuildEarlyMesh(static_cast<int32_t>(Index));
         {
           std::lock_guard Lock(M.EarlyMeshesMutex);
           M.EarlyMeshes[Index].Build = std::move(Build);
           M.EarlyMeshes[Index].State = EEarlyMesh::Built;
         }
         M.EarlyMeshBuilt.notify_all();
-      }
-    });
+      });
 }
 
 bool FglTFRuntimeParser::TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const {
@@ -226,6 +251,141 @@ FglTFRuntimeMeshBuild FglTFRuntimeParser::BuildEarlyMesh(int32_t MeshIndex) cons
   if (!BuildStaticMeshData(MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
   if (Config.bEarlyMeshCollision && Build.Data) Build.Collision = FCollisionMesh::Build(Build.Data);
   return Build;
+}
+
+std::vector<FglTFRuntimeTextureNeed> FglTFRuntimeParser::TextureNeedsOfMaterial(int32_t MaterialIndex) const {
+  std::vector<FglTFRuntimeTextureNeed> Needs;
+  FglTFRuntimeMaterialDesc Desc;
+  if (!DescribeMaterial(MaterialIndex, Desc)) return Needs;
+  for (const FglTFRuntimeTextureSlot& Slot : MaterialTextureSlots) {
+    const FglTFRuntimeTextureNeed Need{(Desc.*Slot.Ref).TextureIndex, Slot.bSRGB};
+    if (Need.TextureIndex >= 0 && std::find(Needs.begin(), Needs.end(), Need) == Needs.end()) Needs.push_back(Need);
+  }
+  return Needs;
+}
+
+namespace {
+// The same levels come of two settings when these parts agree.
+bool SameLevels(const FglTFRuntimeMaterialsConfig& A, const FglTFRuntimeMaterialsConfig& B) {
+  return A.bGeneratesMipMaps == B.bGeneratesMipMaps && A.bLoadMipMaps == B.bLoadMipMaps && A.ImagesConfig.Group == B.ImagesConfig.Group;
+}
+
+// The meshes of the nodes in the order a placing meets them (depth first from each scene's
+// roots, each node once, as deep as a placing goes).
+void MeshesInPlacingOrder(const tinygltf::Model& M, int Node, int Depth, std::vector<bool>& Visited, std::vector<int>& Out) {
+  constexpr int MaxNodeDepth = 256;
+  if (Depth > MaxNodeDepth || Node < 0 || static_cast<std::size_t>(Node) >= M.nodes.size() || Visited[Node]) return;
+  Visited[Node] = true;
+  if (M.nodes[Node].mesh >= 0) Out.push_back(M.nodes[Node].mesh);
+  for (int Child : M.nodes[Node].children) MeshesInPlacingOrder(M, Child, Depth + 1, Visited, Out);
+}
+}  // namespace
+
+void FglTFRuntimeParser::StartEarlyTextureBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser) {
+  using EEarlyMesh = FModel::EEarlyMesh;
+  const int32_t Builders = Parser->Config.EarlyTextureBuilders;
+  FModel& Model = *Parser->Model;
+  if (Builders <= 0) return;
+  const tinygltf::Model& M = Model.Gltf;
+  std::vector<bool> Visited(M.nodes.size(), false);
+  std::vector<int> Meshes;
+  for (const tinygltf::Scene& Scene : M.scenes)
+    for (int Node : Scene.nodes) MeshesInPlacingOrder(M, Node, 0, Visited, Meshes);
+  std::vector<FglTFRuntimeTextureNeed> Needs;
+  for (int Mesh : Meshes)
+    for (const tinygltf::Primitive& P : M.meshes[Mesh].primitives)
+      for (const FglTFRuntimeTextureNeed& Need : Parser->TextureNeedsOfMaterial(P.material))
+        if (std::find(Needs.begin(), Needs.end(), Need) == Needs.end()) Needs.push_back(Need);
+  {
+    std::lock_guard Lock(Model.EarlyTexturesMutex);
+    for (const FglTFRuntimeTextureNeed& Need : Needs) Model.EarlyTextures.push_back({Need});
+  }
+  // Each job takes the next waiting texture itself, waits for its picture and builds it, until
+  // none is left or a placing has asked for one.
+  PostEarlyJobs(
+      Parser, std::min<std::size_t>(Needs.size(), Builders),
+      [](FglTFRuntimeParser& Self) -> std::optional<std::size_t> {
+        FModel& M = *Self.Model;
+        std::lock_guard Lock(M.EarlyTexturesMutex);
+        const std::size_t Index = FirstIn(M.EarlyTextures, EEarlyMesh::Waiting);
+        if (M.bEarlyTexturesClosed || Index == M.EarlyTextures.size()) return std::nullopt;
+        M.EarlyTextures[Index].State = EEarlyMesh::Building;
+        ++M.EarlyTexturesBuilding;
+        return Index;
+      },
+      [](FglTFRuntimeParser& Self, std::size_t Index) {
+        FModel& M = *Self.Model;
+        const FglTFRuntimeTextureNeed Need = M.EarlyTextures[Index].Need;
+        const int Source = TextureSource(M.Gltf, Self.Root, Need.TextureIndex);
+        bool bPicture = true;
+        if (Source >= 0 && static_cast<std::size_t>(Source) < M.Images.size()) {
+          std::unique_lock Lock(M.ImagesMutex);
+          M.PictureReady.wait(Lock, [&] { return M.PictureSettled[Source] || M.bParseEnded; });
+          bPicture = M.PictureSettled[Source];
+        }
+        FglTFRuntimeTextureBuild Build;
+        // A parse that ended before the picture came failed: nothing is built for it.
+        const bool bBuilt = bPicture && Self.BuildTexture(Need.TextureIndex, Self.Config.EarlyTextureMaterials, Need.bSRGB, Build);
+        {
+          std::lock_guard Lock(M.EarlyTexturesMutex);
+          FModel::FEarlyTexture& Early = M.EarlyTextures[Index];
+          Early.Build = std::move(Build);
+          Early.bBuilt = bBuilt;
+          Early.State = bPicture ? EEarlyMesh::Built : EEarlyMesh::Taken;
+          --M.EarlyTexturesBuilding;
+        }
+        M.EarlyTextureBuilt.notify_all();
+      });
+}
+
+void FglTFRuntimeParser::FModel::StopEarlyBuilds() {
+  {
+    std::unique_lock Lock(EarlyMeshesMutex);
+    for (FEarlyMesh& Early : EarlyMeshes)
+      if (Early.State == EEarlyMesh::Waiting) Early.State = EEarlyMesh::Taken;
+    EarlyMeshBuilt.wait(Lock, [&] {
+      return std::none_of(EarlyMeshes.begin(), EarlyMeshes.end(), [](const FEarlyMesh& Early) { return Early.State == EEarlyMesh::Building; });
+    });
+  }
+  std::unique_lock Lock(EarlyTexturesMutex);
+  bEarlyTexturesClosed = true;
+  EarlyTextureBuilt.wait(Lock, [&] { return EarlyTexturesBuilding == 0; });
+}
+
+std::optional<bool> FglTFRuntimeParser::TakeEarlyTextureBuild(const FglTFRuntimeTextureNeed& Need, const FglTFRuntimeMaterialsConfig& MaterialsConfig,
+                                                              FglTFRuntimeTextureBuild& Out) const {
+  using EEarlyMesh = FModel::EEarlyMesh;
+  std::unique_lock Lock(Model->EarlyTexturesMutex);
+  Model->bEarlyTexturesClosed = true;
+  auto It = std::find_if(Model->EarlyTextures.begin(), Model->EarlyTextures.end(), [&](const FModel::FEarlyTexture& T) { return T.Need == Need; });
+  if (It != Model->EarlyTextures.end() && SameLevels(MaterialsConfig, Config.EarlyTextureMaterials)) {
+    // A job building it now finishes it: waiting for that is shorter than building it again.
+    Model->EarlyTextureBuilt.wait(Lock, [&] { return It->State != EEarlyMesh::Building; });
+    const EEarlyMesh Was = It->State;
+    It->State = EEarlyMesh::Taken;
+    if (Was == EEarlyMesh::Built) {
+      Out = std::move(It->Build);
+      It->Build = FglTFRuntimeTextureBuild{};
+      return It->bBuilt;
+    }
+    if (Was == EEarlyMesh::Waiting) {
+      // No job started it: built here in a free place among the early builds, so the builds at
+      // once stay as many.
+      const int32_t Places = std::max(Config.EarlyTextureBuilders, 1);
+      Model->EarlyTextureBuilt.wait(Lock, [&] { return Model->EarlyTexturesBuilding < Places; });
+      ++Model->EarlyTexturesBuilding;
+      Lock.unlock();
+      const bool bBuilt = BuildTexture(Need.TextureIndex, MaterialsConfig, Need.bSRGB, Out);
+      Lock.lock();
+      --Model->EarlyTexturesBuilding;
+      Lock.unlock();
+      Model->EarlyTextureBuilt.notify_all();
+      return bBuilt;
+    }
+  }
+  // The caller builds it once the early jobs are done.
+  Model->EarlyTextureBuilt.wait(Lock, [&] { return Model->EarlyTexturesBuilding == 0; });
+  return std::nullopt;
 }
 
 namespace {

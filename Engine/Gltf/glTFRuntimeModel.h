@@ -56,6 +56,25 @@ struct FglTFRuntimeParser::FModel {
   std::vector<FEarlyMesh> EarlyMeshes;
   std::mutex EarlyMeshesMutex;
   std::condition_variable EarlyMeshBuilt;
+  // Per image, under ImagesMutex: its decoded picture is there, or will not come from the parse
+  // (the early texture jobs wait for it); all are settled when the parse ends, whatever its end.
+  std::vector<bool> PictureSettled;
+  bool bParseEnded = false;
+  std::condition_variable PictureReady;
+  // The textures the early jobs build, in the order the meshes need them.
+  struct FEarlyTexture {
+    FglTFRuntimeTextureNeed Need;
+    EEarlyMesh State = EEarlyMesh::Waiting;
+    bool bBuilt = false;
+    FglTFRuntimeTextureBuild Build;
+  };
+  std::vector<FEarlyTexture> EarlyTextures;
+  int32_t EarlyTexturesBuilding = 0;
+  bool bEarlyTexturesClosed = false;  // a placing has asked: no early job starts another
+  std::mutex EarlyTexturesMutex;
+  std::condition_variable EarlyTextureBuilt;
+  // For a parse that failed: no early build starts any more, and those running have ended.
+  void StopEarlyBuilds();
 };
 
 namespace glTFRuntimeDetail {

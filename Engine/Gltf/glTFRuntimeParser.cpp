@@ -410,48 +410,10 @@ std::vector<FPictureBytes> PicturesInBinaryChunk(const Json& Root, const FContai
   return Out;
 }
 
-// Decodes every picture once, so that a broken one fails the file and building cannot fail
-// later. Early holds the pictures decoded while tinygltf read the document; a picture whose
-// bytes as tinygltf handed them are not the ones decoded early is decoded again here.
-FFailure DecodeImages(FImageStash& Stash, std::size_t NumImages, const FImageLimits& Limits, const std::vector<FPictureBytes>& EarlyBytes,
-                      std::vector<FDecodedImage>& Early, std::vector<FModelImage>& Out) {
-  Out.clear();
-  Out.resize(NumImages);
-  std::vector<int> EarlyOf(NumImages, -1);
-  for (std::size_t E = 0; E < EarlyBytes.size(); ++E)
-    if (InRange(EarlyBytes[E].Index, NumImages)) EarlyOf[EarlyBytes[E].Index] = static_cast<int>(E);
-  struct FWork {
-    int Index;
-    FStashedPicture* Picture;
-    FDecodedImage* Decoded;
-  };
-  std::vector<FWork> Work, Late;
-  std::vector<FDecodedImage> LateDecoded;
-  for (auto& [Index, Picture] : Stash.Pictures) {
-    if (!InRange(Index, NumImages)) continue;
-    const int E = EarlyOf[Index];
-    const std::span<const uint8_t> Bytes = Picture.Bytes;
-    const bool bSameBytes = E >= 0 && EarlyBytes[E].Size == Bytes.size() && std::memcmp(EarlyBytes[E].Bytes, Bytes.data(), Bytes.size()) == 0;
-    (bSameBytes ? Work : Late).push_back({Index, &Picture, bSameBytes ? &Early[E] : nullptr});
-  }
-  LateDecoded.resize(Late.size());
-  ParallelFor(static_cast<int>(Late.size()), [&](int L) {
-    LateDecoded[L] = FImageDecoder::Decode(Late[L].Picture->Bytes.data(), Late[L].Picture->Bytes.size(), Limits);
-  });
-  for (std::size_t L = 0; L < Late.size(); ++L) Work.push_back({Late[L].Index, Late[L].Picture, &LateDecoded[L]});
-  std::sort(Work.begin(), Work.end(), [](const FWork& A, const FWork& B) { return A.Index < B.Index; });
-  for (const FWork& W : Work) {
-    if (W.Decoded->Error == EImageError::TooLarge) return Fail(EError::ImageTooLarge, "a picture over the size limits");
-    if (W.Decoded->Error == EImageError::Malformed) return Fail(EError::ImageMalformed, "a picture that cannot be decoded");
-  }
-  for (const FWork& W : Work) {
-    if (W.Decoded->Error != EImageError::None) continue;
-    FModelImage& Image = Out[W.Index];
-    Image.Decoded = std::make_shared<FDecodedImage>(std::move(*W.Decoded));
-    // A moved vector keeps its storage, so a view of the scratch copy stays good.
-    Image.Unpacked = std::move(W.Picture->Unpacked);
-    Image.Encoded = W.Picture->Bytes;
-  }
+// A picture that could not be decoded fails the file (one in a format we do not decode does not).
+FFailure PictureFailure(EImageError Error) {
+  if (Error == EImageError::TooLarge) return Fail(EError::ImageTooLarge, "a picture over the size limits");
+  if (Error == EImageError::Malformed) return Fail(EError::ImageMalformed, "a picture that cannot be decoded");
   return {};
 }
 
@@ -513,11 +475,56 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
   if (!Parser->Root.is_object()) return Report(Fail(EError::MalformedJson));
   if (auto F = CheckReferences(Parser->Root, File)) return Report(F);
 
-  // The pictures of the binary chunk decode on the pool while tinygltf reads the document.
+  // Every picture is decoded once, so that a broken one fails the file and building cannot fail
+  // later. Those of the binary chunk decode on the pool while tinygltf reads the document; each
+  // goes to its image as soon as tinygltf has handed over the same bytes for it and it is
+  // decoded (the early texture jobs start on it while the others still decode); a picture whose
+  // bytes differ is decoded again after the early decodes.
+  FModel& Model = *Parser->Model;
   const std::vector<FPictureBytes> EarlyBytes = PicturesInBinaryChunk(Parser->Root, File);
   std::vector<FDecodedImage> Early(EarlyBytes.size());
+  struct FHandover {
+    std::mutex Lock;
+    std::vector<int> ImageOf;  // per early decode, once known: its image, or -1
+    std::vector<bool> bDecoded;
+    bool bKnown = false;
+  } Handover;
+  Handover.bDecoded.assign(EarlyBytes.size(), false);
+  // Gives image Index its decoded picture (held only while a texture is to show it) and marks it
+  // settled; a picture in a format we do not decode keeps no bytes. Under Handover.Lock.
+  auto Settle = [&Model](int Index, FDecodedImage& Picture) {
+    {
+      std::lock_guard Guard(Model.ImagesMutex);
+      FModelImage& Image = Model.Images[Index];
+      if (Picture.Error == EImageError::None) {
+        if (Image.TexturesToBuild > 0) Image.Decoded = std::make_shared<FDecodedImage>(std::move(Picture));
+      } else {
+        Image.Encoded = {};
+        Image.Unpacked.clear();
+      }
+      Model.PictureSettled[Index] = true;
+    }
+    Model.PictureReady.notify_all();
+  };
+  // Whatever way the parse ends, nobody waits for a picture after it,
+  // and nothing of a failed parse goes on after it.
+  struct FParseEnd {
+    FModel& Model;
+    bool bSucceeded = false;
+    ~FParseEnd() {
+      {
+        std::lock_guard Guard(Model.ImagesMutex);
+        Model.bParseEnded = true;
+      }
+      Model.PictureReady.notify_all();
+      if (!bSucceeded) Model.StopEarlyBuilds();
+    }
+  } ParseEnd{Model};
   FParallelWork EarlyDecoding(FThreadPool::Get(), static_cast<int>(EarlyBytes.size()), [&](int E) {
     Early[E] = FImageDecoder::Decode(EarlyBytes[E].Bytes, EarlyBytes[E].Size, Config.ImageLimits);
+    std::lock_guard Guard(Handover.Lock);
+    Handover.bDecoded[E] = true;
+    if (Handover.bKnown && Handover.ImageOf[E] >= 0) Settle(Handover.ImageOf[E], Early[E]);
   });
   tinygltf::TinyGLTF Loader;
   Loader.SetFsCallbacks({&RefuseExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr});
@@ -525,19 +532,73 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
   Loader.SetImageLoader(&StashImage, &Stash);
   std::string Error, Warning;
   const bool bLoaded = File.bBinary
-                           ? Loader.LoadBinaryFromMemory(&Parser->Model->Gltf, &Error, &Warning, File.Whole, static_cast<unsigned>(File.WholeSize), "")
-                           : Loader.LoadASCIIFromString(&Parser->Model->Gltf, &Error, &Warning, reinterpret_cast<const char*>(File.Json),
+                           ? Loader.LoadBinaryFromMemory(&Model.Gltf, &Error, &Warning, File.Whole, static_cast<unsigned>(File.WholeSize), "")
+                           : Loader.LoadASCIIFromString(&Model.Gltf, &Error, &Warning, reinterpret_cast<const char*>(File.Json),
                                                         static_cast<unsigned>(File.JsonSize), "");
   if (!bLoaded) return Report(Fail(EError::Malformed, Error));
 
-  const tinygltf::Model& M = Parser->Model->Gltf;
+  const tinygltf::Model& M = Model.Gltf;
   if (auto F = CheckModel(M, Parser->Root, Config)) return Report(F);
-  // The meshes need only the read document: their builds start while the pictures decode.
-  ComputeParents(M, Parser->Model->NodeParents);
+  // The meshes need only the read document: they build while the pictures decode.
+  ComputeParents(M, Model.NodeParents);
+
+  // Where each picture's bytes are is known now.
+  const std::size_t NumImages = M.images.size();
+  std::vector<int> EarlyOf(NumImages, -1);
+  for (std::size_t E = 0; E < EarlyBytes.size(); ++E)
+    if (InRange(EarlyBytes[E].Index, NumImages)) EarlyOf[EarlyBytes[E].Index] = static_cast<int>(E);
+  std::vector<int> Late;
+  {
+    std::lock_guard Guard(Model.ImagesMutex);
+    Model.Images.resize(NumImages);
+    Model.PictureSettled.assign(NumImages, true);
+    for (auto& [Index, Picture] : Stash.Pictures) {
+      if (!InRange(Index, NumImages)) continue;
+      FModelImage& Image = Model.Images[Index];
+      // A moved vector keeps its storage, so a view of the scratch copy stays good.
+      Image.Unpacked = std::move(Picture.Unpacked);
+      Image.Encoded = Picture.Bytes;
+      Model.PictureSettled[Index] = false;
+    }
+  }
+  CountTexturesToBuild(M, Parser->Root, Model.Images);
+  // Texture jobs first: they wait for the first pictures, the meshes for nothing.
+  StartEarlyTextureBuilds(Parser);
   StartEarlyMeshBuilds(Parser);
+  {
+    std::lock_guard Guard(Handover.Lock);
+    Handover.ImageOf.assign(EarlyBytes.size(), -1);
+    for (const auto& [Index, Picture] : Stash.Pictures) {
+      if (!InRange(Index, NumImages)) continue;
+      const int E = EarlyOf[Index];
+      const std::span<const uint8_t> Bytes = Picture.Bytes;
+      const bool bSameBytes = E >= 0 && EarlyBytes[E].Size == Bytes.size() && std::memcmp(EarlyBytes[E].Bytes, Bytes.data(), Bytes.size()) == 0;
+      if (bSameBytes) Handover.ImageOf[E] = Index;
+      else Late.push_back(Index);
+    }
+    Handover.bKnown = true;
+    for (std::size_t E = 0; E < EarlyBytes.size(); ++E)
+      if (Handover.bDecoded[E] && Handover.ImageOf[E] >= 0) Settle(Handover.ImageOf[E], Early[E]);
+  }
   EarlyDecoding.Finish();
-  if (auto F = DecodeImages(Stash, M.images.size(), Config.ImageLimits, EarlyBytes, Early, Parser->Model->Images)) return Report(F);
-  CountTexturesToBuild(M, Parser->Root, Parser->Model->Images);
+
+  std::vector<FDecodedImage> LateDecoded(Late.size());
+  ParallelFor(static_cast<int>(Late.size()), [&](int L) {
+    const std::span<const uint8_t> Bytes = Model.Images[Late[L]].Encoded;
+    LateDecoded[L] = FImageDecoder::Decode(Bytes.data(), Bytes.size(), Config.ImageLimits);
+  });
+  // The first broken picture by index names the failure.
+  std::map<int, EImageError> Errors;
+  for (std::size_t E = 0; E < EarlyBytes.size(); ++E)
+    if (Handover.ImageOf[E] >= 0) Errors[Handover.ImageOf[E]] = Early[E].Error;
+  for (std::size_t L = 0; L < Late.size(); ++L) Errors[Late[L]] = LateDecoded[L].Error;
+  for (const auto& [Index, PictureError] : Errors)
+    if (FFailure F = PictureFailure(PictureError)) return Report(F);
+  {
+    std::lock_guard Guard(Handover.Lock);
+    for (std::size_t L = 0; L < Late.size(); ++L) Settle(Late[L], LateDecoded[L]);
+  }
+  ParseEnd.bSucceeded = true;
   Result.Parser = std::move(Parser);
   return Result;
 }

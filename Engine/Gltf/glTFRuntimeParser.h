@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,24 @@ struct FglTFRuntimeMaterialDesc {
   float SpecularFactor = 1.0f;
   FLinearColor SpecularColorFactor = FLinearColor::White();
   FglTFRuntimeTextureRef BaseColorTexture, MetallicRoughnessTexture, NormalTexture, OcclusionTexture, EmissiveTexture;
+};
+
+// A texture a material shows, and whether it holds colour (sRGB) or data.
+struct FglTFRuntimeTextureNeed {
+  int32_t TextureIndex = -1;
+  bool bSRGB = true;
+  auto operator<=>(const FglTFRuntimeTextureNeed&) const = default;
+};
+
+// A material's texture slots: where its description keeps each, and whether it holds colour.
+struct FglTFRuntimeTextureSlot {
+  FglTFRuntimeTextureRef FglTFRuntimeMaterialDesc::*Ref;
+  bool bSRGB;
+};
+inline constexpr FglTFRuntimeTextureSlot MaterialTextureSlots[] = {
+    {&FglTFRuntimeMaterialDesc::BaseColorTexture, true}, {&FglTFRuntimeMaterialDesc::MetallicRoughnessTexture, false},
+    {&FglTFRuntimeMaterialDesc::NormalTexture, false},   {&FglTFRuntimeMaterialDesc::OcclusionTexture, false},
+    {&FglTFRuntimeMaterialDesc::EmissiveTexture, true},
 };
 
 // A mesh ready for a UStaticMesh: the geometry and, per material slot, the glTF material index
@@ -103,6 +122,16 @@ class FglTFRuntimeParser {
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
   [[nodiscard]] bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
+  // The textures material MaterialIndex shows, in slot order; empty for one that is not there.
+  std::vector<FglTFRuntimeTextureNeed> TextureNeedsOfMaterial(int32_t MaterialIndex) const;
+  // A texture the early jobs build (see FglTFRuntimeConfig::EarlyTextureBuilders) for levels
+  // made as MaterialsConfig asks: its BuildTexture answer, waited for while a job builds it, or
+  // built here when none has started it. From the first call on the early jobs start no further
+  // texture; a build here waits for a free place among theirs, and nothing (for the caller to
+  // build it) comes only once none of them builds any more, so that no more textures build at
+  // once than the early jobs are. Each is given once.
+  [[nodiscard]] std::optional<bool> TakeEarlyTextureBuild(const FglTFRuntimeTextureNeed& Need, const FglTFRuntimeMaterialsConfig& MaterialsConfig,
+                                                         FglTFRuntimeTextureBuild& Out) const;
   // The picture of glTF image ImageIndex (also one no texture shows), the same pixels its
   // textures start from: one BGRA level, rows from the image's first. False for an index out of
   // range or a picture in a format the kit does not decode. Decodes the picture again once the
@@ -123,6 +152,7 @@ class FglTFRuntimeParser {
   FglTFRuntimeParser();
   static void StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
   FglTFRuntimeMeshBuild BuildEarlyMesh(int32_t MeshIndex) const;
+  static void StartEarlyTextureBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
   struct FModel;
   std::unique_ptr<FModel> Model;
   nlohmann::json Root;

@@ -79,6 +79,11 @@ struct FglTFRuntimeConfig {
   int32_t EarlyMeshBuilders = 0;
   // The early builds make the complex collision too.
   bool bEarlyMeshCollision = false;
+  // Jobs that build the textures the shown meshes' materials need as soon as their pictures are
+  // decoded, while the parse goes on (0: none), with these settings for the levels; a placing
+  // takes them with TakeEarlyTextureBuild.
+  int32_t EarlyTextureBuilders = 0;
+  FglTFRuntimeMaterialsConfig EarlyTextureMaterials;
 };
 
 struct FglTFRuntimeNode {

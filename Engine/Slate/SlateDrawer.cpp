@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <emmintrin.h>
 #include <pango/pangocairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <bit>
@@ -93,6 +94,39 @@ void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
     cairo_region_get_rectangle(Region, I, &Box);
     cairo_rectangle(C, Box.x, Box.y, Box.width, Box.height);
   }
+}
+
+// Bilinear scaling by pixman itself, with one transform for every box drawn: each pixel's value
+// then depends on nothing but where it lies. (Through cairo, each drawing folds a part of the
+// offset into pixman's by where the drawing lies, which moves a few pixels by one between
+// drawing all of an area and drawing part of it.) Source position = destination position x
+// Scale + Offset, in pixman's fixed point; the boxes are in the destination's pixels.
+void ScaleBilinear(const uint8_t* Source, int SourceW, int SourceH, int SourceStride, uint8_t* To, int ToW, int ToH, int ToStride, pixman_fixed_t ScaleX,
+                   pixman_fixed_t ScaleY, pixman_fixed_t OffsetX, pixman_fixed_t OffsetY, const cairo_region_t* Boxes) {
+  pixman_image_t* From = pixman_image_create_bits(PIXMAN_a8r8g8b8, SourceW, SourceH, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(Source)),
+                                                  SourceStride);
+  pixman_image_t* Into = pixman_image_create_bits(PIXMAN_a8r8g8b8, ToW, ToH, reinterpret_cast<uint32_t*>(To), ToStride);
+  pixman_transform_t Transform;
+  pixman_transform_init_identity(&Transform);
+  Transform.matrix[0][0] = ScaleX;
+  Transform.matrix[0][2] = OffsetX;
+  Transform.matrix[1][1] = ScaleY;
+  Transform.matrix[1][2] = OffsetY;
+  pixman_image_set_transform(From, &Transform);
+  pixman_image_set_filter(From, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(From, PIXMAN_REPEAT_PAD);
+  auto Draw = [&](int X, int Y, int W, int H) {
+    if (W > 0 && H > 0) pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, Into, X, Y, 0, 0, X, Y, W, H);
+  };
+  if (!Boxes) Draw(0, 0, ToW, ToH);
+  else
+    for (int I = 0, N = cairo_region_num_rectangles(Boxes); I < N; ++I) {
+      cairo_rectangle_int_t Box;
+      cairo_region_get_rectangle(Boxes, I, &Box);
+      Draw(Box.x, Box.y, Box.width, Box.height);
+    }
+  pixman_image_unref(From);
+  pixman_image_unref(Into);
 }
 
 // Two passes of a running-sum box blur (a tent, close enough to a gaussian) over premultiplied
@@ -705,6 +739,7 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
     if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
     Blur.Blurred = Blur.Backdrop;
     BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
+    PadBlurred(Blur, Shape.SmallW, Shape.SmallH);
     ++Blur.Computed;
     // The kept full-size picture too, over the damage only.
     if (!Blur.Upscaled.empty()) ScaleUpKept(Blur, Damage);
@@ -721,6 +756,7 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
     Blur.Factor = Factor, Blur.Radius = Radius;
     Blur.Blurred = Small;
     BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
+    PadBlurred(Blur, Shape.SmallW, Shape.SmallH);
     ++Blur.Computed;
     // A backdrop that changes every frame (a live view) is scaled straight into the window.
     Blur.Upscaled.clear();
@@ -731,22 +767,12 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
 }
 
 void FSlateDrawer::SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only) {
-  cairo_surface_t* Surface =
-      cairo_image_surface_create_for_data(Blur.Backdrop.data(), CAIRO_FORMAT_ARGB32, Shape.SmallW, Shape.SmallH, Shape.SmallW * 4);
-  cairo_t* S = cairo_create(Surface);
-  if (Only) {
-    AddRegionPath(S, Only);
-    cairo_clip(S);
-  }
-  cairo_scale(S, static_cast<double>(Shape.SmallW) / Blur.W, static_cast<double>(Shape.SmallH) / Blur.H);
-  cairo_surface_flush(static_cast<cairo_surface_t*>(Target.GetSurface()));
-  cairo_set_source_surface(S, static_cast<cairo_surface_t*>(Target.GetSurface()), -Blur.X0, -Blur.Y0);
-  cairo_pattern_set_filter(cairo_get_source(S), CAIRO_FILTER_BILINEAR);
-  cairo_set_operator(S, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(S);
-  cairo_destroy(S);
+  auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
   cairo_surface_flush(Surface);
-  cairo_surface_destroy(Surface);
+  // Small pixel x reads the area at x x W / SmallW, the window at that + X0.
+  ScaleBilinear(Target.GetPixels(), Target.GetWidth(), Target.GetHeight(), Target.GetStride(), Blur.Backdrop.data(), Shape.SmallW, Shape.SmallH, Shape.SmallW * 4,
+                pixman_double_to_fixed(static_cast<double>(Blur.W) / Shape.SmallW), pixman_double_to_fixed(static_cast<double>(Blur.H) / Shape.SmallH),
+                pixman_int_to_fixed(Blur.X0), pixman_int_to_fixed(Blur.Y0), Only);
 }
 
 bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage) {
@@ -792,30 +818,59 @@ bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const 
 }
 
 void FSlateDrawer::ScaleUpKept(FBlurCache& Blur, const std::vector<int32_t>* Only) {
-  const int W = Blur.W, H = Blur.H;
-  cairo_surface_t* Large = cairo_image_surface_create_for_data(Blur.Upscaled.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
-  cairo_t* L = cairo_create(Large);
+  cairo_region_t* Boxes = nullptr;
   if (Only) {
-    cairo_new_path(L);
-    for (size_t I = 0; I + 3 < Only->size(); I += 4) cairo_rectangle(L, (*Only)[I] - Blur.X0, (*Only)[I + 1] - Blur.Y0, (*Only)[I + 2], (*Only)[I + 3]);
-    cairo_clip(L);
+    Boxes = cairo_region_create();
+    for (size_t I = 0; I + 3 < Only->size(); I += 4) {
+      const cairo_rectangle_int_t Box{(*Only)[I] - Blur.X0, (*Only)[I + 1] - Blur.Y0, (*Only)[I + 2], (*Only)[I + 3]};
+      cairo_region_union_rectangle(Boxes, &Box);
+    }
+    const cairo_rectangle_int_t Area{0, 0, Blur.W, Blur.H};
+    cairo_region_intersect_rectangle(Boxes, &Area);
   }
-  cairo_set_operator(L, CAIRO_OPERATOR_SOURCE);
-  SetBlurSource(L, Blur, 0, 0);
-  cairo_paint(L);
-  cairo_destroy(L);
-  cairo_surface_flush(Large);
-  cairo_surface_destroy(Large);
+  ScaleUp(Blur, Blur.Upscaled.data(), Blur.W, Blur.H, Blur.W * 4, 0, 0, Boxes);
+  if (Boxes) cairo_region_destroy(Boxes);
+}
+
+void FSlateDrawer::ScaleUp(const FBlurCache& Blur, uint8_t* To, int ToW, int ToH, int ToStride, int X, int Y, const cairo_region_t* Boxes) {
+  const int SmallW = std::max(1, Blur.W / Blur.Factor), SmallH = std::max(1, Blur.H / Blur.Factor);
+  // The picture's pixel for the area's pixel x is x x SmallW / W, past the padding; the area
+  // lies at X, Y in what is drawn into. The offset is worked out in fixed point from the scale,
+  // so that drawing into the window or into the kept picture reads the same positions.
+  const pixman_fixed_t ScaleX = pixman_double_to_fixed(static_cast<double>(SmallW) / Blur.W);
+  const pixman_fixed_t ScaleY = pixman_double_to_fixed(static_cast<double>(SmallH) / Blur.H);
+  ScaleBilinear(Blur.Padded.data(), SmallW + 2 * BlurPadding, SmallH + 2 * BlurPadding, (SmallW + 2 * BlurPadding) * 4, To, ToW, ToH, ToStride, ScaleX, ScaleY,
+                pixman_int_to_fixed(BlurPadding) - ScaleX * X, pixman_int_to_fixed(BlurPadding) - ScaleY * Y, Boxes);
+}
+
+void FSlateDrawer::PadBlurred(FBlurCache& Blur, int SmallW, int SmallH) {
+  const int PaddedW = SmallW + 2 * BlurPadding, PaddedH = SmallH + 2 * BlurPadding;
+  Blur.Padded.resize(static_cast<size_t>(PaddedW) * PaddedH * 4);
+  for (int Y = 0; Y < PaddedH; ++Y) {
+    const uint8_t* Row = &Blur.Blurred[static_cast<size_t>(std::clamp(Y - BlurPadding, 0, SmallH - 1)) * SmallW * 4];
+    uint8_t* Out = &Blur.Padded[static_cast<size_t>(Y) * PaddedW * 4];
+    for (int X = 0; X < BlurPadding; ++X) {
+      std::memcpy(Out + X * 4, Row, 4);
+      std::memcpy(Out + (BlurPadding + SmallW + X) * 4, Row + (SmallW - 1) * 4, 4);
+    }
+    std::memcpy(Out + BlurPadding * 4, Row, static_cast<size_t>(SmallW) * 4);
+  }
 }
 
 void FSlateDrawer::SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y) {
   cairo_t* C = static_cast<cairo_t*>(Context);
   const int SmallW = std::max(1, Blur.W / Blur.Factor), SmallH = std::max(1, Blur.H / Blur.Factor);
-  cairo_surface_t* Small = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Blur.Blurred.data()), CAIRO_FORMAT_ARGB32, SmallW,
-                                                               SmallH, SmallW * 4);
+  const int PaddedW = SmallW + 2 * BlurPadding, PaddedH = SmallH + 2 * BlurPadding;
+  // Scaled up from the picture with its edge pixels repeated around it, so that every pixel
+  // drawn reads inside the picture: pixman then takes one way for all of them, wherever a
+  // drawing of part of the area starts (at the picture's edge it would take another, whose
+  // pixels can differ by one).
+  cairo_surface_t* Small = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Blur.Padded.data()), CAIRO_FORMAT_ARGB32, PaddedW,
+                                                               PaddedH, PaddedW * 4);
   cairo_pattern_t* Pattern = cairo_pattern_create_for_surface(Small);
   cairo_matrix_t Matrix;
-  cairo_matrix_init_scale(&Matrix, static_cast<double>(SmallW) / Blur.W, static_cast<double>(SmallH) / Blur.H);
+  cairo_matrix_init_translate(&Matrix, BlurPadding, BlurPadding);
+  cairo_matrix_scale(&Matrix, static_cast<double>(SmallW) / Blur.W, static_cast<double>(SmallH) / Blur.H);
   cairo_matrix_translate(&Matrix, -X, -Y);
   cairo_pattern_set_matrix(Pattern, &Matrix);
   cairo_pattern_set_filter(Pattern, CAIRO_FILTER_BILINEAR);
@@ -833,6 +888,30 @@ void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, c
   // through the rounded clip, whose mask costs per pixel it covers.
   FRoundedSplit Split(Rect, CornerRadii, cairo_rectangle_int_t{X0, Y0, Blur.W, Blur.H});
   cairo_surface_t* Upscaled = nullptr;
+  // Scaled up fresh, the boxes inside it go straight through pixman (within the clip, when the
+  // clip is whole pixels), as the kept picture is made.
+  bool bWholeDrawn = false;
+  if (!bFromUpscaled) {
+    cairo_rectangle_list_t* Clip = cairo_copy_clip_rectangle_list(C);
+    bool bBoxes = Clip->status == CAIRO_STATUS_SUCCESS;
+    cairo_region_t* Inside = cairo_region_create();
+    for (int I = 0; bBoxes && I < Clip->num_rectangles; ++I) {
+      const cairo_rectangle_t& R = Clip->rectangles[I];
+      bBoxes = R.x == std::floor(R.x) && R.y == std::floor(R.y) && R.width == std::floor(R.width) && R.height == std::floor(R.height);
+      const cairo_rectangle_int_t Box{static_cast<int>(R.x), static_cast<int>(R.y), static_cast<int>(R.width), static_cast<int>(R.height)};
+      cairo_region_union_rectangle(Inside, &Box);
+    }
+    cairo_rectangle_list_destroy(Clip);
+    if (bBoxes) {
+      cairo_region_intersect(Inside, Split.Whole);
+      auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
+      cairo_surface_flush(Surface);
+      ScaleUp(Blur, Target.GetMutablePixels(), Target.GetWidth(), Target.GetHeight(), Target.GetStride(), X0, Y0, Inside);
+      cairo_surface_mark_dirty(Surface);
+      bWholeDrawn = true;
+    }
+    cairo_region_destroy(Inside);
+  }
   cairo_save(C);
   cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
   if (bFromUpscaled) {
@@ -841,8 +920,10 @@ void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, c
   } else {
     SetBlurSource(C, Blur, X0, Y0);
   }
-  AddRegionPath(C, Split.Whole);
-  cairo_fill(C);
+  if (!bWholeDrawn) {
+    AddRegionPath(C, Split.Whole);
+    cairo_fill(C);
+  }
   if (!cairo_region_is_empty(Split.Rim)) {
     RoundedPath(Rect, CornerRadii);
     cairo_clip(C);

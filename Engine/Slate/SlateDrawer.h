@@ -21,6 +21,7 @@ struct FBlurCache {
   int X0 = 0, Y0 = 0, W = 0, H = 0, Factor = 0, Radius = 0;
   std::vector<uint8_t> Backdrop;  // the pixels under the rectangle, sampled down by Factor
   std::vector<uint8_t> Blurred;   // premultiplied, W / Factor by H / Factor
+  std::vector<uint8_t> Padded;    // Blurred with its edge pixels repeated BlurPadding times around
   std::vector<uint8_t> Upscaled;  // Blurred scaled back up to W by H, once drawn whole unchanged
   std::vector<uint8_t> Scratch;   // the blur's passes between rows and columns
   uint64_t Computed = 0;          // how many times the blur was really worked out
@@ -99,6 +100,11 @@ class FSlateDrawer {
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
   void DrawShape(int Kind, const FSlateRect& Rect, const FVector4& Radii, double LineWidth, const FLinearColor& Color);
+  static constexpr int BlurPadding = 2;
+  static void PadBlurred(FBlurCache& Blur, int SmallW, int SmallH);
+  // The blur's picture scaled up into pixels of that size (its area at X, Y there), inside the
+  // boxes, or all of them.
+  static void ScaleUp(const FBlurCache& Blur, uint8_t* To, int ToW, int ToH, int ToStride, int X, int Y, const cairo_region_t* Boxes);
   // The blur scaled up into its kept full-size picture, all of it or only inside the boxes.
   static void ScaleUpKept(FBlurCache& Blur, const std::vector<int32_t>* Only);
   // The blur's small picture as the source, scaled up to its area placed at X, Y.

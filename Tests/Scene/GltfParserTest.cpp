@@ -354,16 +354,56 @@ TEST(GltfParserTest, BuildsTheShownMeshesEarlyAndGivesEachBuildOnce) {
   EXPECT_FALSE(Plain.Parser->TakeEarlyMeshBuild(Box, Again));
 }
 
-TEST(GltfParserTest, AFileThatFailsOnAPictureLeavesItsEarlyMeshBuildsBehindCleanly) {
+TEST(GltfParserTest, AFileThatFailsOnAPictureLeavesItsEarlyBuildsBehindCleanly) {
   FTestGltf G = TexturedBox();
   const std::vector<uint8_t> Broken = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
   G.Doc["images"][0]["bufferView"] = G.AddBufferView(Broken.data(), Broken.size());
   FglTFRuntimeConfig Config;
   Config.EarlyMeshBuilders = 4;
   Config.bEarlyMeshCollision = true;
+  Config.EarlyTextureBuilders = 2;
   for (int Round = 0; Round < 20; ++Round) {
     const auto Result = Parse(G.Glb(), Config);
     EXPECT_EQ(Result.Parser, nullptr);
     EXPECT_EQ(Result.Error, EError::ImageMalformed);
   }
+}
+
+TEST(GltfParserTest, BuildsTheShownTexturesEarlyAsAPlacingWouldAndGivesEachOnce) {
+  // A box whose material shows a colour and a normal picture, and a picture no material shows.
+  FTestGltf G = TexturedBox();
+  const std::vector<uint8_t> Normal = TestImages::EncodePng(8, 4, TestImages::Solid(8, 4, 128, 128, 255));
+  G.Doc["images"].push_back({{"bufferView", G.AddBufferView(Normal.data(), Normal.size())}, {"mimeType", "image/png"}});
+  G.Doc["textures"].push_back({{"source", 1}});
+  G.Doc["materials"][0]["normalTexture"] = {{"index", 1}};
+  G.AddTexture(TestImages::EncodePng(2, 2, TestImages::Solid(2, 2, 9, 9, 9)), "image/png");
+  FglTFRuntimeMaterialsConfig Levels;
+  Levels.bGeneratesMipMaps = true;
+  FglTFRuntimeConfig Config;
+  Config.EarlyTextureBuilders = 1;
+  Config.EarlyTextureMaterials = Levels;
+  const auto Result = Parse(G.Glb(), Config);
+  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  const auto Plain = Parse(G.Glb());
+  ASSERT_NE(Plain.Parser, nullptr);
+
+  EXPECT_EQ(Result.Parser->TextureNeedsOfMaterial(0), (std::vector<FglTFRuntimeTextureNeed>{{0, true}, {1, false}}));
+  for (const FglTFRuntimeTextureNeed Need : {FglTFRuntimeTextureNeed{0, true}, FglTFRuntimeTextureNeed{1, false}}) {
+    FglTFRuntimeTextureBuild Early, Direct;
+    EXPECT_EQ(Result.Parser->TakeEarlyTextureBuild(Need, Levels, Early), std::optional<bool>(true)) << Need.TextureIndex;
+    ASSERT_TRUE(Plain.Parser->BuildTexture(Need.TextureIndex, Levels, Need.bSRGB, Direct));
+    ASSERT_EQ(Early.Mips.size(), Direct.Mips.size()) << Need.TextureIndex;
+    for (std::size_t L = 0; L < Direct.Mips.size(); ++L) EXPECT_EQ(Early.Mips[L].Pixels, Direct.Mips[L].Pixels) << Need.TextureIndex << " level " << L;
+    EXPECT_EQ(Early.bSRGB, Need.bSRGB);
+  }
+  // Given once; not for a texture no shown material needs, nor for other levels.
+  FglTFRuntimeTextureBuild Again;
+  EXPECT_EQ(Result.Parser->TakeEarlyTextureBuild({0, true}, Levels, Again), std::nullopt);
+  EXPECT_EQ(Result.Parser->TakeEarlyTextureBuild({2, true}, Levels, Again), std::nullopt);
+  EXPECT_EQ(Result.Parser->TakeEarlyTextureBuild({1, true}, Levels, Again), std::nullopt);
+  EXPECT_EQ(Plain.Parser->TakeEarlyTextureBuild({0, true}, Levels, Again), std::nullopt);
+  // A picture taken over by its one texture is decoded again when asked for.
+  FglTFRuntimeMipMap Picture;
+  ASSERT_TRUE(Result.Parser->LoadImage(0, Picture));
+  EXPECT_EQ(Picture.Width, 4);
 }

@@ -61,3 +61,53 @@ TEST_F(BackgroundBlur, BlursAgainOnlyWhenWhatLiesUnderItChanges) {
     }
   }
 }
+
+// A frame that repaints only damaged boxes draws a blur there clipped to them: each pixel must
+// come out as drawing the blur whole gives it, to the bit, also where the sides are no
+// multiples of the blur's scale and the area starts within a pixel.
+TEST(BackgroundBlurAlone, ABlurDrawnInsideClippedBoxesGivesThePixelsOfTheBlurDrawnWhole) {
+  constexpr int W = 302, H = 163;
+  auto Texture = std::make_shared<FSlateTexture>();
+  Texture->Width = W, Texture->Height = H;
+  for (int I = 0; I < W * H; ++I)
+    Texture->Pixels.insert(Texture->Pixels.end(), {uint8_t(I * 7 % 251), uint8_t(I / W * 3), uint8_t(I % W ^ I / W), 255});
+  FSlateBrush Ground;
+  Ground.ImageSize = {W, H};
+  Ground.Texture = Texture;
+  struct FCase {
+    std::string What;
+    FSlateRect Rect;
+    float Strength;
+    FVector4 Radii;
+  };
+  const FCase Cases[] = {
+      {"a window-wide scrim", {0, 0, W, H}, 14, {}},
+      {"a rounded card within a pixel", {81.25, 36.5, 221.75, 126.5}, 10, {10, 10, 10, 10}},
+      {"a light blur", {20, 10, 170, 150}, 6, {4, 4, 4, 4}},
+  };
+  const FSlateRect Boxes[] = {{0, 0, 40, 30}, {37, 52, 141, 97}, {150, 20, 302, 40}, {260, 120, 302, 163}, {90, 120, 95, 163}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    auto Paint = [&](FSlateImage& Image, const FSlateRect* Clip) {
+      Image.Resize(W, H);
+      FBlurCache Cache;
+      FSlateDrawer Drawer(Image);
+      Drawer.DrawBrushRect(Ground, {0, 0, W, H}, 1.0, FLinearColor::White(), FLinearColor::White());
+      if (Clip) Drawer.PushClip(*Clip);
+      ASSERT_TRUE(Drawer.BlurRegion(Case.Rect, Case.Strength, Case.Radii, &Cache));
+      if (Clip) Drawer.PopClip();
+    };
+    FSlateImage Whole;
+    Paint(Whole, nullptr);
+    for (const FSlateRect& Box : Boxes) {
+      FSlateImage Part;
+      Paint(Part, &Box);
+      int Differing = 0;
+      for (int Y = static_cast<int>(Box.Top); Y < static_cast<int>(Box.Bottom); ++Y)
+        Differing += std::memcmp(Whole.GetPixels() + Y * Whole.GetStride() + static_cast<int>(Box.Left) * 4,
+                                 Part.GetPixels() + Y * Part.GetStride() + static_cast<int>(Box.Left) * 4,
+                                 static_cast<size_t>(Box.Right - Box.Left) * 4) != 0;
+      EXPECT_EQ(Differing, 0) << "rows differ in box at " << Box.Left << ", " << Box.Top;
+    }
+  }
+}

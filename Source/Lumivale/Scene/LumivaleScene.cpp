@@ -64,11 +64,14 @@ void ALumivaleScene::LoadFromBytes(const std::string& Name, std::vector<uint8_t>
   const int32_t Generation = ++LoadGeneration;
   auto Buffer = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
   TWeakObjectPtr<ALumivaleScene> WeakThis(this);
-  FLumivaleSceneTasks::LaunchTrackedTask([WeakThis, Buffer, Generation] {
-    // A model's meshes build while its pictures decode, with the collision its placing asks for.
-    FglTFRuntimeConfig Config = MakeLoaderConfig();
-    Config.EarlyMeshBuilders = static_cast<int32_t>(AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight());
-    Config.bEarlyMeshCollision = true;
+  // A model's meshes (with the collision its placing asks for) and textures (as many at once as
+  // the placing builds, with its levels) build while its pictures still decode.
+  FglTFRuntimeConfig Config = MakeLoaderConfig();
+  Config.EarlyMeshBuilders = static_cast<int32_t>(AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight());
+  Config.bEarlyMeshCollision = true;
+  Config.EarlyTextureBuilders = static_cast<int32_t>(AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight());
+  Config.EarlyTextureMaterials = ALumivalePlacedScene::MakeGlassMaterialConfig();
+  FLumivaleSceneTasks::LaunchTrackedTask([WeakThis, Buffer, Generation, Config] {
     auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(Buffer, Config));
     FLumivaleSceneTasks::PostToGameThread([WeakThis, Result, Generation] {
       FLumivaleSceneTasks::RunOrPostOnGameThread([WeakThis, Result, Generation] {
