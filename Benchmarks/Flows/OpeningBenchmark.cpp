@@ -136,14 +136,16 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
   State.counters["longest_frame_ms"] = Opening.Longest();
   State.counters["longest_own_work_ms"] = Opening.LongestOwn();
   State.counters["longest_interface_ms"] = Opening.LongestInterface();
+  State.counters["median_interface_ms"] = Median(Opening.Interface);
   State.counters["longest_own_beside_interface_ms"] = Opening.LongestOwnBesideInterface();
   std::printf("opening, 20 MB at 1920 x 1080: click -> whole model drawn %.0f ms (mean of %d) against 2 x (curl %.1f ms + tinygltf %.1f ms) "
               "+ one steady frame %.1f ms = %.0f ms: %.2f x (goal at most 1); longest frame %.1f ms against 1.5 x steady = %.1f ms "
               "(%s); game thread's own work longest %.1f ms (goal at most 16.7, %s; the interface's tick and paint longest "
-              "%.1f ms, all but the interface longest %.1f ms)\n",
+              "%.1f ms, median %.2f ms, all but the interface longest %.1f ms)\n",
               Whole / N, static_cast<int>(N), Curl / N, Parse / N, SteadyMs, Baseline, (Whole / N) / Baseline, Opening.Longest(),
               1.5 * SteadyMs, Opening.Longest() <= 1.5 * SteadyMs ? "met" : "missed", Opening.LongestOwn(),
-              Opening.LongestOwn() <= 16.7 ? "met" : "missed", Opening.LongestInterface(), Opening.LongestOwnBesideInterface());
+              Opening.LongestOwn() <= 16.7 ? "met" : "missed", Opening.LongestInterface(), Median(Opening.Interface),
+              Opening.LongestOwnBesideInterface());
 }
 BENCHMARK(OpenTwentyMegabyteModel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
