@@ -35,6 +35,7 @@ void FEmbreeDevice::Commit(RTCScene Scene, EEmbreeBuild Build) {
     Alone.execute([Scene] { rtcCommitScene(Scene); });
     return;
   }
-  static FSharedBuilds Shared;
-  Shared.Arena.execute([Scene] { rtcCommitScene(Scene); });
+  // Never destroyed: a pool task may still be building while the program's statics go at exit.
+  static FSharedBuilds* const Shared = new FSharedBuilds();
+  Shared->Arena.execute([Scene] { rtcCommitScene(Scene); });
 }

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "Loop/ThreadPool.h"
 #include "Physics/EmbreeDevice.h"
 
 namespace {
@@ -66,6 +68,22 @@ std::set<pid_t> BuildOnAThread(const FGrid& Grid, EEmbreeBuild Build, pid_t& Out
   return Threads.Ids;
 }
 
+// Builds the grid's tree in the collision device as a placing pool task would.
+void BuildShared(const FGrid& Grid) {
+  RTCDevice Device = FEmbreeDevice::Get();
+  RTCScene Scene = rtcNewScene(Device);
+  RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Grid.Positions.data(), 0, 3 * sizeof(float),
+                             Grid.Positions.size() / 3);
+  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Grid.Indices.data(), 0, 3 * sizeof(uint32_t),
+                             Grid.Indices.size() / 3);
+  rtcCommitGeometry(Geometry);
+  rtcAttachGeometry(Scene, Geometry);
+  rtcReleaseGeometry(Geometry);
+  FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
+  rtcReleaseScene(Scene);
+}
+
 int NiceOf(pid_t Thread) { return getpriority(PRIO_PROCESS, static_cast<id_t>(Thread)); }
 
 TEST(EmbreeBuildTest, SharedBuildsRunTheirWorkersBelowNormalAndBackgroundBuildsStayOnTheCaller) {
@@ -86,6 +104,21 @@ TEST(EmbreeBuildTest, SharedBuildsRunTheirWorkersBelowNormalAndBackgroundBuildsS
 
   const std::set<pid_t> Alone = BuildOnAThread(Grid, EEmbreeBuild::CallerOnly, Caller);
   EXPECT_EQ(Alone, std::set<pid_t>{Caller});
+}
+
+// The program may end while the pool still builds (a file given up, a window closed): the pool
+// finishes its tasks as the program's statics go, and the builds must still find their threads.
+TEST(EmbreeBuildTest, BuildsStillRunningWhenTheProgramEndsFinishCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static const FGrid Grid(300);
+        FThreadPool& Pool = FThreadPool::Get();  // made before the builds' own threads, so it ends after them
+        BuildShared(Grid);
+        for (int Build = 0; Build < 32; ++Build) Pool.Post([] { BuildShared(Grid); });
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
