@@ -128,7 +128,10 @@ TEST(ShowInFolderTest, WithoutAFileManagerTheFolderIsOpenedAsOneArgument) {
   std::ofstream(Opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << Record << "'\n";
   std::filesystem::permissions(Opener, std::filesystem::perms::owner_all);
   EXPECT_EQ(ShowFileInFolder(Folder + "/a.png", Opener), EShowInFolder::FolderOpened);
-  for (int i = 0; i < 500 && !std::filesystem::exists(Record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The opener's shell makes the record before it writes it: wait for the write.
+  std::error_code Error;
+  for (int i = 0; i < 500 && !(std::filesystem::file_size(Record, Error) > 0 && !Error); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream In(Record);
   const std::string Seen((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   EXPECT_EQ(Seen, "1|" + Folder + "|");
