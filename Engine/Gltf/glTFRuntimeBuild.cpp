@@ -292,11 +292,16 @@ void FglTFRuntimeParser::StartEarlyTextureBuilds(const std::shared_ptr<FglTFRunt
   std::vector<int> Meshes;
   for (const tinygltf::Scene& Scene : M.scenes)
     for (int Node : Scene.nodes) MeshesInPlacingOrder(M, Node, 0, Visited, Meshes);
+  // Each material is asked once: a model shares a few among many parts, and the parse waits for this.
+  std::vector<bool> AskedMaterial(M.materials.size(), false);
   std::vector<FglTFRuntimeTextureNeed> Needs;
   for (int Mesh : Meshes)
-    for (const tinygltf::Primitive& P : M.meshes[Mesh].primitives)
+    for (const tinygltf::Primitive& P : M.meshes[Mesh].primitives) {
+      if (P.material < 0 || static_cast<std::size_t>(P.material) >= AskedMaterial.size() || AskedMaterial[P.material]) continue;
+      AskedMaterial[P.material] = true;
       for (const FglTFRuntimeTextureNeed& Need : Parser->TextureNeedsOfMaterial(P.material))
         if (std::find(Needs.begin(), Needs.end(), Need) == Needs.end()) Needs.push_back(Need);
+    }
   {
     std::lock_guard Lock(Model.EarlyTexturesMutex);
     for (const FglTFRuntimeTextureNeed& Need : Needs) Model.EarlyTextures.push_back({Need});
