@@ -163,12 +163,13 @@ namespace {
 // Jobs on the pool that each take the next item Claim gives (its index; nothing when none is
 // left) and Build it, until none is left. A parser nobody holds any more (the file failed on a
 // picture) builds nothing further.
-// The first of Items in State, or Items.size().
+// The first of Items in State from Cursor on, or Items.size(); Cursor moves up to it. No item
+// comes back to State once it has left it, so those before Cursor never need looking at again
+// (a model of many meshes would otherwise be scanned from its first for every claim).
 template <class T, class S>
-std::size_t FirstIn(const std::vector<T>& Items, S State) {
-  std::size_t Index = 0;
-  while (Index < Items.size() && Items[Index].State != State) ++Index;
-  return Index;
+std::size_t FirstIn(const std::vector<T>& Items, S State, std::size_t& Cursor) {
+  while (Cursor < Items.size() && Items[Cursor].State != State) ++Cursor;
+  return Cursor;
 }
 
 template <class FClaim, class FBuild>
@@ -208,7 +209,7 @@ void FglTFRuntimeParser::StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntime
       [](FglTFRuntimeParser& Self) -> std::optional<std::size_t> {
         FModel& M = *Self.Model;
         std::lock_guard Lock(M.EarlyMeshesMutex);
-        const std::size_t Index = FirstIn(M.EarlyMeshes, EEarlyMesh::Waiting);
+        const std::size_t Index = FirstIn(M.EarlyMeshes, EEarlyMesh::Waiting, M.EarlyMeshesCursor);
         if (Index == M.EarlyMeshes.size()) return std::nullopt;
         M.EarlyMeshes[Index].State = EEarlyMesh::Building;
         return Index;
@@ -291,11 +292,16 @@ void FglTFRuntimeParser::StartEarlyTextureBuilds(const std::shared_ptr<FglTFRunt
   std::vector<int> Meshes;
   for (const tinygltf::Scene& Scene : M.scenes)
     for (int Node : Scene.nodes) MeshesInPlacingOrder(M, Node, 0, Visited, Meshes);
+  // Each material is asked once: a model shares a few among many parts, and the parse waits for this.
+  std::vector<bool> AskedMaterial(M.materials.size(), false);
   std::vector<FglTFRuntimeTextureNeed> Needs;
   for (int Mesh : Meshes)
-    for (const tinygltf::Primitive& P : M.meshes[Mesh].primitives)
+    for (const tinygltf::Primitive& P : M.meshes[Mesh].primitives) {
+      if (P.material < 0 || static_cast<std::size_t>(P.material) >= AskedMaterial.size() || AskedMaterial[P.material]) continue;
+      AskedMaterial[P.material] = true;
       for (const FglTFRuntimeTextureNeed& Need : Parser->TextureNeedsOfMaterial(P.material))
         if (std::find(Needs.begin(), Needs.end(), Need) == Needs.end()) Needs.push_back(Need);
+    }
   {
     std::lock_guard Lock(Model.EarlyTexturesMutex);
     for (const FglTFRuntimeTextureNeed& Need : Needs) Model.EarlyTextures.push_back({Need});
@@ -307,7 +313,7 @@ void FglTFRuntimeParser::StartEarlyTextureBuilds(const std::shared_ptr<FglTFRunt
       [](FglTFRuntimeParser& Self) -> std::optional<std::size_t> {
         FModel& M = *Self.Model;
         std::lock_guard Lock(M.EarlyTexturesMutex);
-        const std::size_t Index = FirstIn(M.EarlyTextures, EEarlyMesh::Waiting);
+        const std::size_t Index = FirstIn(M.EarlyTextures, EEarlyMesh::Waiting, M.EarlyTexturesCursor);
         if (M.bEarlyTexturesClosed || Index == M.EarlyTextures.size()) return std::nullopt;
         M.EarlyTextures[Index].State = EEarlyMesh::Building;
         ++M.EarlyTexturesBuilding;

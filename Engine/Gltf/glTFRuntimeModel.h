@@ -54,6 +54,7 @@ struct FglTFRuntimeParser::FModel {
     FglTFRuntimeMeshBuild Build;
   };
   std::vector<FEarlyMesh> EarlyMeshes;
+  std::size_t EarlyMeshesCursor = 0;  // none before it is waiting
   std::mutex EarlyMeshesMutex;
   std::condition_variable EarlyMeshBuilt;
   // Per image, under ImagesMutex: its decoded picture is there, or will not come from the parse
@@ -69,6 +70,7 @@ struct FglTFRuntimeParser::FModel {
     FglTFRuntimeTextureBuild Build;
   };
   std::vector<FEarlyTexture> EarlyTextures;
+  std::size_t EarlyTexturesCursor = 0;  // none before it is waiting
   int32_t EarlyTexturesBuilding = 0;
   bool bEarlyTexturesClosed = false;  // a placing has asked: no early job starts another
   std::mutex EarlyTexturesMutex;

@@ -55,7 +55,9 @@ struct FCollisionScene::FImpl {
   void EnsureCommitted() {
     if (!bDirty || !Scene) return;
     bDirty = false;
-    FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
+    // A build over the parts' boxes, on the thread that traces (the game thread): in the shared
+    // builds it would wait for a free place while the pool builds the parts' trees.
+    FEmbreeDevice::Commit(Scene, EEmbreeBuild::CallerOnly);
     ++*CommitCount;
   }
 
@@ -158,7 +160,7 @@ FCollisionScene::FCollisionScene() : Impl(std::make_unique<FImpl>()) {
   if (RTCDevice Device = FEmbreeDevice::Get()) {
     Impl->Scene = rtcNewScene(Device);
     rtcSetSceneFlags(Impl->Scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_DYNAMIC);
-    FEmbreeDevice::Commit(Impl->Scene, EEmbreeBuild::Shared);
+    FEmbreeDevice::Commit(Impl->Scene, EEmbreeBuild::CallerOnly);
   }
 }
 FCollisionScene::~FCollisionScene() = default;

@@ -9,7 +9,8 @@ enum class EEmbreeBuild {
   // (at the placing pool's priority): for trees a person waits on.
   Shared,
   // The calling thread alone, at its own priority: for background work that must take only what
-  // the rest leaves.
+  // the rest leaves, and for small trees built on the game thread, which must not wait for a
+  // free place among the shared builds (one that finds none waits for them to end).
   CallerOnly,
 };
 

@@ -5,14 +5,22 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/info.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "Loop/ThreadPool.h"
+#include "Physics/CollisionMesh.h"
+#include "Physics/CollisionScene.h"
 #include "Physics/EmbreeDevice.h"
 
 namespace {
@@ -119,6 +127,76 @@ TEST(EmbreeBuildTest, BuildsStillRunningWhenTheProgramEndsFinishCleanly) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Shared builds whose every building thread is held inside the tree build (a user geometry's
+// bounds wait for Release), so that no place among the shared builders is free.
+struct FHeldBuilds {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::set<pid_t> Held;
+  bool bReleased = false;
+  std::vector<std::thread> Builders;
+
+  static void Bounds(const RTCBoundsFunctionArguments* Args) {
+    auto* Self = static_cast<FHeldBuilds*>(Args->geometryUserPtr);
+    std::unique_lock Lock(Self->Mutex);
+    Self->Held.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+    Self->Changed.notify_all();
+    Self->Changed.wait(Lock, [Self] { return Self->bReleased; });
+    *Args->bounds_o = {0, 0, 0, 0, 1, 1, 1, 0};
+  }
+  // Answers whether Threads threads came to be held.
+  bool Hold(std::size_t Threads) {
+    for (std::size_t B = 0; B < Threads; ++B)
+      Builders.emplace_back([this] {
+        RTCDevice Device = FEmbreeDevice::Get();
+        RTCScene Scene = rtcNewScene(Device);
+        RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_USER);
+        rtcSetGeometryUserPrimitiveCount(Geometry, 100000);
+        rtcSetGeometryUserData(Geometry, this);
+        rtcSetGeometryBoundsFunction(Geometry, &FHeldBuilds::Bounds, nullptr);
+        rtcCommitGeometry(Geometry);
+        rtcAttachGeometry(Scene, Geometry);
+        rtcReleaseGeometry(Geometry);
+        FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
+        rtcReleaseScene(Scene);
+      });
+    std::unique_lock Lock(Mutex);
+    return Changed.wait_for(Lock, std::chrono::seconds(20), [&] { return Held.size() >= Threads; });
+  }
+  void Release() {
+    {
+      std::lock_guard Lock(Mutex);
+      bReleased = true;
+    }
+    Changed.notify_all();
+    for (std::thread& Builder : Builders) Builder.join();
+  }
+};
+
+// The game thread traces while the pool builds the parts it places: its commit of what changed
+// must not wait for a place among those builds.
+TEST(EmbreeBuildTest, ATraceCommitsTheWorldWhileEverySharedBuilderIsBusy) {
+  FCollisionScene World;
+  const std::optional<FCollisionScene::FPartId> Wall =
+      World.AddPart(FCollisionMesh::Build({100, -500, 0, 100, 500, 0, 100, 500, 300}, {0, 1, 2}), FTransform::Identity(), nullptr, nullptr);
+  ASSERT_TRUE(Wall);
+
+  FHeldBuilds Busy;
+  const std::size_t Places = static_cast<std::size_t>(tbb::info::default_concurrency());
+  if (!Busy.Hold(Places)) {
+    Busy.Release();
+    GTEST_SKIP() << "the shared builders could not all be held";
+  }
+  auto Trace = std::async(std::launch::async, [&World] {
+    FHitResult Hit;
+    return World.LineTrace({0, 0, 50}, {300, 0, 50}, FCollisionQueryParams("Test", true, nullptr), Hit);
+  });
+  const bool bTracedWhileBusy = Trace.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  Busy.Release();
+  EXPECT_TRUE(bTracedWhileBusy) << "the trace waited for the shared builds";
+  EXPECT_TRUE(Trace.get());
 }
 
 }  // namespace
