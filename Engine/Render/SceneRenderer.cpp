@@ -693,6 +693,7 @@ struct FSceneRenderer::FImpl {
   void PrepareFirstDraws(FFrame& F, std::vector<const FDrawItem*>& Waiting);
   std::array<uint64_t, 2> DrawStateKeys(const FDrawItem& Item, const FGpuMesh& Mesh, int32_t Samples) const;
   void WarmDrawStates(FFrame& F, const std::vector<const FDrawItem*>& Items);
+  void RecordFirstDraws(const FFrame& F);
   const FRenderTarget* UseSceneTargets(int32_t Width, int32_t Height);
   void UseShadowState();
   void DrawShadowCaster(const FDrawItem& Item, const FGpuMesh& Mesh, const FMatrix44f& LightClip, bool bWarmOnly);
@@ -733,6 +734,15 @@ struct FSceneRenderer::FImpl::FFrame {
   // The view whose new parts may wait a frame for their first draw to be prepared, seen before
   // (drawn, or gathered while hidden under the interface) or gathered now.
   bool bFrameAfterFrame = false;
+  // Parts of any other view drawn at once in draw states not built before: their states count
+  // as built once the passes have drawn them, only for the passes that did.
+  struct FFirstDraw {
+    FGpuMesh* Mesh;
+    const UMaterialInterface* Material;
+    bool bInView;
+    std::array<uint64_t, 2> Keys;
+  };
+  std::vector<FFirstDraw> FirstDraws;
   FFrame(const UWorld& InWorld, const FSceneView& InView, FSceneViewState& InState, FRenderTarget* InTarget, FIntPoint Size, float InDeltaSeconds)
       : World(InWorld), View(InView), State(InState), Target(InTarget), DeltaSeconds(InDeltaSeconds), Width(Size.X), Height(Size.Y) {}
 
@@ -782,7 +792,10 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
   if (State.PendingMeasurement == 0) State.PendingMeasurement = NextStateId++;
   GatherPass(F);
   UploadPass(F);
-  if (Target) Draw(F);
+  if (Target) {
+    Draw(F);
+    RecordFirstDraws(F);
+  }
   else State.UnmeteredSeconds += std::max(DeltaSeconds, 0.0f);
 
   for (auto It = Measurements.begin(); It != Measurements.end();) {
@@ -984,17 +997,26 @@ void FSceneRenderer::FImpl::PrepareFirstDraws(FFrame& F, std::vector<const FDraw
       if (!Mesh || std::find(Mesh->DrawnWith.begin(), Mesh->DrawnWith.end(), Item.Material) != Mesh->DrawnWith.end()) continue;
       const std::array<uint64_t, 2> Keys = DrawStateKeys(Item, *Mesh, Samples);
       const bool bBuilt = std::all_of(Keys.begin(), Keys.end(), [&](uint64_t Key) { return Key == 0 || BuiltDrawStates.count(Key); });
-      if (bBuilt || !F.bFrameAfterFrame) {
-        for (const uint64_t Key : Keys)
-          if (Key) BuiltDrawStates.insert(Key);  // this frame's draw builds them
-        Mesh->DrawnWith.push_back(Item.Material);
-      } else {
-        New.push_back(&Item);
-      }
+      if (bBuilt) Mesh->DrawnWith.push_back(Item.Material);
+      else if (F.bFrameAfterFrame) New.push_back(&Item);
+      else F.FirstDraws.push_back({Mesh, Item.Material, Item.bInView, Keys});  // this frame's draw builds them
     }
   if (New.empty()) return;
   WarmDrawStates(F, New);
   Waiting.insert(Waiting.end(), New.begin(), New.end());
+}
+
+// A part left out of the lit pass (out of this view) or with no shadow drawn builds none of that
+// pass's shaders: its states stay unbuilt, and the view shown frame after frame still prepares
+// them. A caster outside the light's box counts as drawn into the shadow map.
+void FSceneRenderer::FImpl::RecordFirstDraws(const FFrame& F) {
+  for (const FFrame::FFirstDraw& Drawn : F.FirstDraws) {
+    if (Drawn.bInView) BuiltDrawStates.insert(Drawn.Keys[0]);
+    if (Drawn.Keys[1] && F.bHasShadow) BuiltDrawStates.insert(Drawn.Keys[1]);
+    const bool bBuilt = std::all_of(Drawn.Keys.begin(), Drawn.Keys.end(), [&](uint64_t Key) { return Key == 0 || BuiltDrawStates.count(Key); });
+    std::vector<const UMaterialInterface*>& With = Drawn.Mesh->DrawnWith;
+    if (bBuilt && std::find(With.begin(), With.end(), Drawn.Material) == With.end()) With.push_back(Drawn.Material);
+  }
 }
 
 // The eye's meter reads the scene and the view's meter mask, and the driver builds its shader

@@ -268,6 +268,21 @@ TEST(SceneRenderTest, AnObjectOutOfSightStillCastsItsShadowIntoTheView) {
   EXPECT_GT(Brightness(PixelAt(Pixels, 64, Lit)), 1.6 * Brightness(PixelAt(Pixels, 64, Shadowed)));
 }
 
+// A box of positions alone, and a material whose texture's sides are no powers of two: draw
+// states no other part of these scenes has.
+std::shared_ptr<FStaticMeshData> PlainBoxData() {
+  std::shared_ptr<FStaticMeshData> Plain = MakeBoxData({300, -75, 0}, {450, 75, 150});
+  Plain->Normals.clear();
+  Plain->UVChannels.clear();
+  return Plain;
+}
+std::shared_ptr<UMaterialInstanceDynamic> GreenOnThreeTexels() {
+  auto Material = MakeColourMaterial({1, 1, 1, 1});
+  Material->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture,
+                                     UTexture2D::CreateTransient(3, 1, {20, 200, 30, 255, 20, 200, 30, 255, 20, 200, 30, 255}));
+  return Material;
+}
+
 // A part whose draw states are new to the driver (here a mesh of positions alone with a texture
 // whose sides are no powers of two) waits in a view drawn frame after frame: its mesh and then
 // its texture arrive, one a frame, its first draw is prepared in the frame the texture came, and
@@ -289,13 +304,8 @@ TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRend
   const std::vector<FColor> Without = Target->ReadPixels();
 
   // Within the bounds of the casters already there, so the shadow map covers the same box.
-  std::shared_ptr<FStaticMeshData> Plain = MakeBoxData({300, -75, 0}, {450, 75, 150});
-  Plain->Normals.clear();
-  Plain->UVChannels.clear();
-  auto Material = MakeColourMaterial({1, 1, 1, 1});
-  Material->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture,
-                                     UTexture2D::CreateTransient(3, 1, {20, 200, 30, 255, 20, 200, 30, 255, 20, 200, 30, 255}));
-  SpawnMesh(*Scene.World, Plain, Material);
+  std::shared_ptr<FStaticMeshData> Plain = PlainBoxData();
+  SpawnMesh(*Scene.World, Plain, GreenOnThreeTexels());
   Gpu.Renderer->SetUploadBudget(1);
   for (const char* Frame : {"mesh", "texture, first draw prepared"}) {
     Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
@@ -321,6 +331,31 @@ TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRend
   auto Glass = UMaterialInstanceDynamic::Create(std::make_shared<UMaterial>(EBlendMode::Translucent, true, true));
   SpawnMesh(*Scene.World, Plain, Glass, {-500, 0, 0});
   Gpu.Renderer->Render(*Scene.World, Scene.View, Capture, *Target, 0);
+  EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
+}
+
+// Another view's picture that leaves a new part out of its lit pass (here a cut-away part, which
+// only throws its shadow there) builds none of the part's lit shaders: the view drawn frame after
+// frame still prepares its first draw before showing it.
+TEST(SceneRenderTest, APartLeftOutOfAnotherPictureIsStillPreparedBeforeItShows) {
+  FHeadless Gpu;
+  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady()) << Gpu.Renderer->GetError();
+  FSunlitBox Scene;
+  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+  ASSERT_TRUE(Target);
+  FSceneViewState State, Capture;
+  Gpu.Renderer->SetPrepareFirstDraws(&State);
+  for (int Frame = 0; Frame < 2; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+
+  UStaticMeshComponent* Part = SpawnMesh(*Scene.World, PlainBoxData(), GreenOnThreeTexels());
+  FSceneView CutAway = Scene.View;
+  CutAway.HiddenComponents.insert(Part);
+  Gpu.Renderer->Render(*Scene.World, CutAway, Capture, *Target, 0);
+  EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
+
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 1) << "its first lit draw is prepared first";
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
   EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
 }
 
