@@ -58,7 +58,7 @@ bool FSlateDrawCommand::SameAs(const FSlateDrawCommand& O) const {
 
 FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
   FSlateDamage Out;
-  Out.Backdrops.assign(Current.Commands.size(), static_cast<uint8_t>(EBlurBackdrop::Sample));
+  Out.Backdrops.assign(Current.Commands.size(), EBlurBackdrop::Sample);
   auto Whole = [&] {
     Out.Boxes = {0, 0, Current.Width, Current.Height};
     Out.bWhole = true;
@@ -147,12 +147,12 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
       }
       Looked[I] = Damage.size();
       if (bKeeps && Shape.bSampledInPart) {
-        Out.Backdrops[I] = static_cast<uint8_t>(Under[I] ? EBlurBackdrop::SampleDamaged : EBlurBackdrop::Kept);
+        Out.Backdrops[I] = Under[I] ? EBlurBackdrop::SampleDamaged : EBlurBackdrop::Kept;
         for (const FPixelBox& B : Spread) Damage.emplace_back(I + 1, B);
         bGrew = bGrew || !Spread.empty();
         continue;
       }
-      Out.Backdrops[I] = static_cast<uint8_t>(bKeeps && !Under[I] ? EBlurBackdrop::Kept : EBlurBackdrop::Sample);
+      Out.Backdrops[I] = bKeeps && !Under[I] ? EBlurBackdrop::Kept : EBlurBackdrop::Sample;
       if (bReached && (Under[I] || !bKeeps)) {
         if (!Shown.Empty()) Damage.emplace_back(I + 1, Shown);
         AllOfIt[I] = 1;

@@ -46,9 +46,9 @@ struct FSlateDamage {
   // Above 0: the frame only adds calls after all of the last frame's; the image holds what the
   // calls before this one paint, and only the calls from here on are painted, over it.
   size_t PaintFrom = 0;
-  // How each blur reads its backdrop (an EBlurBackdrop), one a call: a blur with nothing changed
+  // How each blur reads its backdrop, one a call: a blur with nothing changed
   // under it draws what it kept over only the damage that calls above it bring.
-  std::vector<uint8_t> Backdrops;
+  std::vector<EBlurBackdrop> Backdrops;
   bool Any() const { return !Boxes.empty() || PaintFrom > 0; }
 };
 

@@ -713,7 +713,7 @@ FBlurShape BlurShapeOf(int W, int H, float Strength) {
   return Shape;
 }
 
-bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, uint8_t Backdrop,
+bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, EBlurBackdrop Backdrop,
                           const std::vector<int32_t>* Damage) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
@@ -732,11 +732,11 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
   const bool bKept = bSameShape && !Blur.Blurred.empty();
   // Nothing drawn under it changed since it last read its backdrop: not even sampled again.
-  if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::Kept) && bKept) return DrawKeptBlur(Blur, Rect, CornerRadii, Damage == nullptr);
+  if (Backdrop == EBlurBackdrop::Kept && bKept) return DrawKeptBlur(Blur, Rect, CornerRadii, Damage == nullptr);
   // Changed under part of it: only the small pixels that read what was painted again are
   // sampled again (pixman gives each the same value whatever else it samples), the small
   // picture blurred again whole, and only the damage drawn (what it draws changes no further).
-  if (Backdrop == static_cast<uint8_t>(EBlurBackdrop::SampleDamaged) && bKept && Damage && Shape.bSampledInPart) {
+  if (Backdrop == EBlurBackdrop::SampleDamaged && bKept && Damage && Shape.bSampledInPart) {
     if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
     Blur.Blurred = Blur.Backdrop;
     BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);

@@ -40,6 +40,7 @@ struct FBlurShape {
 FBlurShape BlurShapeOf(int W, int H, float Strength);
 
 typedef struct _cairo_region cairo_region_t;
+enum class EBlurBackdrop : uint8_t;  // in SlateDrawList.h
 
 class FSlateDrawer {
  public:
@@ -86,9 +87,9 @@ class FSlateDrawer {
   void DoPopClip();
   void DoPushOpacity(float Opacity);
   void DoPopOpacity();
-  // Backdrop: how the backdrop is read (an EBlurBackdrop); Damage: the boxes painted again, when
+  // Backdrop: how the backdrop is read; Damage: the boxes painted again, when
   // only the small pixels that read them are sampled again.
-  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, uint8_t Backdrop = 0,
+  bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, EBlurBackdrop Backdrop = EBlurBackdrop{},
               const std::vector<int32_t>* Damage = nullptr);
   // Samples again only the small pixels that read pixels inside the damaged boxes; false when
   // none changed.
