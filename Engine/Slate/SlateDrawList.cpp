@@ -129,9 +129,10 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
     for (size_t I = 0; I < Count; ++I) {
       const FSlateDrawCommand& Blur = Current.Commands[I];
       if (Blur.Op != ESlateDrawOp::Blur || AllOfIt[I]) continue;
-      const FPixelBox Area = PixelsOf(Blur.Bounds, Width, Height);
-      const FPixelBox Drawn = PixelsOf(Blur.Rect, Width, Height);
-      const FBlurShape Shape = BlurShapeOf(Drawn.X1 - Drawn.X0, Drawn.Y1 - Drawn.Y0, Blur.Amount);
+      // It reads all of its rectangle, also where a clip hides it; it shows only its bounds.
+      const FPixelBox Area = PixelsOf(Blur.Rect, Width, Height);
+      const FPixelBox Shown = PixelsOf(Blur.Bounds, Width, Height);
+      const FBlurShape Shape = BlurShapeOf(Area.X1 - Area.X0, Area.Y1 - Area.Y0, Blur.Amount);
       const bool bKeeps = Blur.Blur && Was[I] < OldCount && Blur.SameAs(Commands[Was[I]]);
       bool bReached = false;
       std::vector<FPixelBox> Spread;  // what changed under it, grown by its reach
@@ -153,7 +154,7 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
       }
       Out.Backdrops[I] = static_cast<uint8_t>(bKeeps && !Under[I] ? EBlurBackdrop::Kept : EBlurBackdrop::Sample);
       if (bReached && (Under[I] || !bKeeps)) {
-        Damage.emplace_back(I + 1, Area);
+        if (!Shown.Empty()) Damage.emplace_back(I + 1, Shown);
         AllOfIt[I] = 1;
         bGrew = true;
       }

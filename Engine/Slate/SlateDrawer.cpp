@@ -311,7 +311,8 @@ bool FSlateDrawer::Finish() {
         DoPopClip();
         break;
       case ESlateDrawOp::Blur:
-        if (bReaches) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Found.Backdrops[I], bWhole || bAdded ? nullptr : &Damage);
+        // Damage under the part a clip hides changes what it reads: it samples again there.
+        if (bReaches || Meets(Command.Rect, Damage)) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Found.Backdrops[I], bWhole || bAdded ? nullptr : &Damage);
         break;
     }
   }

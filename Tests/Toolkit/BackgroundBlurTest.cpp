@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Slate/SlateBrush.h"
+#include "Slate/SlateDrawList.h"
+#include "Slate/SlateDrawer.h"
 #include "Slate/SlateImage.h"
 #include "Slate/Widgets/BackgroundBlur.h"
 #include "Slate/Widgets/Image.h"
@@ -109,5 +111,64 @@ TEST(BackgroundBlurAlone, ABlurDrawnInsideClippedBoxesGivesThePixelsOfTheBlurDra
                                  static_cast<size_t>(Box.Right - Box.Left) * 4) != 0;
       EXPECT_EQ(Differing, 0) << "rows differ in box at " << Box.Left << ", " << Box.Top;
     }
+  }
+}
+
+// A blur partly clipped away (a card half scrolled out of its list) still reads what lies under
+// the hidden part: a change there alters the blur's visible side, and the frames after it must
+// not draw the blur it kept from before.
+TEST(BackgroundBlurAlone, AChangeUnderTheClippedAwayPartOfABlurRepaintsWhatItShows) {
+  constexpr int W = 200, H = 120;
+  const FSlateRect Spot{100, 40, 112, 70}, Shown{0, 0, 96, H}, Card{50, 20, 170, 100}, Mark{60, 30, 66, 36};
+  FLinearColor SpotColour{1, 1, 1, 1}, MarkColour{0, 0, 0, 1};
+  auto Paint = [&](FSlateDrawer& Drawer, FBlurCache& Cache) {
+    Drawer.FillRect({0, 0, W, H}, FLinearColor{0.1f, 0.1f, 0.1f, 1});
+    Drawer.FillRect(Spot, SpotColour);
+    Drawer.PushClip(Shown);
+    ASSERT_TRUE(Drawer.BlurRegion(Card, 14, {}, &Cache));
+    Drawer.FillRect(Mark, MarkColour);
+    Drawer.PopClip();
+  };
+  FSlateImage Image;
+  Image.Resize(W, H);
+  FSlateDrawList Last;
+  FBlurCache Cache;
+  auto Frame = [&] {
+    FSlateDrawer Drawer(Image, nullptr, &Last);
+    Paint(Drawer, Cache);
+    Drawer.Finish();
+  };
+  auto PaintedWhole = [&] {
+    FSlateImage Whole;
+    Whole.Resize(W, H);
+    FBlurCache Fresh;
+    {
+      FSlateDrawer Drawer(Whole);
+      Paint(Drawer, Fresh);
+    }
+    return Snapshot(Whole);
+  };
+  auto Differing = [&] {
+    const std::vector<uint8_t> Is = Snapshot(Image), Should = PaintedWhole();
+    int Count = 0;
+    for (size_t I = 0; I < Is.size(); I += 4) Count += std::memcmp(&Is[I], &Should[I], 4) != 0;
+    return Count;
+  };
+  Frame();
+  ASSERT_EQ(Differing(), 0);
+  struct FCase {
+    std::string What;
+    std::function<void()> Change;
+  };
+  const FCase Cases[] = {
+      {"the spot under the hidden part turns dark", [&] { SpotColour = {0, 0, 0, 1}; }},
+      {"a mark on the shown part changes", [&] { MarkColour = {0.8f, 0.2f, 0.2f, 1}; }},
+      {"the spot turns light again", [&] { SpotColour = {1, 1, 0.5f, 1}; }},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Case.Change();
+    Frame();
+    EXPECT_EQ(Differing(), 0) << "pixels differ";
   }
 }
