@@ -158,6 +158,10 @@ TEST(RenderQualityTest, TheViewportDrawsTheSceneAtTheScreenPercentageAndScalesIt
   });
   Viewport->Draw(1 / 60.0f);
   EXPECT_EQ(Viewport->GetSceneDrawSize(), (FIntPoint{1280, 720}));
+  // The setting is the whole process's: the tests after this one draw at the full size again.
+  struct FResetSettings {
+    ~FResetSettings() { FConsoleVariables::Get().ResetAll(); }
+  } ResetSettings;
   ASSERT_TRUE(FConsoleVariables::Get().Set("r.ScreenPercentage", "50"));
   Viewport->Draw(1 / 60.0f);
   EXPECT_EQ(Viewport->GetSceneDrawSize(), (FIntPoint{640, 360}));
