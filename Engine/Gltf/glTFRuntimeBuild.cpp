@@ -160,9 +160,6 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
 }
 
 namespace {
-// Jobs on the pool that each take the next item Claim gives (its index; nothing when none is
-// left) and Build it, until none is left. A parser nobody holds any more (the file failed on a
-// picture) builds nothing further.
 // The first of Items in State from Cursor on, or Items.size(); Cursor moves up to it. No item
 // comes back to State once it has left it, so those before Cursor never need looking at again
 // (a model of many meshes would otherwise be scanned from its first for every claim).
@@ -172,6 +169,9 @@ std::size_t FirstIn(const std::vector<T>& Items, S State, std::size_t& Cursor) {
   return Cursor;
 }
 
+// Jobs on the pool that each take the next item Claim gives (its index; nothing when none is
+// left) and Build it, until none is left. A parser nobody holds any more (the file failed on a
+// picture) builds nothing further.
 template <class FClaim, class FBuild>
 void PostEarlyJobs(const std::shared_ptr<FglTFRuntimeParser>& Parser, std::size_t Jobs, FClaim Claim, FBuild Build) {
   std::weak_ptr<FglTFRuntimeParser> Weak = Parser;

@@ -51,6 +51,20 @@ struct FGrid {
   }
 };
 
+// A scene of Device holding the grid, not yet built.
+RTCScene GridScene(RTCDevice Device, const FGrid& Grid) {
+  RTCScene Scene = rtcNewScene(Device);
+  RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Grid.Positions.data(), 0, 3 * sizeof(float),
+                             Grid.Positions.size() / 3);
+  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Grid.Indices.data(), 0, 3 * sizeof(uint32_t),
+                             Grid.Indices.size() / 3);
+  rtcCommitGeometry(Geometry);
+  rtcAttachGeometry(Scene, Geometry);
+  rtcReleaseGeometry(Geometry);
+  return Scene;
+}
+
 // Builds the grid's tree the given way on a thread of its own; answers the threads that took part.
 std::set<pid_t> BuildOnAThread(const FGrid& Grid, EEmbreeBuild Build, pid_t& OutCaller) {
   FBuildThreads Threads;
@@ -58,15 +72,7 @@ std::set<pid_t> BuildOnAThread(const FGrid& Grid, EEmbreeBuild Build, pid_t& Out
     OutCaller = static_cast<pid_t>(syscall(SYS_gettid));
     RTCDevice Device = rtcNewDevice(nullptr);
     rtcSetDeviceMemoryMonitorFunction(Device, &FBuildThreads::Record, &Threads);
-    RTCScene Scene = rtcNewScene(Device);
-    RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Grid.Positions.data(), 0, 3 * sizeof(float),
-                               Grid.Positions.size() / 3);
-    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Grid.Indices.data(), 0, 3 * sizeof(uint32_t),
-                               Grid.Indices.size() / 3);
-    rtcCommitGeometry(Geometry);
-    rtcAttachGeometry(Scene, Geometry);
-    rtcReleaseGeometry(Geometry);
+    RTCScene Scene = GridScene(Device, Grid);
     FEmbreeDevice::Commit(Scene, Build);
     EXPECT_EQ(rtcGetDeviceError(Device), RTC_ERROR_NONE);
     rtcReleaseScene(Scene);
@@ -79,15 +85,7 @@ std::set<pid_t> BuildOnAThread(const FGrid& Grid, EEmbreeBuild Build, pid_t& Out
 // Builds the grid's tree in the collision device as a placing pool task would.
 void BuildShared(const FGrid& Grid) {
   RTCDevice Device = FEmbreeDevice::Get();
-  RTCScene Scene = rtcNewScene(Device);
-  RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
-  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Grid.Positions.data(), 0, 3 * sizeof(float),
-                             Grid.Positions.size() / 3);
-  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Grid.Indices.data(), 0, 3 * sizeof(uint32_t),
-                             Grid.Indices.size() / 3);
-  rtcCommitGeometry(Geometry);
-  rtcAttachGeometry(Scene, Geometry);
-  rtcReleaseGeometry(Geometry);
+  RTCScene Scene = GridScene(Device, Grid);
   FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
   rtcReleaseScene(Scene);
 }
