@@ -1084,7 +1084,9 @@ void FSceneRenderer::FImpl::WarmDrawStates(FFrame& F, const std::vector<const FD
       const FRenderTarget* Scene = UseSceneTargets(F.Width, F.Height);
       if (!Scene) break;
       Scene->Bind();
-      UseLitState(F, {});  // the distance fields as they are: their kind of texture never changes
+      // With no occluders: gathering none still makes and binds the distance fields' textures,
+      // whose kinds never change, so the warm draw binds what the real pass binds.
+      UseLitState(F, {});
       UseLitBlend(IsTranslucent(*Item->Material));
       DrawLit(*Item, Mesh, true);
       BuiltDrawStates.insert(Keys[0]);
