@@ -287,16 +287,16 @@ void FglTFRuntimeParser::StartEarlyTextureBuilds(const std::shared_ptr<FglTFRunt
   const int32_t Builders = Parser->Config.EarlyTextureBuilders;
   FModel& Model = *Parser->Model;
   if (Builders <= 0) return;
-  const tinygltf::Model& M = Model.Gltf;
-  std::vector<bool> Visited(M.nodes.size(), false);
+  const tinygltf::Model& Gltf = Model.Gltf;
+  std::vector<bool> Visited(Gltf.nodes.size(), false);
   std::vector<int> Meshes;
-  for (const tinygltf::Scene& Scene : M.scenes)
-    for (int Node : Scene.nodes) MeshesInPlacingOrder(M, Node, 0, Visited, Meshes);
+  for (const tinygltf::Scene& Scene : Gltf.scenes)
+    for (int Node : Scene.nodes) MeshesInPlacingOrder(Gltf, Node, 0, Visited, Meshes);
   // Each material is asked once: a model shares a few among many parts, and the parse waits for this.
-  std::vector<bool> AskedMaterial(M.materials.size(), false);
+  std::vector<bool> AskedMaterial(Gltf.materials.size(), false);
   std::vector<FglTFRuntimeTextureNeed> Needs;
   for (int Mesh : Meshes)
-    for (const tinygltf::Primitive& P : M.meshes[Mesh].primitives) {
+    for (const tinygltf::Primitive& P : Gltf.meshes[Mesh].primitives) {
       if (P.material < 0 || static_cast<std::size_t>(P.material) >= AskedMaterial.size() || AskedMaterial[P.material]) continue;
       AskedMaterial[P.material] = true;
       for (const FglTFRuntimeTextureNeed& Need : Parser->TextureNeedsOfMaterial(P.material))
@@ -304,7 +304,7 @@ void FglTFRuntimeParser::StartEarlyTextureBuilds(const std::shared_ptr<FglTFRunt
     }
   {
     std::lock_guard Lock(Model.EarlyTexturesMutex);
-    for (const FglTFRuntimeTextureNeed& Need : Needs) Model.EarlyTextures.push_back({Need});
+    for (const FglTFRuntimeTextureNeed& Need : Needs) Model.EarlyTextures.emplace_back().Need = Need;
   }
   // Each job takes the next waiting texture itself, waits for its picture and builds it, until
   // none is left or a placing has asked for one.

@@ -571,8 +571,8 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
     for (const auto& [Index, Picture] : Stash.Pictures) {
       if (!InRange(Index, NumImages)) continue;
       const int E = EarlyOf[Index];
-      const std::span<const uint8_t> Bytes = Picture.Bytes;
-      const bool bSameBytes = E >= 0 && EarlyBytes[E].Size == Bytes.size() && std::memcmp(EarlyBytes[E].Bytes, Bytes.data(), Bytes.size()) == 0;
+      const std::span<const uint8_t> Stashed = Picture.Bytes;
+      const bool bSameBytes = E >= 0 && EarlyBytes[E].Size == Stashed.size() && std::memcmp(EarlyBytes[E].Bytes, Stashed.data(), Stashed.size()) == 0;
       if (bSameBytes) Handover.ImageOf[E] = Index;
       else Late.push_back(Index);
     }
@@ -584,8 +584,8 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
 
   std::vector<FDecodedImage> LateDecoded(Late.size());
   ParallelFor(static_cast<int>(Late.size()), [&](int L) {
-    const std::span<const uint8_t> Bytes = Model.Images[Late[L]].Encoded;
-    LateDecoded[L] = FImageDecoder::Decode(Bytes.data(), Bytes.size(), Config.ImageLimits);
+    const std::span<const uint8_t> Encoded = Model.Images[Late[L]].Encoded;
+    LateDecoded[L] = FImageDecoder::Decode(Encoded.data(), Encoded.size(), Config.ImageLimits);
   });
   // The first broken picture by index names the failure.
   std::map<int, EImageError> Errors;

@@ -2,6 +2,7 @@
 
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
+#include <sys/prctl.h>
 
 #include "Loop/RunnableThread.h"
 
@@ -26,6 +27,17 @@ struct FSharedBuilds {
   FSharedBuilds() { Arena.initialize(); }
 };
 }  // namespace
+
+RTCDevice FEmbreeDevice::NewDevice() {
+  // Embree asks for huge pages for its build memory, and a new huge page is zeroed whole by the
+  // first thread that touches it: Embree touches each new block of a tree while it holds its
+  // allocator's one lock, so every other builder spins until 2 MB are cleared (fresh from the
+  // system, several milliseconds a block). A million-triangle tree took 3-4 times as long as
+  // its work. Plain pages fault in parallel, each on the thread that fills it. The process asks
+  // for huge pages nowhere else.
+  (void)prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+  return rtcNewDevice("threads=0");
+}
 
 void FEmbreeDevice::Commit(RTCScene Scene, EEmbreeBuild Build) {
   if (!Scene) return;

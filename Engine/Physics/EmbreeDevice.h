@@ -1,6 +1,7 @@
 #pragma once
 // The process's one Embree device: making one starts Embree's threads, so every collision
-// mesh and scene shares it. Made on first use, from any thread.
+// mesh and scene shares it. Made on first use, from any thread; from then on the process faults
+// plain pages only (see NewDevice).
 #include <embree3/rtcore.h>
 
 // Who builds a scene's tree.
@@ -16,10 +17,13 @@ enum class EEmbreeBuild {
 
 struct FEmbreeDevice {
   static RTCDevice Get() {
-    static RTCDevice Device = rtcNewDevice("threads=0");
+    static RTCDevice Device = NewDevice();
     return Device;
   }
   // rtcCommitScene on the threads Build names. Embree's workers (TBB's) start at normal priority
   // whoever asks, so left alone a build takes its cores from the frame.
   static void Commit(RTCScene Scene, EEmbreeBuild Build);
+
+ private:
+  static RTCDevice NewDevice();
 };

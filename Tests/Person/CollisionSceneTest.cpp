@@ -195,7 +195,9 @@ TEST(CollisionSceneTest, PartsShareAMeshAndAreTracedWhereTheyArePlaced) {
   for (const Case& C : Cases) {
     FHitResult Hit;
     ASSERT_EQ(Scene.LineTrace(C.Start, C.End, {}, Hit), C.bHit) << C.Name;
-    if (C.bHit) EXPECT_LT((Hit.ImpactPoint - C.Impact).Size(), 1e-3) << C.Name;
+    if (C.bHit) {
+      EXPECT_LT((Hit.ImpactPoint - C.Impact).Size(), 1e-3) << C.Name;
+    }
   }
   FHitResult Hit;
   ASSERT_TRUE(Scene.SweepCapsule({0, 0, 100}, {1000, 0, 100}, Person, {}, Hit));

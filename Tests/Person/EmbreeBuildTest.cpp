@@ -105,7 +105,9 @@ TEST(EmbreeBuildTest, SharedBuildsRunTheirWorkersBelowNormalAndBackgroundBuildsS
     const int Nice = NiceOf(Thread);
     // A worker may have ended since; the ones still there are below normal (lower still when the
     // program was started lower and may not raise them).
-    if (errno == 0) EXPECT_GE(Nice, 5) << "worker " << Thread;
+    if (errno == 0) {
+      EXPECT_GE(Nice, 5) << "worker " << Thread;
+    }
   }
 
   const std::set<pid_t> Alone = BuildOnAThread(Grid, EEmbreeBuild::CallerOnly, Caller);

@@ -38,7 +38,9 @@ TEST(SceneRenderTest, DrawsTheModelWhereItsBoundsSaySkyAboveAndShadowsDarker) {
   Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
   const std::vector<FColor> Pixels = Target->ReadPixels();
   ASSERT_EQ(Pixels.size(), static_cast<size_t>(Width * Height));
-  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) EXPECT_EQ(FPngWriter::WriteBgra(Out, Width, Height, Pixels), EPngError::None);
+  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) {
+    EXPECT_EQ(FPngWriter::WriteBgra(Out, Width, Height, Pixels), EPngError::None);
+  }
 
   auto Project = [&](const FVector& Point) {
     FVector2D At;
@@ -260,7 +262,9 @@ TEST(SceneRenderTest, AnObjectOutOfSightStillCastsItsShadowIntoTheView) {
   auto Target = FRenderTarget::Create(64, 64, ERenderTargetFormat::Color8, false);
   Gpu.Renderer->Render(*World, View, State, *Target, 0);
   const std::vector<FColor> Pixels = Target->ReadPixels();
-  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) EXPECT_EQ(FPngWriter::WriteBgra(Out, 64, 64, Pixels), EPngError::None);
+  if (const char* Out = std::getenv("LUMIVALE_RENDER_OUT")) {
+    EXPECT_EQ(FPngWriter::WriteBgra(Out, 64, 64, Pixels), EPngError::None);
+  }
   FVector2D Shadowed, Lit, Wall;
   ASSERT_TRUE(ProjectWorldToPixel(View, 64, 64, {0, 0, 0}, Shadowed));
   ASSERT_TRUE(ProjectWorldToPixel(View, 64, 64, {550, 0, 0}, Lit));

@@ -230,7 +230,9 @@ TEST(BuildingCache, NamesAreEncodedSoNoIdLeavesTheFolder) {
   for (const FCase& Case : Cases) {
     const std::optional<std::string> Path = BuildingCachePath(Folder, {Case.Id, Case.Version, "/f", 1, 1, true});
     EXPECT_EQ(Path, Case.Path) << Case.Id.substr(0, 20);
-    if (Path) EXPECT_EQ(std::filesystem::path(*Path).parent_path().string(), Folder);
+    if (Path) {
+      EXPECT_EQ(std::filesystem::path(*Path).parent_path().string(), Folder);
+    }
   }
 }
 
@@ -267,7 +269,9 @@ TEST(BuildingCache, AFileAddressStaysOnTheServer) {
   for (const FCase& Case : Cases) {
     const std::optional<std::string> Address = BuildingFileAddress(Server, Case.File);
     EXPECT_EQ(Address.has_value(), Case.bOk) << Case.File;
-    if (Address) EXPECT_EQ(*Address, Server + Case.File);
+    if (Address) {
+      EXPECT_EQ(*Address, Server + Case.File);
+    }
   }
   EXPECT_FALSE(BuildingFileAddress("127.0.0.1:8080", "/files/a.glb")) << "a server without a scheme";
 }

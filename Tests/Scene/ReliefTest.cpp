@@ -44,7 +44,9 @@ TEST(ReliefTest, CellSizeFollowsTheFacesArea) {
   for (const auto& Case : Cases) {
     const std::optional<float> Cell = ReliefCellSize(Case.Area);
     ASSERT_EQ(Cell.has_value(), Case.Cell.has_value()) << Case.Area;
-    if (Cell) EXPECT_NEAR(*Cell, *Case.Cell, 5e-4) << Case.Area;
+    if (Cell) {
+      EXPECT_NEAR(*Cell, *Case.Cell, 5e-4) << Case.Area;
+    }
   }
 }
 
