@@ -29,6 +29,7 @@
 #include "Loop/ThreadPool.h"
 #include "Render/RenderContext.h"
 #include "Render/SceneViewport.h"
+#include "Scene/LumivaleBounceLight.h"
 #include "Scene/Material.h"
 #include "Scene/StaticMeshComponent.h"
 #include "PumpUntil.h"
@@ -178,7 +179,8 @@ double Percentile99(std::vector<double> Values) {
 // The frames from the load's start to the model placed, wall-clock (what a person sees: waiting
 // for a core counts), with the longest and the 99th percentile; the world is made and taken
 // down outside the timed part. The peak is what loading and placing add to the memory resident
-// before, against 4 x the file's size plus the pixels the placed textures keep.
+// before, up to the lighting that placing starts built, against 4 x the file's size plus the
+// pixels the placed textures keep.
 void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
   double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0, PicturesMiB = 0;
   std::vector<double> Frames;
@@ -204,6 +206,8 @@ void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::v
     State.PauseTiming();
     if (T->Answers().empty() || !T->Answers()[0].bOk) State.SkipWithError("the model was not placed");
     Parts = T->Scene->GetPlaced() ? T->Scene->GetPlaced()->NumReportedParts() : 0;
+    // Placing starts the lighting's fields on the background pool: the peak counts them too.
+    if (!T->Pump([] { return !IsBounceLightPending(); })) State.SkipWithError("the lighting was not built");
     Peak = std::max(Peak, AddedPeakMemoryMiB());
     PicturesMiB = TexturePixelsMiB(T->Scene->GetPlaced());
     // Taking the model away must not hold a frame up either.
@@ -317,6 +321,7 @@ void LoadPlaceAndDraw(benchmark::State& State, const std::string& Name, const st
     Round.Frames = std::max(Round.Frames, static_cast<int>(Frames.size() - FirstFrame));
     State.PauseTiming();
     if (!bWhole) State.SkipWithError("the model was not drawn whole");
+    for (int I = 0; I < 600 && IsBounceLightPending(); ++I) (void)Frame(Unused);  // the lighting's fields count too
     Peak = std::max(Peak, AddedPeakMemoryMiB());
     PicturesMiB = TexturePixelsMiB(T.Scene->GetPlaced());
     for (int I = 0; I < 5; ++I) Steady.push_back(Frame(Unused));

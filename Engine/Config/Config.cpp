@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "Core/FileHelper.h"
+#include "Loop/GameThreadTasks.h"
+#include "Loop/ThreadPool.h"
 #include "Paths/Paths.h"
 #include "Core/Utf8.h"
 
@@ -49,7 +51,8 @@ void FConfigCache::LoadIfNeeded() {
 }
 
 void FConfigCache::Reload() {
-  std::lock_guard Guard(Lock);
+  std::unique_lock Guard(Lock);
+  WritesDone.wait(Guard, [this] { return WritesInFlight == 0; });
   bLoaded = false;
   LoadIfNeeded();
 }
@@ -105,9 +108,34 @@ void FConfigCache::RemoveKey(EConfigFile File, const std::string& Section, const
   LayersOf(File).Saved.Remove(Section, Key);
 }
 
-bool FConfigCache::Flush(EConfigFile File) {
-  std::lock_guard Guard(Lock);
-  LoadIfNeeded();
-  return FFileHelper::SaveStringToFileAtomically(FPaths::Combine(FPaths::GeneratedConfigDir(), FileName(File)),
-                                                 LayersOf(File).Saved.ToString());
+bool FConfigCache::Flush(EConfigFile File) { return Write(File, FPaths::Combine(FPaths::GeneratedConfigDir(), FileName(File))); }
+
+void FConfigCache::FlushInBackground(EConfigFile File, std::function<void(bool bWritten)> OnWritten) {
+  {
+    std::lock_guard Guard(Lock);
+    ++WritesInFlight;
+  }
+  // The folder as it is now: a test that points the saved folder elsewhere afterwards gets no
+  // stray file there.
+  std::string Path = FPaths::Combine(FPaths::GeneratedConfigDir(), FileName(File));
+  FThreadPool::Get().Post([this, File, Path = std::move(Path), OnWritten = std::move(OnWritten)]() mutable {
+    const bool bWritten = Write(File, Path);
+    {
+      std::lock_guard Guard(Lock);
+      --WritesInFlight;
+    }
+    WritesDone.notify_all();
+    if (OnWritten) FGameThreadTasks::Post([OnWritten = std::move(OnWritten), bWritten] { OnWritten(bWritten); });
+  });
+}
+
+bool FConfigCache::Write(EConfigFile File, const std::string& Path) {
+  std::lock_guard Writing(WriteLock);
+  std::string Text;
+  {
+    std::lock_guard Guard(Lock);
+    LoadIfNeeded();
+    Text = LayersOf(File).Saved.ToString();
+  }
+  return FFileHelper::SaveStringToFileAtomically(Path, Text);
 }

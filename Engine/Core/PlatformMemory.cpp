@@ -7,3 +7,5 @@ void FPlatformMemory::Init() {
   // given back too.
   (void)mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
 }
+
+void FPlatformMemory::ReleaseFreedPages() { (void)malloc_trim(0); }

@@ -9,6 +9,12 @@ class FPlatformMemory {
   // fit: a placed model's pixels let go after their upload stayed resident beside the GPU's copy.
   static void Init();
 
+  // Gives the pages of freed blocks that the heaps keep back to the system. Each thread mostly
+  // allocates from a heap of its own, and what one thread freed is not reused by another: work
+  // spread over many threads one piece after another leaves a piece's worth resident on each.
+  // Takes each heap's lock in turn for a moment: worker threads only, between pieces of work.
+  static void ReleaseFreedPages();
+
   // Blocks at least this large are mapped on their own.
   static constexpr int LargeBlockBytes = 4 * 1024 * 1024;
 };

@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "../Support/TestHome.h"
 #include "Config/Config.h"
 #include "Config/ConfigFile.h"
 #include "Core/FileHelper.h"
+#include "Loop/GameThreadTasks.h"
 #include "Paths/Paths.h"
 
 namespace {
@@ -101,6 +105,28 @@ TEST_F(ConfigTest, EveryLineEndingAndAByteOrderMarkReadAndEveryKeyKeptOnSave) {
     EXPECT_EQ(Config.GetInt(EConfigFile::GameUserSettings, "Other", "EyeHeightMm"), 1650) << Case.What;
     EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Server"), "https://x.example") << Case.What;
   }
+}
+
+TEST_F(ConfigTest, AFlushOnThePoolWritesTheNewestLayerBeforeReloadReadsAndAnswersOnTheGameThread) {
+  FGameThreadTasks::MarkCurrentThreadAsGameThread();
+  std::vector<bool> Answers;
+  bool bAnsweredOnGameThread = true;
+  for (const char* Email : {"first@b.c", "second@b.c"}) {
+    Config.SetString(EConfigFile::GameUserSettings, "Lumivale", "Email", Email);
+    Config.FlushInBackground(EConfigFile::GameUserSettings, [&](bool bWritten) {
+      Answers.push_back(bWritten);
+      bAnsweredOnGameThread = bAnsweredOnGameThread && FGameThreadTasks::IsInGameThread();
+    });
+  }
+  // Forgetting what was set: only the file can bring it back.
+  Config.Reload();
+  EXPECT_EQ(Config.GetString(EConfigFile::GameUserSettings, "Lumivale", "Email"), "second@b.c");
+  for (int Spin = 0; Spin < 2000 && Answers.size() < 2; ++Spin) {
+    FGameThreadTasks::ProcessUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(Answers, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(bAnsweredOnGameThread);
 }
 
 TEST(ConfigFileTest, AFileOfManyKeysAndSectionsIsReadWholeAndStillEditable) {

@@ -261,3 +261,47 @@ TEST(BounceLightRequestTest, ForgottenPartsStopWaitingAndAGoneMeshIsLeftAlone) {
   // The forgotten build still completes its mesh, which later requests then leave alone.
   EXPECT_TRUE(PumpUntil([&] { return Kept->GetDistanceField() != nullptr; }, 5));
 }
+
+namespace {
+// A flat square of Quads x Quads quads (2 triangles each) in one section, 100 cm a side.
+std::shared_ptr<UStaticMesh> MakeGridMesh(int Quads) {
+  auto Data = std::make_shared<FStaticMeshData>();
+  for (int Y = 0; Y <= Quads; ++Y)
+    for (int X = 0; X <= Quads; ++X) Data->Positions.push_back({100.0f * X / Quads, 100.0f * Y / Quads, 0});
+  std::vector<uint32_t> Indices;
+  for (int Y = 0; Y < Quads; ++Y)
+    for (int X = 0; X < Quads; ++X) {
+      const uint32_t A = Y * (Quads + 1) + X, B = A + 1, C = A + Quads + 1, D = C + 1;
+      Indices.insert(Indices.end(), {A, C, B, B, C, D});
+    }
+  FStaticMeshSection Section;
+  Section.NumTriangles = static_cast<uint32_t>(Indices.size() / 3);
+  Data->Sections.push_back(Section);
+  Data->Indices.Assign(Indices);
+  Data->UpdateBounds();
+  auto Mesh = NewObject<UStaticMesh>(nullptr);
+  Mesh->StaticMaterials.push_back({GetBaseMaterial(EBaseMaterialKind::Opaque), "slot"});
+  EXPECT_TRUE(Mesh->SetRenderData(Data));
+  return Mesh;
+}
+}  // namespace
+
+TEST(BounceLightRequestTest, LargeMeshesWaitTheirTurnAndACancelWhileTheyWaitLeavesLaterBuildsFree) {
+  FRequestWorld W;
+  // 180 x 180 quads: 64,800 triangles, so two would be more than are built at once.
+  std::vector<std::shared_ptr<UStaticMesh>> Large;
+  for (int I = 0; I < 3; ++I) Large.push_back(MakeGridMesh(180));
+  for (const auto& Mesh : Large) RequestBounceLight(W.Show(Mesh));
+  ASSERT_TRUE(W.PumpUntilIdle());
+  for (const auto& Mesh : Large) EXPECT_TRUE(Mesh->GetDistanceField());
+
+  std::vector<std::shared_ptr<UStaticMesh>> Cancelled;
+  for (int I = 0; I < 3; ++I) Cancelled.push_back(MakeGridMesh(180));
+  for (const auto& Mesh : Cancelled) RequestBounceLight(W.Show(Mesh));
+  CancelBounceLight();
+  auto Later = MakeBoxMesh({FBox({0, 0, 0}, {100, 100, 100})});
+  RequestBounceLight(W.Show(Later));
+  ASSERT_TRUE(W.PumpUntilIdle());
+  EXPECT_TRUE(Later->GetDistanceField());
+  for (const auto& Mesh : Cancelled) EXPECT_FALSE(Mesh->GetDistanceField());
+}

@@ -163,7 +163,10 @@ FLumivaleResponse ULumivalePlatform::MakeResponse(const FHttpResponsePtr& Respon
     return Out;
   }
   Out.Status = Response->GetResponseCode();
-  Out.Body = AnswerBuffer ? AnswerBuffer->TakeBytes() : Response->GetContent();
+  // Not one conditional expression: with the response's const content as its other arm it yields
+  // a const vector, and the taken body (tens of megabytes) would be copied on the game thread.
+  if (AnswerBuffer) Out.Body = AnswerBuffer->TakeBytes();
+  else Out.Body = Response->GetContent();
   if (AnswerBuffer && AnswerBuffer->Failed()) {
     // The answer arrived but could not be kept (the disk was full, say): no half body is passed on.
     Out = {};

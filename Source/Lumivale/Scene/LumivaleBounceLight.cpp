@@ -6,9 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <utility>
 
 #include "Console/ConsoleVariables.h"
+#include "Core/PlatformMemory.h"
 #include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
 #include "Physics/EmbreeDevice.h"
@@ -33,6 +37,71 @@ struct FPendingMesh {
 std::vector<FPendingMesh>& PendingBounceLight() {
   static std::vector<FPendingMesh> Pending;
   return Pending;
+}
+
+// A field's build holds a copy of its mesh's triangles and an Embree tree with the tree's build
+// memory; a large model's meshes all at once would add that many to the placing's peak. So the
+// builds start while fewer than this many triangles are being built (always one at least); a
+// field's bricks still spread over the whole pool.
+constexpr uint64_t MaxTrianglesBuildingAtOnce = 100000;
+
+using FGatedBuild = std::pair<uint64_t, std::function<void()>>;  // triangles, build
+struct FBuildGate {
+  std::mutex Lock;
+  std::deque<FGatedBuild> Waiting;
+  uint64_t Building = 0;           // triangles
+  uint64_t FreedSinceRelease = 0;  // triangles built since their memory was last given back
+  int32_t Running = 0;
+};
+FBuildGate& BuildGate() {
+  static FBuildGate Gate;
+  return Gate;
+}
+
+// Under the gate's lock.
+bool Admits(const FBuildGate& Gate, uint64_t Triangles) { return Gate.Running == 0 || Gate.Building + Triangles <= MaxTrianglesBuildingAtOnce; }
+
+// Runs an admitted build on the background pool; when it ends, the waiting builds that now fit
+// start, each on its own task.
+void RunAdmitted(FGatedBuild Admitted) {
+  FThreadPool::GetBackground().Post([Admitted = std::move(Admitted)] {
+    Admitted.second();
+    std::vector<FGatedBuild> Next;
+    bool bRelease = false;
+    FBuildGate& Gate = BuildGate();
+    {
+      std::lock_guard Guard(Gate.Lock);
+      Gate.Building -= Admitted.first;
+      --Gate.Running;
+      Gate.FreedSinceRelease += Admitted.first;
+      bRelease = Gate.FreedSinceRelease >= MaxTrianglesBuildingAtOnce / 2 || (Gate.Running == 0 && Gate.Waiting.empty());
+      if (bRelease) Gate.FreedSinceRelease = 0;
+      while (!Gate.Waiting.empty() && Admits(Gate, Gate.Waiting.front().first)) {
+        Gate.Building += Gate.Waiting.front().first;
+        ++Gate.Running;
+        Next.push_back(std::move(Gate.Waiting.front()));
+        Gate.Waiting.pop_front();
+      }
+    }
+    // The builds' copies and trees were freed on their threads' heaps, where the next builds (on
+    // other threads) would not find them.
+    if (bRelease) FPlatformMemory::ReleaseFreedPages();
+    for (FGatedBuild& Build : Next) RunAdmitted(std::move(Build));
+  });
+}
+
+void PostGatedBuild(uint64_t Triangles, std::function<void()> Build) {
+  FBuildGate& Gate = BuildGate();
+  {
+    std::lock_guard Guard(Gate.Lock);
+    if (!Gate.Waiting.empty() || !Admits(Gate, Triangles)) {
+      Gate.Waiting.emplace_back(Triangles, std::move(Build));
+      return;
+    }
+    Gate.Building += Triangles;
+    ++Gate.Running;
+  }
+  RunAdmitted({Triangles, std::move(Build)});
 }
 
 // The engine's random stream: the same directions on every machine.
@@ -455,9 +524,10 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   // so the job does it from the shared geometry.
   std::shared_ptr<const FStaticMeshData> Data = Mesh->GetRenderData();
   std::vector<ESectionKind> Kinds = SectionKindsOf(*Mesh);
-  bool bAnyCounted = false;
-  for (std::size_t S = 0; S < Kinds.size(); ++S) bAnyCounted = bAnyCounted || (Kinds[S] != ESectionKind::Skipped && Data->Sections[S].NumTriangles > 0);
-  if (!bAnyCounted) return;
+  uint64_t Counted = 0;
+  for (std::size_t S = 0; S < Kinds.size(); ++S)
+    if (Kinds[S] != ESectionKind::Skipped) Counted += Data->Sections[S].NumTriangles;
+  if (Counted == 0) return;
   const FVector Scale = Component->GetComponentScale();
   const float VoxelScale = static_cast<float>(std::max({std::abs(Scale.X), std::abs(Scale.Y), std::abs(Scale.Z)}));
   if (!(VoxelScale > 0)) return;
@@ -465,7 +535,7 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   const int32_t Generation = GBounceLightGeneration.load();
   // The settings are read here, on the game thread, and travel with the job.
   const std::optional<FBounceLightSizes> Sizes = ReadBounceLightSizes();
-  FThreadPool::GetBackground().Post([WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
+  PostGatedBuild(Counted, [WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
     const std::shared_ptr<FBounceLightMesh> Geometry = FromSections(*Data, Kinds);
     std::shared_ptr<FDistanceFieldVolumeData> Field =

@@ -127,6 +127,7 @@ bool FLumivaleSettings::GetKeysHelpSeen() {
 void FLumivaleSettings::SetKeysHelpSeen() {
   auto& Config = FConfigCache::Get();
   Config.SetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen", true);
-  JournalIfUnsaved(Config.Flush(EConfigFile::GameUserSettings), "the keys help seen");
+  // Set in the frame that places the first model ever: the disk must not hold that frame.
+  Config.FlushInBackground(EConfigFile::GameUserSettings, [](bool bWritten) { JournalIfUnsaved(bWritten, "the keys help seen"); });
 }
 
