@@ -5,6 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Gltf/glTFRuntimeModel.h"
 #include "Image/ImageResize.h"
 #include "Loop/ThreadPool.h"
@@ -17,85 +20,190 @@ bool Finite(const FVector3f& P) { return std::isfinite(P.X) && std::isfinite(P.Y
 
 FVector3f ToFloat(const FVector& V) { return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)}; }
 
+// A long array cut into runs for the pool: a mesh of a million triangles is read by every
+// thread at once (the builder's own thread works through the runs too), a small one by the
+// caller alone.
+struct FRuns {
+  std::size_t Count = 0, Length = 1;
+  FRuns(std::size_t InCount, std::size_t MinLength, std::size_t MaxRuns)
+      : Count(InCount), Length(std::max(MinLength, (InCount + MaxRuns - 1) / std::max<std::size_t>(MaxRuns, 1))) {}
+  std::size_t Num() const { return (Count + Length - 1) / Length; }
+  std::size_t Begin(std::size_t Run) const { return Run * Length; }
+  std::size_t End(std::size_t Run) const { return std::min(Count, (Run + 1) * Length); }
+  // Body(Run, Begin, End) for every run; returns when all are done.
+  template <class FBody>
+  void ForEach(FBody&& Body) const {
+    if (Num() == 1) return Body(std::size_t{0}, std::size_t{0}, Count);
+    ParallelFor(static_cast<int>(Num()), [&](int Run) { Body(std::size_t(Run), Begin(Run), End(Run)); });
+  }
+};
+constexpr std::size_t MinRunLength = 32768;
+std::size_t MaxRuns() { return FThreadPool::Get().NumThreads() + 1; }
+
+// The room a mesh's arrays are about to grow into, faulted in by the pool: fresh memory costs
+// more than the reading (a fault every 4 KiB, ~3 us each here), and growing an array faults it on
+// one thread. A kernel without MADV_POPULATE_WRITE leaves the faults to the growing.
+class FFreshRoom {
+ public:
+  template <class T>
+  void Add(const std::vector<T>& Array, std::size_t MoreElements) {
+    if (Array.capacity() < Array.size() + MoreElements) return;
+    const auto Page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto Begin = (reinterpret_cast<std::uintptr_t>(Array.data() + Array.size()) + Page - 1) / Page * Page;
+    const auto End = reinterpret_cast<std::uintptr_t>(Array.data() + Array.size() + MoreElements) / Page * Page;
+    for (std::uintptr_t Piece = Begin; Piece < End; Piece += PieceBytes) Pieces.push_back({Piece, std::min<std::uintptr_t>(End - Piece, PieceBytes)});
+  }
+  void FaultIn() const {
+#ifdef MADV_POPULATE_WRITE
+    if (Pieces.size() < 2) return;
+    ParallelFor(static_cast<int>(Pieces.size()), [this](int I) {
+      (void)madvise(reinterpret_cast<void*>(Pieces[I].first), Pieces[I].second, MADV_POPULATE_WRITE);
+    });
+#endif
+  }
+
+ private:
+  static constexpr std::uintptr_t PieceBytes = 1 << 20;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Pieces;
+};
+
 // Appends one triangle primitive's vertices and, to Triangles, the triangles (indices into the
-// mesh) that survive; marks the vertices whose normals must be made from the faces.
-void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FStaticMeshData& Data, std::vector<bool>& NeedsNormal,
-                     bool bWithTangents, std::size_t MeshVertices, std::vector<uint32_t>& Triangles) {
+// mesh) that survive; marks the vertices whose normals must be made from the faces; adds the
+// surviving corners to Bounds (vertices that none uses, not finite ones among them, stay out). A
+// corner that is not finite is stored as the origin: no surviving triangle uses it.
+void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FStaticMeshData& Data, std::vector<uint8_t>& NeedsNormal,
+                     bool bWithTangents, std::size_t MeshVertices, std::vector<uint32_t>& Triangles, FBox& Bounds) {
   const std::size_t Base = Data.Positions.size();
   FAccessorView Positions;
   ViewAccessor(M, P.attributes.at("POSITION"), Positions);
   const std::size_t N = Positions.Count;
-  // Positions are three floats (the parse checked it): read as such, not component by component.
-  std::vector<bool> FiniteVertex(N);
-  for (std::size_t I = 0; I < N; ++I) {
-    float XYZ[3];
-    std::memcpy(XYZ, Positions.Data + I * Positions.Stride, sizeof XYZ);
-    Data.Positions.push_back(ToFloat(ToWorldPoint(XYZ[0], XYZ[1], XYZ[2])));
-    FiniteVertex[I] = Finite(Data.Positions.back());
-  }
-
   auto View = [&](const char* Name, FAccessorView& Out) {
     auto It = P.attributes.find(Name);
     return It != P.attributes.end() && ViewAccessor(M, It->second, Out) == EglTFRuntimeLoadError::None;
   };
-  FAccessorView Normals;
+  FAccessorView Normals, Tangents;
   const bool bHasNormals = View("NORMAL", Normals);
-  for (std::size_t I = 0; I < N; ++I) {
-    FVector Normal = bHasNormals ? ToWorldDirection(ReadFloat(Normals, I, 0), ReadFloat(Normals, I, 1), ReadFloat(Normals, I, 2)) : FVector();
-    const double Length = Normal.Size();
-    const bool bUsable = std::isfinite(Length) && Length > 1e-6;
-    Data.Normals.push_back(bUsable ? ToFloat(Normal / Length) : FVector3f{0, 0, 0});
-    NeedsNormal.push_back(!bUsable);
-  }
-  if (bWithTangents) {
-    FAccessorView Tangents;
-    View("TANGENT", Tangents);
-    for (std::size_t I = 0; I < N; ++I) {
-      const FVector T = ToWorldDirection(ReadFloat(Tangents, I, 0), ReadFloat(Tangents, I, 1), ReadFloat(Tangents, I, 2));
-      // The axis map is a mirror, so the bitangent's sign turns over.
-      const float W = ReadFloat(Tangents, I, 3) < 0 ? 1.0f : -1.0f;
-      Data.Tangents.push_back({static_cast<float>(T.X), static_cast<float>(T.Y), static_cast<float>(T.Z), W});
-    }
-  }
+  if (bWithTangents) View("TANGENT", Tangents);
+  FAccessorView UVs[2];
+  bool bHasUVs[2] = {false, false};
   for (int Channel = 0; Channel < 2; ++Channel) {
-    FAccessorView UVs;
-    const bool bHas = View(Channel == 0 ? "TEXCOORD_0" : "TEXCOORD_1", UVs);
-    if (!bHas && Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) continue;
+    bHasUVs[Channel] = View(Channel == 0 ? "TEXCOORD_0" : "TEXCOORD_1", UVs[Channel]);
+    if (!bHasUVs[Channel] && Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) continue;
     while (Data.UVChannels.size() <= static_cast<std::size_t>(Channel)) {
       Data.UVChannels.emplace_back(Base);
       Data.UVChannels.back().reserve(MeshVertices);
     }
-    std::vector<FVector2f>& Out = Data.UVChannels[Channel];
-    Out.resize(Base);
-    for (std::size_t I = 0; I < N; ++I) Out.push_back(bHas ? FVector2f{ReadFloat(UVs, I, 0), ReadFloat(UVs, I, 1)} : FVector2f{});
+    Data.UVChannels[Channel].resize(Base);
   }
-
   FAccessorView Indices;
   const bool bIndexed = P.indices >= 0 && ViewAccessor(M, P.indices, Indices) == EglTFRuntimeLoadError::None;
-  ForEachTriangle(P, bIndexed ? &Indices : nullptr, N, [&](uint32_t A, uint32_t B, uint32_t C) {
-    if (A >= N || B >= N || C >= N || !FiniteVertex[A] || !FiniteVertex[B] || !FiniteVertex[C]) return;
-    Triangles.push_back(static_cast<uint32_t>(Base + A));
-    Triangles.push_back(static_cast<uint32_t>(Base + B));
-    Triangles.push_back(static_cast<uint32_t>(Base + C));
+  const FRuns Runs(NumTrianglesOf(P, bIndexed ? Indices.Count : N), MinRunLength, MaxRuns());
+  FFreshRoom Room;
+  Room.Add(Data.Positions, N);
+  Room.Add(Data.Normals, N);
+  if (bWithTangents) Room.Add(Data.Tangents, N);
+  for (const std::vector<FVector2f>& Channel : Data.UVChannels) Room.Add(Channel, N);
+  Room.Add(Triangles, 3 * Runs.Count);
+  Room.FaultIn();
+  for (std::vector<FVector2f>& Channel : Data.UVChannels) Channel.resize(Base + N);
+  Data.Positions.resize(Base + N);
+  Data.Normals.resize(Base + N);
+  NeedsNormal.resize(Base + N);
+  if (bWithTangents) Data.Tangents.resize(Base + N);
+
+  std::vector<uint8_t> FiniteVertex(N);
+  FRuns(N, MinRunLength, MaxRuns()).ForEach([&](std::size_t, std::size_t Begin, std::size_t End) {
+    for (std::size_t I = Begin; I < End; ++I) {
+      // Positions are three floats (the parse checked it): read as such, not component by component.
+      float XYZ[3];
+      std::memcpy(XYZ, Positions.Data + I * Positions.Stride, sizeof XYZ);
+      const FVector3f Position = ToFloat(ToWorldPoint(XYZ[0], XYZ[1], XYZ[2]));
+      FiniteVertex[I] = Finite(Position);
+      Data.Positions[Base + I] = FiniteVertex[I] ? Position : FVector3f{0, 0, 0};
+
+      FVector Normal = bHasNormals ? ToWorldDirection(ReadFloat(Normals, I, 0), ReadFloat(Normals, I, 1), ReadFloat(Normals, I, 2)) : FVector();
+      const double Length = Normal.Size();
+      const bool bUsable = std::isfinite(Length) && Length > 1e-6;
+      Data.Normals[Base + I] = bUsable ? ToFloat(Normal / Length) : FVector3f{0, 0, 0};
+      NeedsNormal[Base + I] = !bUsable;
+      if (bWithTangents) {
+        const FVector T = ToWorldDirection(ReadFloat(Tangents, I, 0), ReadFloat(Tangents, I, 1), ReadFloat(Tangents, I, 2));
+        // The axis map is a mirror, so the bitangent's sign turns over.
+        const float W = ReadFloat(Tangents, I, 3) < 0 ? 1.0f : -1.0f;
+        Data.Tangents[Base + I] = {static_cast<float>(T.X), static_cast<float>(T.Y), static_cast<float>(T.Z), W};
+      }
+      for (int Channel = 0; Channel < 2; ++Channel)
+        if (bHasUVs[Channel]) Data.UVChannels[Channel][Base + I] = FVector2f{ReadFloat(UVs[Channel], I, 0), ReadFloat(UVs[Channel], I, 1)};
+    }
   });
+
+  // Each run writes the triangles it keeps from where its own begin, and the gaps that dropped
+  // ones leave are closed after, in order.
+  const std::size_t First = Triangles.size();
+  Triangles.resize(First + 3 * Runs.Count);
+  std::vector<std::size_t> Kept(Runs.Num());
+  std::vector<FBox> Boxes(Runs.Num());
+  Runs.ForEach([&](std::size_t Run, std::size_t Begin, std::size_t End) {
+    uint32_t* Out = Triangles.data() + First + 3 * Begin;
+    FBox Box;  // its own until the end: neighbouring boxes share cache lines
+    ForEachTriangleIn(P, bIndexed ? &Indices : nullptr, N, Begin, End, [&](uint32_t A, uint32_t B, uint32_t C) {
+      if (A >= N || B >= N || C >= N || !FiniteVertex[A] || !FiniteVertex[B] || !FiniteVertex[C]) return;
+      for (uint32_t V : {A, B, C}) {
+        *Out++ = static_cast<uint32_t>(Base + V);
+        Box += Data.Positions[Base + V].ToVector();
+      }
+    });
+    Kept[Run] = static_cast<std::size_t>(Out - (Triangles.data() + First + 3 * Begin)) / 3;
+    Boxes[Run] = Box;
+  });
+  for (const FBox& Box : Boxes) Bounds += Box;
+  std::size_t To = First;
+  for (std::size_t Run = 0; Run < Runs.Num(); ++Run) {
+    const std::size_t From = First + 3 * Runs.Begin(Run);
+    if (From != To) std::memmove(Triangles.data() + To, Triangles.data() + From, 3 * Kept[Run] * sizeof(uint32_t));
+    To += 3 * Kept[Run];
+  }
+  Triangles.resize(To);
 }
 
 // Area-weighted face normals for the vertices that had none usable. The world is left-handed,
-// so the front side of (A, B, C) is along (C - A) x (B - A).
-void MakeMissingNormals(FStaticMeshData& Data, const std::vector<uint32_t>& Triangles, const std::vector<bool>& NeedsNormal) {
-  std::vector<FVector> Sum(Data.Positions.size());
-  for (std::size_t I = 0; I + 2 < Triangles.size(); I += 3) {
-    const uint32_t A = Triangles[I], B = Triangles[I + 1], C = Triangles[I + 2];
-    if (!NeedsNormal[A] && !NeedsNormal[B] && !NeedsNormal[C]) continue;
-    const FVector PA = Data.Positions[A].ToVector(), PB = Data.Positions[B].ToVector(), PC = Data.Positions[C].ToVector();
-    const FVector Face = (PC - PA).Cross(PB - PA);
-    for (uint32_t V : {A, B, C}) Sum[V] += Face;
-  }
-  for (std::size_t V = 0; V < Sum.size(); ++V)
-    if (NeedsNormal[V]) {
-      const FVector N = Sum[V].GetSafeNormal();
-      Data.Normals[V] = N.IsNearlyZero() ? FVector3f{0, 0, 1} : ToFloat(N);
+// so the front side of (A, B, C) is along (C - A) x (B - A). Each run of vertices sums the faces
+// round its own in triangle order, so every sum is the one a single pass makes; it looks only at
+// the blocks of triangles whose corners can fall in it (in most meshes near neighbours in the
+// vertex order are near in the triangle order too, so that is few).
+void MakeMissingNormals(FStaticMeshData& Data, const std::vector<uint32_t>& Triangles, const std::vector<uint8_t>& NeedsNormal) {
+  if (std::find(NeedsNormal.begin(), NeedsNormal.end(), uint8_t{1}) == NeedsNormal.end()) return;
+  constexpr std::size_t BlockTriangles = 4096;
+  const std::size_t NumTriangles = Triangles.size() / 3;
+  const FRuns Blocks(NumTriangles, BlockTriangles, std::max<std::size_t>(NumTriangles, 1));
+  std::vector<std::pair<uint32_t, uint32_t>> Corners(Blocks.Num());  // smallest and largest vertex of a block
+  FRuns(Blocks.Num(), 8, MaxRuns()).ForEach([&](std::size_t, std::size_t First, std::size_t End) {
+    for (std::size_t Block = First; Block < End; ++Block) {
+      const auto [Low, High] = std::minmax_element(Triangles.begin() + 3 * Blocks.Begin(Block), Triangles.begin() + 3 * Blocks.End(Block));
+      Corners[Block] = {*Low, *High};
     }
+  });
+  FRuns(Data.Positions.size(), MinRunLength, MaxRuns()).ForEach([&](std::size_t, std::size_t Begin, std::size_t End) {
+    std::vector<FVector> Sum(End - Begin);
+    auto Mine = [&](uint32_t V) { return V >= Begin && V < End; };
+    for (std::size_t Block = 0; Block < Blocks.Num(); ++Block) {
+      if (Corners[Block].second < Begin || Corners[Block].first >= End) continue;
+      for (std::size_t I = 3 * Blocks.Begin(Block); I < 3 * Blocks.End(Block); I += 3) {
+        const uint32_t A = Triangles[I], B = Triangles[I + 1], C = Triangles[I + 2];
+        if (!Mine(A) && !Mine(B) && !Mine(C)) continue;
+        if (!NeedsNormal[A] && !NeedsNormal[B] && !NeedsNormal[C]) continue;
+        const FVector PA = Data.Positions[A].ToVector(), PB = Data.Positions[B].ToVector(), PC = Data.Positions[C].ToVector();
+        const FVector Face = (PC - PA).Cross(PB - PA);
+        for (uint32_t V : {A, B, C})
+          if (Mine(V)) Sum[V - Begin] += Face;
+      }
+    }
+    for (std::size_t V = Begin; V < End; ++V)
+      if (NeedsNormal[V]) {
+        const FVector N = Sum[V - Begin].GetSafeNormal();
+        Data.Normals[V] = N.IsNearlyZero() ? FVector3f{0, 0, 1} : ToFloat(N);
+      }
+  });
 }
 }  // namespace
 
@@ -119,12 +227,12 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
     ViewAccessor(M, P.attributes.at("POSITION"), Positions);
     const std::size_t N = P.indices >= 0 && ViewAccessor(M, P.indices, Indices) == EglTFRuntimeLoadError::None ? Indices.Count : Positions.Count;
     Vertices += Positions.Count;
-    Corners += P.mode == TINYGLTF_MODE_TRIANGLE_STRIP || P.mode == TINYGLTF_MODE_TRIANGLE_FAN ? 3 * (N > 2 ? N - 2 : 0) : N - N % 3;
+    Corners += 3 * NumTrianglesOf(P, N);
   }
   Data->Positions.reserve(Vertices + 1);
   Data->Normals.reserve(Vertices);
   if (bAllTangents) Data->Tangents.reserve(Vertices);
-  std::vector<bool> NeedsNormal;
+  std::vector<uint8_t> NeedsNormal;
   NeedsNormal.reserve(Vertices);
   std::vector<uint32_t> AllTriangles;
   AllTriangles.reserve(Corners);
@@ -132,7 +240,7 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
     if (!IsTrianglePrimitive(P)) continue;
     const uint32_t FirstVertex = static_cast<uint32_t>(Data->Positions.size());
     const std::size_t FirstIndex = AllTriangles.size();
-    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, AllTriangles);
+    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, AllTriangles, Data->LocalBounds);
     FStaticMeshSection Section;
     Section.MaterialIndex = static_cast<int32_t>(Out.SlotMaterials.size());
     Section.FirstIndex = static_cast<uint32_t>(FirstIndex);
@@ -145,14 +253,6 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   }
   for (auto& Channel : Data->UVChannels) Channel.resize(Data->Positions.size());
   MakeMissingNormals(*Data, AllTriangles, NeedsNormal);
-  // Vertices that no surviving triangle uses (not finite ones among them) stay out of the box;
-  // each used one counts once.
-  std::vector<bool> Used(Data->Positions.size(), false);
-  for (uint32_t V : AllTriangles) Used[V] = true;
-  for (std::size_t V = 0; V < Used.size(); ++V)
-    if (Used[V]) Data->LocalBounds += Data->Positions[V].ToVector();
-  for (FVector3f& P : Data->Positions)
-    if (!Finite(P)) P = {0, 0, 0};
   Data->Indices.Assign(std::move(AllTriangles));
   Data->Positions.reserve(Data->Positions.size() + 1);  // the room above, kept whatever the count missed
   Out.Data = std::move(Data);

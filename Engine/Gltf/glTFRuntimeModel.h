@@ -142,22 +142,29 @@ inline uint32_t ReadIndex(const FAccessorView& View, std::size_t I) {
 }
 
 bool IsTrianglePrimitive(const tinygltf::Primitive& Primitive);
-// Calls Emit(A, B, C) with the corner indices into its vertices of every triangle of a primitive,
-// in order (strips and fans unrolled).
+// How many triangles a primitive of that many indices (or vertices, unindexed) makes.
+inline std::size_t NumTrianglesOf(const tinygltf::Primitive& Primitive, std::size_t NumCorners) {
+  if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP || Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN) return NumCorners > 2 ? NumCorners - 2 : 0;
+  return NumCorners / 3;
+}
+// Calls Emit(A, B, C) with the corner indices into its vertices of the primitive's triangles
+// First up to End (as NumTrianglesOf counts them), in order (strips and fans unrolled), so that
+// parts of one primitive can be walked apart.
 template <class FEmit>
-void ForEachTriangle(const tinygltf::Primitive& Primitive, const FAccessorView* Indices, std::size_t NumVertices, FEmit&& Emit) {
-  const std::size_t N = Indices ? Indices->Count : NumVertices;
+void ForEachTriangleIn(const tinygltf::Primitive& Primitive, const FAccessorView* Indices, std::size_t NumVertices, std::size_t First,
+                       std::size_t End, FEmit&& Emit) {
   auto At = [&](std::size_t I) { return Indices ? ReadIndex(*Indices, I) : static_cast<uint32_t>(I); };
+  End = std::min(End, NumTrianglesOf(Primitive, Indices ? Indices->Count : NumVertices));
   if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
     // Every second triangle of a strip turns the other way; swap to keep the winding.
-    for (std::size_t I = 2; I < N; ++I) {
-      if (I % 2 == 0) Emit(At(I - 2), At(I - 1), At(I));
-      else Emit(At(I - 1), At(I - 2), At(I));
+    for (std::size_t T = First; T < End; ++T) {
+      if (T % 2 == 0) Emit(At(T), At(T + 1), At(T + 2));
+      else Emit(At(T + 1), At(T), At(T + 2));
     }
   } else if (Primitive.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-    for (std::size_t I = 2; I < N; ++I) Emit(At(0), At(I - 1), At(I));
+    for (std::size_t T = First; T < End; ++T) Emit(At(0), At(T + 1), At(T + 2));
   } else {
-    for (std::size_t I = 0; I + 2 < N; I += 3) Emit(At(I), At(I + 1), At(I + 2));
+    for (std::size_t T = First; T < End; ++T) Emit(At(3 * T), At(3 * T + 1), At(3 * T + 2));
   }
 }
 

@@ -129,6 +129,40 @@ void ScaleBilinear(const uint8_t* Source, int SourceW, int SourceH, int SourceSt
   pixman_image_unref(Into);
 }
 
+// The tiles of the destination boxes in which bilinear scaling (positions as in ScaleBilinear)
+// reads only clear source pixels. Each tile's source span is taken two pixels wider on every
+// side than the filter reaches, so a tile is never called clear wrongly.
+cairo_region_t* ClearTiles(const uint8_t* Source, int SourceW, int SourceH, pixman_fixed_t ScaleX, pixman_fixed_t ScaleY, pixman_fixed_t OffsetX,
+                           pixman_fixed_t OffsetY, const cairo_region_t* Boxes) {
+  constexpr int Tile = 32;
+  cairo_region_t* Clear = cairo_region_create();
+  auto Span = [](int From, int To, pixman_fixed_t Scale, pixman_fixed_t Offset, int Size) {
+    const double A = pixman_fixed_to_double(Scale) * From + pixman_fixed_to_double(Offset);
+    const double B = pixman_fixed_to_double(Scale) * To + pixman_fixed_to_double(Offset);
+    return std::pair{std::clamp(static_cast<int>(std::floor(A)) - 2, 0, Size - 1), std::clamp(static_cast<int>(std::ceil(B)) + 2, 0, Size - 1)};
+  };
+  cairo_rectangle_int_t Extents;
+  cairo_region_get_extents(Boxes, &Extents);
+  for (int TY = Extents.y; TY < Extents.y + Extents.height; TY += Tile) {
+    const int TH = std::min(Tile, Extents.y + Extents.height - TY);
+    const auto [Y0, Y1] = Span(TY, TY + TH, ScaleY, OffsetY, SourceH);
+    for (int TX = Extents.x; TX < Extents.x + Extents.width; TX += Tile) {
+      const int TW = std::min(Tile, Extents.x + Extents.width - TX);
+      const auto [X0, X1] = Span(TX, TX + TW, ScaleX, OffsetX, SourceW);
+      bool bClear = true;
+      for (int Y = Y0; bClear && Y <= Y1; ++Y) {
+        const uint8_t* Row = Source + (static_cast<size_t>(Y) * SourceW + X0) * 4;
+        const size_t Bytes = static_cast<size_t>(X1 - X0 + 1) * 4;
+        bClear = Row[0] == 0 && std::memcmp(Row, Row + 1, Bytes - 1) == 0;
+      }
+      if (!bClear) continue;
+      const cairo_rectangle_int_t Box{TX, TY, TW, TH};
+      cairo_region_union_rectangle(Clear, &Box);
+    }
+  }
+  return Clear;
+}
+
 // Two passes of a running-sum box blur (a tent, close enough to a gaussian) over premultiplied
 // pixels, each pass across the rows and then down the columns; both walk memory in order. The
 // edge pixels stand in for what lies beyond the edges. Sums fit 16 bits (a window of at most 257
@@ -840,8 +874,24 @@ void FSlateDrawer::ScaleUp(const FBlurCache& Blur, uint8_t* To, int ToW, int ToH
   // so that drawing into the window or into the kept picture reads the same positions.
   const pixman_fixed_t ScaleX = pixman_double_to_fixed(static_cast<double>(SmallW) / Blur.W);
   const pixman_fixed_t ScaleY = pixman_double_to_fixed(static_cast<double>(SmallH) / Blur.H);
-  ScaleBilinear(Blur.Padded.data(), SmallW + 2 * BlurPadding, SmallH + 2 * BlurPadding, (SmallW + 2 * BlurPadding) * 4, To, ToW, ToH, ToStride, ScaleX, ScaleY,
-                pixman_int_to_fixed(BlurPadding) - ScaleX * X, pixman_int_to_fixed(BlurPadding) - ScaleY * Y, Boxes);
+  const pixman_fixed_t OffsetX = pixman_int_to_fixed(BlurPadding) - ScaleX * X, OffsetY = pixman_int_to_fixed(BlurPadding) - ScaleY * Y;
+  const int PaddedW = SmallW + 2 * BlurPadding, PaddedH = SmallH + 2 * BlurPadding;
+  // Where every picture pixel a tile reads is clear (the live view under a card), the filter
+  // gives clear pixels: those are written as zeros, at a small part of the filter's cost.
+  const cairo_rectangle_int_t All{0, 0, ToW, ToH};
+  cairo_region_t* Filtered = Boxes ? cairo_region_copy(Boxes) : cairo_region_create_rectangle(&All);
+  cairo_region_t* Clear = ClearTiles(Blur.Padded.data(), PaddedW, PaddedH, ScaleX, ScaleY, OffsetX, OffsetY, Filtered);
+  cairo_region_intersect(Clear, Filtered);
+  cairo_region_subtract(Filtered, Clear);
+  ScaleBilinear(Blur.Padded.data(), PaddedW, PaddedH, PaddedW * 4, To, ToW, ToH, ToStride, ScaleX, ScaleY, OffsetX, OffsetY, Filtered);
+  for (int I = 0, N = cairo_region_num_rectangles(Clear); I < N; ++I) {
+    cairo_rectangle_int_t Box;
+    cairo_region_get_rectangle(Clear, I, &Box);
+    for (int Row = Box.y; Row < Box.y + Box.height; ++Row)
+      std::memset(To + static_cast<size_t>(Row) * ToStride + static_cast<size_t>(Box.x) * 4, 0, static_cast<size_t>(Box.width) * 4);
+  }
+  cairo_region_destroy(Clear);
+  cairo_region_destroy(Filtered);
 }
 
 void FSlateDrawer::PadBlurred(FBlurCache& Blur, int SmallW, int SmallH) {

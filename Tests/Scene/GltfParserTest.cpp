@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -38,6 +39,15 @@ std::vector<uint8_t> Gzip(const std::vector<uint8_t>& In) {
   Out.resize(S.total_out);
   deflateEnd(&S);
   return Out;
+}
+// The mesh as the builder makes it, shown by a node of its own; null when it cannot be.
+std::shared_ptr<const FStaticMeshData> BuildShownMesh(FTestGltf& G, int Mesh) {
+  G.AddNode({{"mesh", Mesh}});
+  const auto Result = Parse(G.Glb());
+  EXPECT_NE(Result.Parser, nullptr) << Result.Detail;
+  FglTFRuntimeMeshBuild Build;
+  if (!Result.Parser || !Result.Parser->BuildStaticMeshData(Mesh, Build)) return nullptr;
+  return Build.Data;
 }
 }  // namespace
 
@@ -199,12 +209,9 @@ TEST(GltfParserTest, UnrollsStripsAndFansAndLeavesBrokenTrianglesOut) {
   const float Inf = std::numeric_limits<float>::infinity();
   const std::vector<float> List = {100, 0, 0, Inf, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 1, 0, 2};
   Primitives.push_back({{"attributes", {{"POSITION", G.AddAccessor(G.AddBufferView(List.data(), List.size() * 4), 5126, 6, "VEC3")}}}});
-  G.AddNode({{"mesh", Mesh}});
-  const auto Result = Parse(G.Glb());
-  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
-  FglTFRuntimeMeshBuild Build;
-  ASSERT_TRUE(Result.Parser->BuildStaticMeshData(0, Build));
-  const FStaticMeshData& Data = *Build.Data;
+  const std::shared_ptr<const FStaticMeshData> Built = BuildShownMesh(G, Mesh);
+  ASSERT_NE(Built, nullptr);
+  const FStaticMeshData& Data = *Built;
   std::vector<uint32_t> Indices;
   for (std::size_t I = 0; I < Data.Indices.Num(); ++I) Indices.push_back(Data.Indices.Get(I));
   EXPECT_EQ(Indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 4, 6, 7, 11, 12, 13}));
@@ -217,6 +224,88 @@ TEST(GltfParserTest, UnrollsStripsAndFansAndLeavesBrokenTrianglesOut) {
   // The far vertex of the left-out triangle is in no triangle, so not in the box.
   EXPECT_EQ(Data.LocalBounds.Min, FVector(-200, 0, 0));
   EXPECT_EQ(Data.LocalBounds.Max, FVector(0, 100, 100));
+}
+
+// A mesh large enough for its build to be shared among the pool's threads: a wavy grid without
+// normals, its triangles in a scrambled order with broken ones (corners not finite) spread
+// through it, then a long strip over the same vertices. Whatever the
+// threads, every triangle, normal and the box are what one pass in file order gives.
+TEST(GltfParserTest, ALargeMeshBuildsAsOnePassInFileOrderWould) {
+  constexpr uint32_t Side = 300, NumVertices = Side * Side;
+  std::vector<float> Positions;
+  for (uint32_t Y = 0; Y < Side; ++Y)
+    for (uint32_t X = 0; X < Side; ++X) Positions.insert(Positions.end(), {X * 0.1f, std::sin(X * 0.3f) * std::cos(Y * 0.2f), Y * 0.1f});
+  for (uint32_t Broken : {4321u, 40000u, 77777u}) Positions[3 * Broken + 1] = std::numeric_limits<float>::quiet_NaN();
+  std::vector<uint32_t> Cells;
+  for (uint32_t Y = 0; Y + 1 < Side; ++Y)
+    for (uint32_t X = 0; X + 1 < Side; ++X) {
+      const uint32_t A = Y * Side + X, B = A + 1, C = A + Side, D = C + 1;
+      Cells.insert(Cells.end(), {A, C, B, B, C, D});
+    }
+  const std::size_t NumCells = Cells.size() / 3;
+  std::vector<uint32_t> List;
+  for (std::size_t T = 0; T < NumCells; ++T) {
+    const std::size_t From = (T * 7919) % NumCells;  // 7919 is prime and does not divide the count
+    List.insert(List.end(), Cells.begin() + 3 * From, Cells.begin() + 3 * From + 3);
+  }
+  FTestGltf G;
+  const int Mesh = G.AddMesh(Positions, List);
+  std::vector<uint32_t> StripIndices;
+  for (uint32_t I = 0; I < 70001; ++I) StripIndices.push_back((I * 104729u) % NumVertices);
+  nlohmann::json Strip = G.Doc["meshes"][Mesh]["primitives"][0];
+  Strip["indices"] = G.AddAccessor(G.AddBufferView(StripIndices.data(), StripIndices.size() * 4), 5125, static_cast<int>(StripIndices.size()), "SCALAR");
+  Strip["mode"] = 5;
+  G.Doc["meshes"][Mesh]["primitives"].push_back(Strip);
+  const std::shared_ptr<const FStaticMeshData> Built = BuildShownMesh(G, Mesh);
+  ASSERT_NE(Built, nullptr);
+  const FStaticMeshData& Data = *Built;
+
+  // One pass, in file order, over both primitives (the strip's vertices come after the list's).
+  std::vector<FVector> World(2 * NumVertices);
+  std::vector<bool> Finite(2 * NumVertices);
+  for (uint32_t V = 0; V < 2 * NumVertices; ++V) {
+    const float* P = &Positions[3 * (V % NumVertices)];
+    World[V] = FVector(FVector3f{-P[2] * 100, P[0] * 100, P[1] * 100}.ToVector());
+    Finite[V] = std::isfinite(P[0]) && std::isfinite(P[1]) && std::isfinite(P[2]);
+  }
+  std::vector<uint32_t> Expected;
+  auto Keep = [&](uint32_t Base, uint32_t A, uint32_t B, uint32_t C) {
+    if (A >= NumVertices || B >= NumVertices || C >= NumVertices || !Finite[A] || !Finite[B] || !Finite[C]) return;
+    Expected.insert(Expected.end(), {Base + A, Base + B, Base + C});
+  };
+  for (std::size_t I = 0; I < List.size(); I += 3) Keep(0, List[I], List[I + 1], List[I + 2]);
+  for (std::size_t I = 2; I < StripIndices.size(); ++I) {
+    if (I % 2 == 0) Keep(NumVertices, StripIndices[I - 2], StripIndices[I - 1], StripIndices[I]);
+    else Keep(NumVertices, StripIndices[I - 1], StripIndices[I - 2], StripIndices[I]);
+  }
+  std::vector<FVector> Sum(2 * NumVertices);
+  FBox Box;
+  for (std::size_t I = 0; I < Expected.size(); I += 3) {
+    const FVector PA = World[Expected[I]], PB = World[Expected[I + 1]], PC = World[Expected[I + 2]];
+    const FVector Face = (PC - PA).Cross(PB - PA);
+    for (int C = 0; C < 3; ++C) {
+      Sum[Expected[I + C]] += Face;
+      Box += World[Expected[I + C]];
+    }
+  }
+
+  ASSERT_EQ(Data.Indices.Num(), Expected.size());
+  std::size_t Wrong = 0;
+  for (std::size_t I = 0; I < Expected.size(); ++I) Wrong += Data.Indices.Get(I) != Expected[I];
+  EXPECT_EQ(Wrong, 0u) << "triangle corners out of place";
+  ASSERT_EQ(Data.Normals.size(), 2 * NumVertices);
+  Wrong = 0;
+  for (uint32_t V = 0; V < 2 * NumVertices; ++V) {
+    const FVector N = Sum[V].GetSafeNormal();
+    const FVector3f Made = N.IsNearlyZero() ? FVector3f{0, 0, 1} : FVector3f{float(N.X), float(N.Y), float(N.Z)};
+    Wrong += !(Data.Normals[V] == Made);
+  }
+  EXPECT_EQ(Wrong, 0u) << "normals that differ from one pass's";
+  EXPECT_EQ(Data.Positions[4321], (FVector3f{0, 0, 0}));  // not finite, in no triangle
+  EXPECT_EQ(Data.LocalBounds.Min, Box.Min);
+  EXPECT_EQ(Data.LocalBounds.Max, Box.Max);
+  ASSERT_EQ(Data.Sections.size(), 2u);
+  EXPECT_EQ(Data.Sections[1].FirstIndex, Data.Sections[0].NumTriangles * 3);
 }
 
 TEST(GltfParserTest, BuildsTexturesThroughTheImageEvent) {

@@ -1,4 +1,5 @@
 // The backdrop blur is worked out again exactly when what lies under it changed.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -73,9 +74,16 @@ TEST(BackgroundBlurAlone, ABlurDrawnInsideClippedBoxesGivesThePixelsOfTheBlurDra
   Texture->Width = W, Texture->Height = H;
   for (int I = 0; I < W * H; ++I)
     Texture->Pixels.insert(Texture->Pixels.end(), {uint8_t(I * 7 % 251), uint8_t(I / W * 3), uint8_t(I % W ^ I / W), 255});
+  // And a see-through ground (a live view under the interface) with a few small spots: where the
+  // blur reads nothing but clear pixels it is clear, and right beside that it is not.
+  auto Spots = std::make_shared<FSlateTexture>();
+  Spots->Width = W, Spots->Height = H;
+  Spots->Pixels.assign(static_cast<size_t>(W) * H * 4, 0);
+  for (const auto& [SX, SY] : {std::pair{3, 4}, {70, 40}, {133, 97}, {201, 20}, {298, 159}, {150, 150}})
+    for (int Y = SY; Y < std::min(SY + 3, H); ++Y)
+      for (int X = SX; X < std::min(SX + 3, W); ++X) std::memset(&Spots->Pixels[(static_cast<size_t>(Y) * W + X) * 4], 255, 4);
   FSlateBrush Ground;
   Ground.ImageSize = {W, H};
-  Ground.Texture = Texture;
   struct FCase {
     std::string What;
     FSlateRect Rect;
@@ -89,27 +97,30 @@ TEST(BackgroundBlurAlone, ABlurDrawnInsideClippedBoxesGivesThePixelsOfTheBlurDra
   };
   const FSlateRect Boxes[] = {{0, 0, 40, 30}, {37, 52, 141, 97}, {150, 20, 302, 40}, {260, 120, 302, 163}, {90, 120, 95, 163}};
   for (const FCase& Case : Cases) {
-    SCOPED_TRACE(Case.What);
-    auto Paint = [&](FSlateImage& Image, const FSlateRect* Clip) {
-      Image.Resize(W, H);
-      FBlurCache Cache;
-      FSlateDrawer Drawer(Image);
-      Drawer.DrawBrushRect(Ground, {0, 0, W, H}, 1.0, FLinearColor::White(), FLinearColor::White());
-      if (Clip) Drawer.PushClip(*Clip);
-      ASSERT_TRUE(Drawer.BlurRegion(Case.Rect, Case.Strength, Case.Radii, &Cache));
-      if (Clip) Drawer.PopClip();
-    };
-    FSlateImage Whole;
-    Paint(Whole, nullptr);
-    for (const FSlateRect& Box : Boxes) {
-      FSlateImage Part;
-      Paint(Part, &Box);
-      int Differing = 0;
-      for (int Y = static_cast<int>(Box.Top); Y < static_cast<int>(Box.Bottom); ++Y)
-        Differing += std::memcmp(Whole.GetPixels() + Y * Whole.GetStride() + static_cast<int>(Box.Left) * 4,
-                                 Part.GetPixels() + Y * Part.GetStride() + static_cast<int>(Box.Left) * 4,
-                                 static_cast<size_t>(Box.Right - Box.Left) * 4) != 0;
-      EXPECT_EQ(Differing, 0) << "rows differ in box at " << Box.Left << ", " << Box.Top;
+    for (const auto& Picture : {Texture, Spots}) {
+      SCOPED_TRACE(Case.What + (Picture == Spots ? ", over spots on a clear ground" : ""));
+      Ground.Texture = Picture;
+      auto Paint = [&](FSlateImage& Image, const FSlateRect* Clip) {
+        Image.Resize(W, H);
+        FBlurCache Cache;
+        FSlateDrawer Drawer(Image);
+        Drawer.DrawBrushRect(Ground, {0, 0, W, H}, 1.0, FLinearColor::White(), FLinearColor::White());
+        if (Clip) Drawer.PushClip(*Clip);
+        ASSERT_TRUE(Drawer.BlurRegion(Case.Rect, Case.Strength, Case.Radii, &Cache));
+        if (Clip) Drawer.PopClip();
+      };
+      FSlateImage Whole;
+      Paint(Whole, nullptr);
+      for (const FSlateRect& Box : Boxes) {
+        FSlateImage Part;
+        Paint(Part, &Box);
+        int Differing = 0;
+        for (int Y = static_cast<int>(Box.Top); Y < static_cast<int>(Box.Bottom); ++Y)
+          Differing += std::memcmp(Whole.GetPixels() + Y * Whole.GetStride() + static_cast<int>(Box.Left) * 4,
+                                   Part.GetPixels() + Y * Part.GetStride() + static_cast<int>(Box.Left) * 4,
+                                   static_cast<size_t>(Box.Right - Box.Left) * 4) != 0;
+        EXPECT_EQ(Differing, 0) << "rows differ in box at " << Box.Left << ", " << Box.Top;
+      }
     }
   }
 }
