@@ -6,6 +6,7 @@ void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) {
   const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
   if (Largest <= 0xFFFFu) return Assign(static_cast<const std::vector<uint32_t>&>(Indices));
   b32Bit = true;
+  LargestIndex = Largest;
   Indices16.clear();
   Indices32 = std::move(Indices);
 }
@@ -13,6 +14,7 @@ void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) {
 void FMeshIndexBuffer::Assign(const std::vector<uint32_t>& Indices) {
   const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
   b32Bit = Largest > 0xFFFFu;
+  LargestIndex = Largest;
   Indices16.clear();
   Indices32.clear();
   if (b32Bit) {
@@ -35,8 +37,7 @@ bool FStaticMeshData::IsConsistent(std::size_t NumMaterials) const {
   for (const auto& Channel : UVChannels)
     if (Channel.size() != N) return false;
   if (Indices.Num() % 3 != 0) return false;
-  for (std::size_t I = 0; I < Indices.Num(); ++I)
-    if (Indices.Get(I) >= N) return false;
+  if (Indices.Num() > 0 && Indices.Largest() >= N) return false;
   for (const FStaticMeshSection& S : Sections) {
     if (S.MaterialIndex < 0 || static_cast<std::size_t>(S.MaterialIndex) >= NumMaterials) return false;
     if (static_cast<uint64_t>(S.FirstIndex) + uint64_t{3} * S.NumTriangles > Indices.Num()) return false;

@@ -37,11 +37,15 @@ class FMeshIndexBuffer {
   bool Is32Bit() const { return b32Bit; }
   std::size_t Num() const { return b32Bit ? Indices32.size() : Indices16.size(); }
   uint32_t Get(std::size_t I) const { return b32Bit ? Indices32[I] : Indices16[I]; }
+  // The largest index (0 when there are none), found at Assign: checking a mesh of millions of
+  // triangles against its vertices needs no second pass over them on the thread that takes it.
+  uint32_t Largest() const { return LargestIndex; }
   const std::vector<uint16_t>& Data16() const { return Indices16; }
   const std::vector<uint32_t>& Data32() const { return Indices32; }
 
  private:
   bool b32Bit = false;
+  uint32_t LargestIndex = 0;
   std::vector<uint16_t> Indices16;
   std::vector<uint32_t> Indices32;
 };

@@ -76,6 +76,23 @@ void FSlateApplication::DrawWindow() {
   ApplySdlMouseLock();
 }
 
+void FSlateApplication::PaintUnseen(const std::shared_ptr<SWidget>& Widget) {
+  if (!Widget) return;
+  // Laid out at the window's size and drawn into one pixel: the icons and texts are made as for
+  // the window, the fills and blurs (which warm nothing) fall outside and cost nothing, and no
+  // window-sized picture is made. Without the application's masks and last frame: nothing the
+  // window keeps is touched.
+  FSlateImage Unseen;
+  Unseen.Resize(1, 1);
+  Widget->SlatePrepass(1.0);
+  FSlateDrawer Drawer(Unseen);
+  FPaintArgs Args;
+  Args.CurrentTime = CurrentTime;
+  Args.DeltaTime = DeltaTime;
+  Widget->Paint(Args, FGeometry::MakeRoot(GetWindowSize()), Drawer, FWidgetStyle(), true);
+  (void)Drawer.Finish();
+}
+
 FSlateApplication::FPath FSlateApplication::PathUpFrom(const std::shared_ptr<SWidget>& Leaf) {
   FPath Path;
   for (auto W = Leaf; W; W = W->GetParentWidget()) Path.push_back(W);

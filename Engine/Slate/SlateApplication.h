@@ -62,6 +62,11 @@ class FSlateApplication {
   // The draw hook calls it before compositing GetImage over the 3D view.
   void Tick(float DeltaSeconds);
   void DrawWindow();
+  // Lays Widget out at the window's size and paints it where nobody sees it. What the first paint
+  // of a kind of screen costs once per run (icons read and drawn from their files, fonts looked
+  // up, texts shaped) is then paid in a frame chosen for it, not in the frame that shows the
+  // screen. Widget should be one shown nowhere.
+  void PaintUnseen(const std::shared_ptr<SWidget>& Widget);
   // The interface image of the last frame (see FSlateImage: premultiplied BGRA).
   const FSlateImage& GetImage() const { return Image; }
 

@@ -79,6 +79,7 @@ TEST(StaticMeshDataTest, IndexWidthAndConsistency) {
   };
   const Case Cases[] = {
       {"index past the vertices", [](FStaticMeshData& D) { D.Indices.Assign({0, 1, 4}); }},
+      {"32-bit index past the vertices", [](FStaticMeshData& D) { D.Indices.Assign(std::vector<uint32_t>{0, 70000, 1}); }},
       {"section past the indices", [](FStaticMeshData& D) { D.Sections[0].NumTriangles = 3; }},
       {"section names a missing slot", [](FStaticMeshData& D) { D.Sections[0].MaterialIndex = 1; }},
       {"short normals", [](FStaticMeshData& D) { D.Normals = {{0, 0, 1}}; }},

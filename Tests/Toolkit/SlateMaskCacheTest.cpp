@@ -144,6 +144,9 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
       {"the text on the first card", [&] { Label = "Another panel"; }, true, {1, 1}},
       {"the spot under the second card", [&] { SpotColour = FLinearColor{0.1f, 0.6f, 0.9f, 1}; }, true, {1, 2}},
       {"nothing changed again", [] {}, false, {1, 2}},
+      // Painted where nobody sees it (icons and fonts made ahead): the window and what it keeps
+      // are left as they were.
+      {"another card painted unseen", [&] { App().PaintUnseen(MakeCard(20, SNew(STextBlock).Text(std::string("Unseen")))); }, false, {1, 2}},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);

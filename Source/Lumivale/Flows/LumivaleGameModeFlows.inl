@@ -186,6 +186,11 @@
   void CloseLoadingScreenWhenDrawnWhole();
   void AwaitWholeModelFrame(uint64_t SeenFrame, double Since);
   bool bLoadingAwaitsUploads = false;
+  // Once a run, in a frame under the loading card after the download: the overlay (and the keys
+  // help, when it will open by itself) painted where nobody sees it, so that the frame of the
+  // placed report does not also pay for reading their icons and making their fonts' glyphs.
+  void PaintOverlayUnseen(const std::string& Title);
+  bool bOverlayPaintedUnseen = false;
 
   // --- Incoming links ---
   // The link timer's work: raises the window when a second start asked for it, hands the

@@ -13,6 +13,7 @@
 #include "Scene/LumivaleBuilding.h"
 #include "Scene/LumivaleScene.h"
 #include "Scene/LumivaleSurroundings.h"
+#include "Screens/LumivaleKeysPanel.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleModelListScreen.h"
 #include "Screens/LumivaleOverlayScreen.h"
@@ -26,6 +27,7 @@
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
 #include "Viewing/LumivaleSettings.h"
+#include "Slate/SlateApplication.h"
 #include "World/World.h"
 
 namespace {
@@ -117,6 +119,21 @@ void ALumivaleGameMode::OnOpenDownloaded(int32_t Generation, const FLumivaleShow
   ShownModel.StagePending(Generation, Entry);
   if (LoadingScreen) LoadingScreen->SetStatus(LocalText("loadingReading"), FLumivaleProgress{});
   if (ALumivaleScene* Live = Scene.Get()) Live->LoadSceneBytes(Entry.Title, std::move(Response.Body), Generation);
+  RunNextTick([Title = Entry.Title](ALumivaleGameMode& Mode) { Mode.PaintOverlayUnseen(Title); });
+}
+
+void ALumivaleGameMode::PaintOverlayUnseen(const std::string& Title) {
+  if (bOverlayPaintedUnseen || !bOpening || !FSlateApplication::IsInitialized()) return;
+  bOverlayPaintedUnseen = true;
+  FSlateApplication& Slate = FSlateApplication::Get();
+  // A size of every digit, in the form the real line takes.
+  const std::string SizeText = ModelSizeText(FVector(123.4, 567.8, 90.9), FSceneDescription());
+  Slate.PaintUnseen(SNew(SLumivaleOverlay).ModelName(Title).SizeText(SizeText).Host(this));
+  // The keys help in a frame of its own: each is a few milliseconds.
+  if (!FLumivaleSettings::GetKeysHelpSeen())
+    RunNextTick([](ALumivaleGameMode& Mode) {
+      if (Mode.bOpening && FSlateApplication::IsInitialized()) FSlateApplication::Get().PaintUnseen(SNew(SLumivaleKeysPanel));
+    });
 }
 
 void ALumivaleGameMode::ShowLoadingScreen(const std::string& Title) {
