@@ -30,8 +30,10 @@ std::optional<T> ParseNumber(const std::optional<std::string>& Text) {
 }  // namespace
 
 FConfigCache& FConfigCache::Get() {
-  static FConfigCache Cache;
-  return Cache;
+  // Never destroyed: a flush handed to the pool may still be waiting for a worker while the
+  // program's statics go, and the pool (made before or after this) runs it as it ends.
+  static FConfigCache* const Cache = new FConfigCache;
+  return *Cache;
 }
 
 std::string FConfigCache::FileName(EConfigFile File) {

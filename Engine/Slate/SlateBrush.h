@@ -35,6 +35,8 @@ class FSlateVectorImage {
   // The document drawn at a pixel size (a cairo image surface, kept until another size is
   // asked for), or null when it cannot be drawn.
   void* GetRaster(int32_t Width, int32_t Height) const;
+  // Drawn at some size already (or found unreadable): a first paint of it reads no file.
+  bool IsPrepared() const { return Raster != nullptr || (bTried && !Handle); }
   const std::string& GetPath() const { return Path; }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <vector>
 #include "Core/Utf8.h"
 
@@ -64,3 +66,13 @@ const ISlateStyle* FSlateStyleRegistry::FindSlateStyle(const std::string& Name) 
 }
 
 size_t FSlateStyleRegistry::NumRegistered() { return Registered().size(); }
+
+bool FSlateStyleSet::PrepareVectors(double BudgetSeconds) const {
+  const auto Start = std::chrono::steady_clock::now();
+  for (const auto& [BrushName, Brush] : Brushes) {
+    if (!Brush->Vector || Brush->Vector->IsPrepared()) continue;
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() > BudgetSeconds) return false;
+    (void)Brush->Vector->GetRaster(static_cast<int32_t>(std::lround(Brush->ImageSize.X)), static_cast<int32_t>(std::lround(Brush->ImageSize.Y)));
+  }
+  return true;
+}

@@ -45,6 +45,10 @@ class FSlateStyleSet : public ISlateStyle {
     WidgetStyles[{Key(StyleName), typeid(T)}] = std::make_shared<T>(Style);
   }
   size_t NumBrushes() const { return Brushes.size(); }
+  // Reads and draws at their own size the vector pictures of the brushes set so far that were
+  // never drawn, for as long as BudgetSeconds allows; answers whether none is left. Done in an
+  // idle frame, it spares a later first paint of those pictures their file and their drawing.
+  bool PrepareVectors(double BudgetSeconds) const;
 
  private:
   static std::string Key(const std::string& S);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Config/ConfigFile.h"
 #include "Core/FileHelper.h"
 #include "Loop/GameThreadTasks.h"
+#include "Loop/ThreadPool.h"
 #include "Paths/Paths.h"
 
 namespace {
@@ -127,6 +129,38 @@ TEST_F(ConfigTest, AFlushOnThePoolWritesTheNewestLayerBeforeReloadReadsAndAnswer
   }
   EXPECT_EQ(Answers, (std::vector<bool>{true, true}));
   EXPECT_TRUE(bAnsweredOnGameThread);
+}
+
+// The program may end right after a setting was handed to the pool (the first model placed, then
+// the window closed): it must still reach the disk, whichever of the pool and the configuration
+// was made first. Here the pool comes first, as in a program whose first work was a download.
+TEST(ConfigAtExitTest, AFlushStillQueuedWhenTheProgramEndsReachesTheDisk) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this body again from the start and finds the parent's folder in its variables.
+  if (!getenv("LUMIVALE_CONFIG_EXIT_TEST_HOME")) {
+    std::string Pattern = (std::filesystem::temp_directory_path() / "lumivale-test-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(Pattern.data()));
+    setenv("LUMIVALE_CONFIG_EXIT_TEST_HOME", Pattern.c_str(), 1);
+  }
+  const std::string Root = getenv("LUMIVALE_CONFIG_EXIT_TEST_HOME");
+  FThreadPool& Pool = FThreadPool::Get();
+  EXPECT_EXIT(
+      {
+        setenv("XDG_DATA_HOME", (Root + "/data").c_str(), 1);
+        FConfigCache& Config = FConfigCache::Get();
+        Config.Reload();
+        // Every worker busy, so the flush waits in the queue while the program ends.
+        for (std::size_t I = 0; I < Pool.NumThreads(); ++I) Pool.Post([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        Config.SetBool(EConfigFile::GameUserSettings, "Lumivale", "bKeysHelpSeen", true);
+        Config.FlushInBackground(EConfigFile::GameUserSettings, nullptr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const auto Written = FFileHelper::LoadFileToString(Root + "/data/lumivale/Config/GameUserSettings.ini");
+  EXPECT_TRUE(Written && Written->find("bKeysHelpSeen=True") != std::string::npos) << (Written ? *Written : "no file");
+  std::error_code Error;
+  std::filesystem::remove_all(Root, Error);
+  unsetenv("LUMIVALE_CONFIG_EXIT_TEST_HOME");
 }
 
 TEST(ConfigFileTest, AFileOfManyKeysAndSectionsIsReadWholeAndStillEditable) {

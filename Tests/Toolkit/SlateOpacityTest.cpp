@@ -77,13 +77,18 @@ TEST_F(SlateOpacity, AnOpaqueFillFirstMakesItOpaqueWhateverIsDrawnOverIt) {
                          SNew(SBorder).BorderImage(&Card)[Text]]]];
     Show(SNew(SOverlay) + SOverlay::Slot()[Case.Ground()] + SOverlay::Slot()[Cards]);
     EXPECT_EQ(App().GetImage().IsOpaque(), Case.bOpaque);
-    if (Case.bOpaque) EXPECT_EQ(SeeThroughPixels(), 0);
-    else EXPECT_GT(SeeThroughPixels(), 0);
+    if (Case.bOpaque) {
+      EXPECT_EQ(SeeThroughPixels(), 0);
+    } else {
+      EXPECT_GT(SeeThroughPixels(), 0);
+    }
     // A frame that paints only the changed text.
     Label = "Models, sorted";
     Frame();
     EXPECT_EQ(App().GetImage().IsOpaque(), Case.bOpaque);
-    if (Case.bOpaque) EXPECT_EQ(SeeThroughPixels(), 0);
+    if (Case.bOpaque) {
+      EXPECT_EQ(SeeThroughPixels(), 0);
+    }
   }
   // Nothing under the cards any more: the view shows through.
   App().GetGameViewport().RemoveAllViewportWidgets();

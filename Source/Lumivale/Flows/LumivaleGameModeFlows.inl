@@ -190,6 +190,7 @@
   // help, when it will open by itself) painted where nobody sees it, so that the frame of the
   // placed report does not also pay for reading their icons and making their fonts' glyphs.
   void PaintOverlayUnseen(const std::string& Title);
+  void PrepareIconsWhileOpening();
   bool bOverlayPaintedUnseen = false;
 
   // --- Incoming links ---

@@ -23,6 +23,7 @@
 #include "Shell/LumivaleUnits.h"
 #include "Text/NumberFormat.h"
 #include "Toolkit/LumivaleLayers.h"
+#include "Toolkit/LumivaleStyle.h"
 #include "Viewing/LumivaleCapture.h"
 #include "Viewing/LumivalePerson.h"
 #include "Viewing/LumivaleRest.h"
@@ -129,11 +130,22 @@ void ALumivaleGameMode::PaintOverlayUnseen(const std::string& Title) {
   // A size of every digit, in the form the real line takes.
   const std::string SizeText = ModelSizeText(FVector(123.4, 567.8, 90.9), FSceneDescription());
   Slate.PaintUnseen(SNew(SLumivaleOverlay).ModelName(Title).SizeText(SizeText).Host(this));
-  // The keys help in a frame of its own: each is a few milliseconds.
-  if (!FLumivaleSettings::GetKeysHelpSeen())
-    RunNextTick([](ALumivaleGameMode& Mode) {
-      if (Mode.bOpening && FSlateApplication::IsInitialized()) FSlateApplication::Get().PaintUnseen(SNew(SLumivaleKeysPanel));
-    });
+  // The keys help in a frame of its own (each is a few milliseconds); then, a little a frame, the
+  // icons of what those paints did not show (buttons the placed model decides on).
+  if (FLumivaleSettings::GetKeysHelpSeen()) {
+    RunNextTick([](ALumivaleGameMode& Mode) { Mode.PrepareIconsWhileOpening(); });
+    return;
+  }
+  RunNextTick([](ALumivaleGameMode& Mode) {
+    if (!Mode.bOpening || !FSlateApplication::IsInitialized()) return;
+    FSlateApplication::Get().PaintUnseen(SNew(SLumivaleKeysPanel));
+    Mode.RunNextTick([](ALumivaleGameMode& Next) { Next.PrepareIconsWhileOpening(); });
+  });
+}
+
+void ALumivaleGameMode::PrepareIconsWhileOpening() {
+  if (!bOpening || FLumivaleStyle::PrepareIcons(0.002)) return;
+  RunNextTick([](ALumivaleGameMode& Mode) { Mode.PrepareIconsWhileOpening(); });
 }
 
 void ALumivaleGameMode::ShowLoadingScreen(const std::string& Title) {

@@ -20,6 +20,8 @@ class FLumivaleStyle {
   // Unregisters and releases the set; nothing when it does not exist.
   static void Shutdown();
   static bool IsInitialized() { return StyleInstance != nullptr; }
+  // The set's icons never drawn yet, read and drawn within the budget (see PrepareVectors).
+  static bool PrepareIcons(double BudgetSeconds) { return !StyleInstance || StyleInstance->PrepareVectors(BudgetSeconds); }
 
   // Names: lower-case words joined by hyphens ("layout-grid"). Never fails.
   static const FSlateBrush* Icon(const std::string& Name);
