@@ -39,18 +39,20 @@ std::vector<FPendingMesh>& PendingBounceLight() {
   return Pending;
 }
 
-// A field's build holds a copy of its mesh's triangles and an Embree tree with the tree's build
-// memory; a large model's meshes all at once would add that many to the placing's peak. So the
-// builds start while fewer than this many triangles are being built (always one at least); a
-// field's bricks still spread over the whole pool.
-constexpr uint64_t MaxTrianglesBuildingAtOnce = 100000;
+// A field's build holds a copy of its mesh's triangles, an Embree tree with the tree's build
+// memory, and the work of every brick of its volume; a large model's meshes all at once would
+// add that many to the placing's peak. So the builds start while those of the builds running
+// stay below this (one always; a field's bricks still spread over the whole pool).
+constexpr uint64_t MaxBytesBuildingAtOnce = 12 << 20;
+// The copy (~20 bytes a triangle), the tree and its build memory (~90), near enough.
+constexpr uint64_t BuildBytesPerTriangle = 110;
 
-using FGatedBuild = std::pair<uint64_t, std::function<void()>>;  // triangles, build
+using FGatedBuild = std::pair<uint64_t, std::function<void()>>;  // bytes, build
 struct FBuildGate {
   std::mutex Lock;
   std::deque<FGatedBuild> Waiting;
-  uint64_t Building = 0;           // triangles
-  uint64_t FreedSinceRelease = 0;  // triangles built since their memory was last given back
+  uint64_t Building = 0;           // bytes
+  uint64_t FreedSinceRelease = 0;  // bytes of the builds ended since the last give-back
   int32_t Running = 0;
 };
 FBuildGate& BuildGate() {
@@ -59,7 +61,7 @@ FBuildGate& BuildGate() {
 }
 
 // Under the gate's lock.
-bool Admits(const FBuildGate& Gate, uint64_t Triangles) { return Gate.Running == 0 || Gate.Building + Triangles <= MaxTrianglesBuildingAtOnce; }
+bool Admits(const FBuildGate& Gate, uint64_t Bytes) { return Gate.Running == 0 || Gate.Building + Bytes <= MaxBytesBuildingAtOnce; }
 
 // Runs an admitted build on the background pool; when it ends, the waiting builds that now fit
 // start, each on its own task.
@@ -74,7 +76,7 @@ void RunAdmitted(FGatedBuild Admitted) {
       Gate.Building -= Admitted.first;
       --Gate.Running;
       Gate.FreedSinceRelease += Admitted.first;
-      bRelease = Gate.FreedSinceRelease >= MaxTrianglesBuildingAtOnce / 2 || (Gate.Running == 0 && Gate.Waiting.empty());
+      bRelease = Gate.FreedSinceRelease >= MaxBytesBuildingAtOnce / 2 || (Gate.Running == 0 && Gate.Waiting.empty());
       if (bRelease) Gate.FreedSinceRelease = 0;
       while (!Gate.Waiting.empty() && Admits(Gate, Gate.Waiting.front().first)) {
         Gate.Building += Gate.Waiting.front().first;
@@ -90,18 +92,18 @@ void RunAdmitted(FGatedBuild Admitted) {
   });
 }
 
-void PostGatedBuild(uint64_t Triangles, std::function<void()> Build) {
+void PostGatedBuild(uint64_t Bytes, std::function<void()> Build) {
   FBuildGate& Gate = BuildGate();
   {
     std::lock_guard Guard(Gate.Lock);
-    if (!Gate.Waiting.empty() || !Admits(Gate, Triangles)) {
-      Gate.Waiting.emplace_back(Triangles, std::move(Build));
+    if (!Gate.Waiting.empty() || !Admits(Gate, Bytes)) {
+      Gate.Waiting.emplace_back(Bytes, std::move(Build));
       return;
     }
-    Gate.Building += Triangles;
+    Gate.Building += Bytes;
     ++Gate.Running;
   }
-  RunAdmitted({Triangles, std::move(Build)});
+  RunAdmitted({Bytes, std::move(Build)});
 }
 
 // The engine's random stream: the same directions on every machine.
@@ -471,6 +473,22 @@ std::shared_ptr<FBounceLightMesh> FromSections(const FStaticMeshData& Data, cons
 
 }  // namespace
 
+namespace {
+// What the build of a field holds at once, near enough for the gate: the triangles' share and a
+// brick's work for each brick of the volume (up to the setting's bricks per axis).
+uint64_t BuildBytes(const FStaticMeshData& Data, uint64_t Triangles, float VoxelScale, const std::optional<FBounceLightSizes>& Sizes) {
+  uint64_t Bytes = Triangles * BuildBytesPerTriangle;
+  if (!Sizes || !Data.LocalBounds.bIsValid) return Bytes;
+  const double VoxelsPerCm = double(Sizes->VoxelDensity) * VoxelScale;
+  const int32_t MaxBricks = MaxBricksPerAxis(Sizes->MaxPerMeshResolution);
+  const FVector Size = Data.LocalBounds.Max - Data.LocalBounds.Min;
+  if (!(VoxelsPerCm > 0)) return Bytes;
+  const uint64_t Bricks = uint64_t(BrickCount(Size.X, VoxelsPerCm, MaxBricks)) * BrickCount(Size.Y, VoxelsPerCm, MaxBricks) *
+                          BrickCount(Size.Z, VoxelsPerCm, MaxBricks);
+  return Bytes + Bricks * sizeof(FBrickTask);
+}
+}  // namespace
+
 std::shared_ptr<FBounceLightMesh> FBounceLightMesh::FromMesh(const UStaticMesh& Mesh) {
   const std::shared_ptr<const FStaticMeshData>& Data = Mesh.GetRenderData();
   return Data ? FromSections(*Data, SectionKindsOf(Mesh)) : nullptr;
@@ -535,7 +553,8 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   const int32_t Generation = GBounceLightGeneration.load();
   // The settings are read here, on the game thread, and travel with the job.
   const std::optional<FBounceLightSizes> Sizes = ReadBounceLightSizes();
-  PostGatedBuild(Counted, [WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
+  const uint64_t Bytes = BuildBytes(*Data, Counted, VoxelScale, Sizes);
+  PostGatedBuild(Bytes, [WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
     const std::shared_ptr<FBounceLightMesh> Geometry = FromSections(*Data, Kinds);
     std::shared_ptr<FDistanceFieldVolumeData> Field =
