@@ -34,8 +34,12 @@ class FCollisionMesh {
     return {P[0], P[1], P[2]};
   }
   RTCSceneTy* GetEmbreeScene() const { return Scene; }
+  // The mesh's triangle that Embree names by its geometry and primitive in the mesh's scene (a
+  // geometry holds a piece of the triangles, in order).
+  static uint32_t TriangleOf(unsigned Geometry, unsigned Primitive) { return static_cast<uint32_t>(Geometry * TrianglesPerPiece + Primitive); }
 
  private:
+  static constexpr size_t TrianglesPerPiece = 65536;
   FCollisionMesh() = default;
   bool Commit(size_t VertexCount, size_t IndexCount);
 

@@ -99,7 +99,7 @@ bool GatherOne(RTCPointQueryFunctionArguments* Args) {
   // world, where the box is.
   const unsigned PartId = Args->context->instID[0];
   if (PartId >= State->Impl->Parts.size() || State->Impl->Ignored(PartId, *State->Params)) return false;
-  const FTriangleRef Ref{PartId, Args->primID};
+  const FTriangleRef Ref{PartId, FCollisionMesh::TriangleOf(Args->geomID, Args->primID)};
   const FTriangle Tri = State->Impl->TriangleAt(Ref);
   for (int Axis = 0; Axis < 3; ++Axis) {
     const double A = AxisOf(Tri.A, Axis), B = AxisOf(Tri.B, Axis), C = AxisOf(Tri.C, Axis);
@@ -250,7 +250,7 @@ bool FCollisionScene::LineTrace(const FVector& Start, const FVector& End, const 
   // Embree finds the triangle in single precision; the point is refined on its plane in double,
   // so a floor at z 100 is met at exactly 100.
   const uint32_t PartId = RayHit.hit.instID[0];
-  const FTriangle Tri = Impl->TriangleAt({PartId, RayHit.hit.primID});
+  const FTriangle Tri = Impl->TriangleAt({PartId, FCollisionMesh::TriangleOf(RayHit.hit.geomID, RayHit.hit.primID)});
   FVector Normal = Tri.Normal();
   double Time = std::clamp(double(RayHit.ray.tfar), 0.0, 1.0);
   if (const double Along = Normal.Dot(Delta); std::abs(Along) > 1e-12) {

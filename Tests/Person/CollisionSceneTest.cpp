@@ -161,6 +161,36 @@ TEST(CollisionSceneTest, TeleportSpotSearchLeavesAFreePlaceNearby) {
 
 // One mesh placed twice as parts of their own: turned, stretched unevenly and moved. Each part
 // is traced, swept and searched where the world puts it, and taking one away leaves the other.
+// A mesh of many triangles is built in pieces; a hit anywhere names the mesh's own triangle. A
+// staircase of 300 rows of 10 cm cells, row R at height R cm: a trace meets each row at exactly
+// its height (the hit is refined on the plane of the triangle it names), and a capsule dipped
+// into a row overlaps it, in the first piece, the middle and the last.
+TEST(CollisionSceneTest, ALargeMeshsPiecesNameItsOwnTriangles) {
+  constexpr uint32_t Side = 300;
+  std::vector<float> Positions;
+  std::vector<uint32_t> Indices;
+  for (uint32_t Row = 0; Row < Side; ++Row)
+    for (uint32_t X = 0; X < Side; ++X) {
+      const uint32_t V = static_cast<uint32_t>(Positions.size() / 3);
+      const float X0 = X * 10.0f, Y0 = Row * 10.0f, Z = float(Row);
+      Positions.insert(Positions.end(), {X0, Y0, Z, X0 + 10, Y0, Z, X0 + 10, Y0 + 10, Z, X0, Y0 + 10, Z});
+      Indices.insert(Indices.end(), {V, V + 1, V + 2, V, V + 2, V + 3});
+    }
+  auto Mesh = FCollisionMesh::Build(Positions, Indices);
+  ASSERT_NE(Mesh, nullptr);
+  FCollisionScene Scene;
+  ASSERT_TRUE(Scene.AddPart(Mesh, FTransform(), nullptr, nullptr));
+  for (const uint32_t Row : {5u, 150u, 290u}) {
+    const FVector Above(1234, Row * 10.0 + 3, 1000);
+    FHitResult Hit;
+    ASSERT_TRUE(Scene.LineTrace(Above, {Above.X, Above.Y, -1000}, {}, Hit)) << Row;
+    EXPECT_EQ(Hit.ImpactPoint.Z, double(Row)) << Row;
+    const FVector Dipped(Above.X, Row * 10.0 + 5, Row + 88.0 - 5);
+    EXPECT_TRUE(Scene.OverlapCapsule(Dipped, Person, {})) << Row;
+    EXPECT_FALSE(Scene.OverlapCapsule(Dipped + FVector(0, 0, 20), Person, {})) << Row;
+  }
+}
+
 TEST(CollisionSceneTest, PartsShareAMeshAndAreTracedWhereTheyArePlaced) {
   const FCollisionBody Unit = Floor(0);  // a 1000 cm square at z 0
   auto Mesh = FCollisionMesh::Build(Unit.Positions, Unit.Indices);

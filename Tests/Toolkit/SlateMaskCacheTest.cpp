@@ -10,6 +10,7 @@
 #include "Slate/SlateDrawer.h"
 #include "Slate/SlateImage.h"
 #include "Slate/SlateMaskCache.h"
+#include "Slate/SlateStyleSet.h"
 #include "Slate/SlateStyles.h"
 #include "Slate/Widgets/BackgroundBlur.h"
 #include "Slate/Widgets/Border.h"
@@ -334,4 +335,28 @@ TEST(SlateMaskCacheAlone, KeepsAMaskWhileItIsDrawnAndLetsItGoAfter) {
   EXPECT_EQ(Cache.GetCount(), 0u);
   EXPECT_EQ(Cache.GetBytes(), 0u);
   EXPECT_EQ(Cache.Find(Key, 0, 20, Draw), nullptr) << "an empty mask is never made";
+}
+
+// Icons made ahead in idle frames: within the budget, every never-drawn one drawn at its own
+// size, and one already drawn at another size is left as it is (drawing it again at the brush's
+// size would undo the raster its own paint keeps).
+TEST(SlateStyleSetAlone, PreparesNeverDrawnVectorsWithinTheBudgetAndLeavesDrawnOnesAlone) {
+  const std::string Svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' fill='white'/></svg>";
+  FSlateStyleSet Set("Test");
+  FSlateBrush Brush;
+  Brush.ImageSize = {16, 16};
+  std::vector<std::shared_ptr<FSlateVectorImage>> Vectors;
+  for (const char* Name : {"a", "b", "c"}) {
+    Brush.Vector = FSlateVectorImage::FromData(Svg);
+    Vectors.push_back(Brush.Vector);
+    Set.Set(Name, Brush);
+  }
+  void* DrawnLarger = Vectors[2]->GetRaster(40, 40);
+  ASSERT_NE(DrawnLarger, nullptr);
+  EXPECT_FALSE(Set.PrepareVectors(-1.0));
+  EXPECT_FALSE(Vectors[0]->IsPrepared());
+  EXPECT_TRUE(Set.PrepareVectors(1.0));
+  EXPECT_TRUE(Vectors[0]->IsPrepared() && Vectors[1]->IsPrepared());
+  EXPECT_NE(Vectors[0]->GetRaster(16, 16), nullptr);
+  EXPECT_EQ(Vectors[2]->GetRaster(40, 40), DrawnLarger);
 }
