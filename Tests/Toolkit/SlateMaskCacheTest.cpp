@@ -1,6 +1,8 @@
 // Shapes and texts drawn from kept coverage masks look as cairo draws them, and a change of
 // text, colour, size or place paints the new one, never what was kept. A frame paints again
 // only where something changed, and what it shows is what painting everything would show.
+#include <cairo.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -353,10 +355,13 @@ TEST(SlateStyleSetAlone, PreparesNeverDrawnVectorsWithinTheBudgetAndLeavesDrawnO
   }
   void* DrawnLarger = Vectors[2]->GetRaster(40, 40);
   ASSERT_NE(DrawnLarger, nullptr);
+  // Held, so that a raster made again could not come back at the same address.
+  cairo_surface_reference(static_cast<cairo_surface_t*>(DrawnLarger));
   EXPECT_FALSE(Set.PrepareVectors(-1.0));
   EXPECT_FALSE(Vectors[0]->IsPrepared());
   EXPECT_TRUE(Set.PrepareVectors(1.0));
   EXPECT_TRUE(Vectors[0]->IsPrepared() && Vectors[1]->IsPrepared());
   EXPECT_NE(Vectors[0]->GetRaster(16, 16), nullptr);
   EXPECT_EQ(Vectors[2]->GetRaster(40, 40), DrawnLarger);
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(DrawnLarger));
 }
