@@ -19,6 +19,7 @@
 
 #include "AppHarness.h"
 #include "BenchmarkModels.h"
+#include "Core/PlatformMemory.h"
 #include "Platform/LumivalePlatform.h"
 #include "Render/SceneViewport.h"
 #include "Scene/LumivaleScene.h"
@@ -150,4 +151,11 @@ void OpenTwentyMegabyteModel(benchmark::State& State) {
 BENCHMARK(OpenTwentyMegabyteModel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  FPlatformMemory::Init();  // as the application starts
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
