@@ -12,6 +12,7 @@
 
 #include "AppHarness.h"
 #include "BenchmarkModels.h"
+#include "BenchmarkRun.h"
 #include "Core/PlatformMemory.h"
 #include "Platform/LumivalePlatform.h"
 #include "Scene/LumivaleBounceLight.h"
@@ -86,9 +87,5 @@ BENCHMARK(FollowTwentyMegabyteChange)->UseManualTime()->Iterations(3)->Unit(benc
 
 int main(int argc, char** argv) {
   FPlatformMemory::Init();  // as the application starts
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenSummarise(argc, argv, [] {});
 }

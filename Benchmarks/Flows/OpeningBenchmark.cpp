@@ -19,6 +19,7 @@
 
 #include "AppHarness.h"
 #include "BenchmarkModels.h"
+#include "BenchmarkRun.h"
 #include "Core/PlatformMemory.h"
 #include "Platform/LumivalePlatform.h"
 #include "Render/SceneViewport.h"
@@ -153,9 +154,5 @@ BENCHMARK(OpenTwentyMegabyteModel)->UseManualTime()->Iterations(3)->Unit(benchma
 
 int main(int argc, char** argv) {
   FPlatformMemory::Init();  // as the application starts
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenSummarise(argc, argv, [] {});
 }
