@@ -12,7 +12,9 @@ class FPlatformMemory {
   // Gives the pages of freed blocks that the heaps keep back to the system. Each thread mostly
   // allocates from a heap of its own, and what one thread freed is not reused by another: work
   // spread over many threads one piece after another leaves a piece's worth resident on each.
-  // Takes each heap's lock in turn for a moment: worker threads only, between pieces of work.
+  // Takes each heap's lock in turn while it gives that heap's pages back, the game thread's heap
+  // too (16-32 ms in all after a large model's lighting): a thread allocating from a heap then
+  // waits. Worker threads only, between pieces of work, and seldom.
   static void ReleaseFreedPages();
 
   // Blocks at least this large are mapped on their own.
