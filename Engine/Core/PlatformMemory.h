@@ -19,4 +19,6 @@ class FPlatformMemory {
 
   // Blocks at least this large are mapped on their own.
   static constexpr int LargeBlockBytes = 4 * 1024 * 1024;
+  // Free memory at a heap's top beyond this goes back to the system as it is freed.
+  static constexpr int TrimThresholdBytes = 256 * 1024 * 1024;
 };

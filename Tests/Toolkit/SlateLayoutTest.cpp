@@ -11,6 +11,7 @@
 #include "Slate/Widgets/ScrollBox.h"
 #include "Slate/Widgets/TextBlock.h"
 #include "Slate/Widgets/WrapBox.h"
+#include "Slate/TextLayout.h"
 
 namespace {
 struct FLayoutCase {
@@ -154,4 +155,64 @@ TEST_F(SlateLayout, TextWithTheEllipsisPolicyIsCutToItsPlaceAndOnlyWhenItDoesNot
     EXPECT_EQ(RightmostPaintedColumn(App().GetImage(), 30) < 100, Case.bInside) << Case.Text;
     App().GetGameViewport().RemoveAllViewportWidgets();
   }
+}
+
+TEST_F(SlateLayout, LayoutsOfOneTextShareOneShapingAndEachChangesAlone) {
+  FTextLayoutKey Base;
+  Base.Text = "Garden chair";
+  const auto With = [&Base](const std::function<void(FTextLayoutKey&)>& Change) {
+    FTextLayoutKey Key = Base;
+    Change(Key);
+    return Key;
+  };
+  struct FCase {
+    std::string What;
+    FTextLayoutKey Other;
+    bool bShared;
+  };
+  const FCase Cases[] = {
+      {"the same", Base, true},
+      {"another text", With([](FTextLayoutKey& K) { K.Text = "Garden chairs"; }), false},
+      {"another size", With([](FTextLayoutKey& K) { K.Font.Size = 11; }), false},
+      {"another weight", With([](FTextLayoutKey& K) { K.Font.TypefaceFontName = "Bold"; }), false},
+      {"letter spacing", With([](FTextLayoutKey& K) { K.Font.LetterSpacing = 50; }), false},
+      {"wrapped", With([](FTextLayoutKey& K) { K.WrapWidth = 40; }), false},
+      {"cut", With([](FTextLayoutKey& K) { K.EllipsisWidth = 40; }), false},
+      {"centred", With([](FTextLayoutKey& K) { K.Justify = ETextJustify::Center; }), false},
+      {"upper case", With([](FTextLayoutKey& K) { K.Transform = ETextTransformPolicy::ToUpper; }), false},
+  };
+  for (const FCase& Case : Cases) {
+    FSlateTextLayout A, B;
+    A.Update(Base);
+    B.Update(Case.Other);
+    EXPECT_EQ(A.GetSerial() == B.GetSerial(), Case.bShared) << Case.What;
+    EXPECT_EQ(A.GetPangoLayout() == B.GetPangoLayout(), Case.bShared) << Case.What;
+  }
+
+  // One of two layouts sharing a shaping laid out anew leaves the other as it was.
+  FSlateTextLayout A, B;
+  A.Update(Base);
+  B.Update(Base);
+  const FVector2D Size = A.GetSize();
+  const uint64_t Serial = A.GetSerial();
+  B.Update(With([](FTextLayoutKey& K) {
+    K.Text = "A much longer text that wraps";
+    K.WrapWidth = 60;
+  }));
+  EXPECT_EQ(A.GetShownText(), "Garden chair");
+  EXPECT_EQ(A.GetSize(), Size);
+  EXPECT_EQ(A.GetSerial(), Serial);
+  EXPECT_NE(B.GetSerial(), Serial);
+  EXPECT_GT(B.GetSize().Y, Size.Y);
+
+  // A text shaped, let go and asked for again (a screen made anew) takes the kept shaping.
+  uint64_t Before = 0;
+  {
+    FSlateTextLayout Gone;
+    Gone.Update(With([](FTextLayoutKey& K) { K.Text = "Shown once"; }));
+    Before = Gone.GetSerial();
+  }
+  FSlateTextLayout Again;
+  Again.Update(With([](FTextLayoutKey& K) { K.Text = "Shown once"; }));
+  EXPECT_EQ(Again.GetSerial(), Before);
 }

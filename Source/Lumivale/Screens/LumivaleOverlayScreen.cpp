@@ -127,6 +127,9 @@ std::shared_ptr<SWidget> SLumivaleOverlay::MakeBar(ILumivaleScreenHost* Host, TA
     for (FLumivaleAction& Action : MakeBarActions(*Host, LumivaleSurface::Bar)) {
       if (Action.DividerBefore && Row->NumSlots() > 0) Row->AddSlot().AutoWidth().VAlign(VAlign_Center).Padding(6, 0, 6, 0)[MakeBarDivider()];
       TAttribute<std::string> Icon = Action.BarIcon ? TAttribute<std::string>::Create(Action.BarIcon) : TAttribute<std::string>(Action.Icon);
+      // Named now, shown or not: the icons prepared ahead of a first paint are the named ones,
+      // and a button the placed model decides on may first show in the frame that places it.
+      if (const std::string Name = Icon.Get(); !Name.empty()) (void)FLumivaleStyle::Icon(Name);
       TAttribute<std::string> Label = Action.BarLabel ? TAttribute<std::string>::Create(Action.BarLabel)
                                       : Action.Label  ? TAttribute<std::string>::Create(Action.Label)
                                                       : TAttribute<std::string>(std::string());
