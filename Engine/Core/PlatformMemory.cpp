@@ -1,6 +1,20 @@
 #include "Core/PlatformMemory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<std::size_t> GMappedPagesBytes{0};
+
+std::size_t WholePages(std::size_t Bytes) {
+  static const std::size_t PageBytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (std::max<std::size_t>(Bytes, 1) + PageBytes - 1) / PageBytes * PageBytes;
+}
+}  // namespace
 
 void FPlatformMemory::Init() {
   (void)mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
@@ -9,8 +23,22 @@ void FPlatformMemory::Init() {
   // renderer frees and takes again up to ~200 MiB a frame drawing a large model: with the top
   // given back past two large blocks, its first whole frame of a 1 M-triangle model still took
   // half as long again as the next (faults, and the other threads' mappings flushed with each
-  // shrink). Tops of up to a quarter of a gigabyte stay; ReleaseFreedPages gives them back.
+  // shrink). Tops of up to a quarter of a gigabyte stay.
   (void)mallopt(M_TRIM_THRESHOLD, TrimThresholdBytes);
 }
 
-void FPlatformMemory::ReleaseFreedPages() { (void)malloc_trim(0); }
+void* FPlatformMemory::MapPages(std::size_t Bytes) {
+  const std::size_t Mapped = WholePages(Bytes);
+  void* Pages = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Pages == MAP_FAILED) return nullptr;
+  GMappedPagesBytes.fetch_add(Mapped);
+  return Pages;
+}
+
+void FPlatformMemory::UnmapPages(void* Pages, std::size_t Bytes) {
+  if (!Pages) return;
+  const std::size_t Mapped = WholePages(Bytes);
+  if (munmap(Pages, Mapped) == 0) GMappedPagesBytes.fetch_sub(Mapped);
+}
+
+std::size_t FPlatformMemory::MappedPagesBytes() { return GMappedPagesBytes.load(); }

@@ -1,5 +1,9 @@
 #pragma once
-// The process's memory set-up, made once at the start before any large allocation.
+// The process's memory set-up, made once at the start before any large allocation, and pages
+// mapped for one piece of work on their own.
+#include <cstddef>
+#include <new>
+
 class FPlatformMemory {
  public:
   // Blocks of a few megabytes and more (pictures, their mip levels, files, the GPU driver's
@@ -9,16 +13,37 @@ class FPlatformMemory {
   // fit: a placed model's pixels let go after their upload stayed resident beside the GPU's copy.
   static void Init();
 
-  // Gives the pages of freed blocks that the heaps keep back to the system. Each thread mostly
-  // allocates from a heap of its own, and what one thread freed is not reused by another: work
-  // spread over many threads one piece after another leaves a piece's worth resident on each.
-  // Takes each heap's lock in turn while it gives that heap's pages back, the game thread's heap
-  // too (16-32 ms in all after a large model's lighting): a thread allocating from a heap then
-  // waits. Worker threads only, between pieces of work, and seldom.
-  static void ReleaseFreedPages();
+  // Pages of their own for Bytes (rounded up to whole pages), outside every heap, zeroed; null
+  // when the system has none. UnmapPages gives them straight back to the system: nothing waits
+  // for a heap's lock, and nothing stays resident in a heap that another thread would not reuse.
+  // Any thread.
+  [[nodiscard]] static void* MapPages(std::size_t Bytes);
+  static void UnmapPages(void* Pages, std::size_t Bytes);
+  // What MapPages has handed out and UnmapPages not yet taken back, in bytes (whole pages).
+  static std::size_t MappedPagesBytes();
 
   // Blocks at least this large are mapped on their own.
   static constexpr int LargeBlockBytes = 4 * 1024 * 1024;
   // Free memory at a heap's top beyond this goes back to the system as it is freed.
   static constexpr int TrimThresholdBytes = 256 * 1024 * 1024;
+};
+
+// A container's storage in pages of its own (FPlatformMemory::MapPages), for the large buffers of
+// one piece of background work: freed, they leave nothing resident in the heap of whichever
+// thread ran it. A page at least each, so for buffers of some size only.
+template <typename T>
+struct TMappedPagesAllocator {
+  using value_type = T;
+  TMappedPagesAllocator() = default;
+  template <typename U>
+  TMappedPagesAllocator(const TMappedPagesAllocator<U>&) {}
+  T* allocate(std::size_t Count) {
+    if (Count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    void* Pages = FPlatformMemory::MapPages(Count * sizeof(T));
+    if (!Pages) throw std::bad_alloc();
+    return static_cast<T*>(Pages);
+  }
+  void deallocate(T* Pages, std::size_t Count) { FPlatformMemory::UnmapPages(Pages, Count * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TMappedPagesAllocator<U>&) const { return true; }
 };

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include "../Support/TestHome.h"
 #include "Core/Class.h"
 #include "Core/ModuleManager.h"
+#include "Core/PlatformMemory.h"
 #include "Core/Utf8.h"
 #include "Platform/CommandLine.h"
 #include "Platform/NamedMutex.h"
@@ -84,3 +91,27 @@ TEST(ModuleManagerTest, ModulesStartByPhaseWhateverTheirRegistrationOrderAndEndI
 }
 
 }  // namespace
+
+TEST(MappedPagesTest, ABufferTakesWholePagesOfItsOwnAndTheyLeaveTheProcessWhenItGoes) {
+  const std::size_t PageBytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t Before = FPlatformMemory::MappedPagesBytes();
+  void* Pages = FPlatformMemory::MapPages(PageBytes + 1);
+  ASSERT_TRUE(Pages);
+  EXPECT_EQ(FPlatformMemory::MappedPagesBytes(), Before + 2 * PageBytes);
+  const auto* Bytes = static_cast<const uint8_t*>(Pages);
+  EXPECT_TRUE(std::all_of(Bytes, Bytes + 2 * PageBytes, [](uint8_t Byte) { return Byte == 0; }));
+  FPlatformMemory::UnmapPages(Pages, PageBytes + 1);
+  EXPECT_EQ(FPlatformMemory::MappedPagesBytes(), Before);
+  unsigned char Resident[2];
+  EXPECT_EQ(mincore(Pages, 2 * PageBytes, Resident), -1);  // no longer mapped at all
+  EXPECT_EQ(errno, ENOMEM);
+
+  {
+    // A container growing moves into larger pages and lets the smaller ones go.
+    std::vector<uint32_t, TMappedPagesAllocator<uint32_t>> Values;
+    for (uint32_t I = 0; I < 100000; ++I) Values.push_back(I * 7);
+    EXPECT_EQ(FPlatformMemory::MappedPagesBytes(), Before + (Values.capacity() * 4 + PageBytes - 1) / PageBytes * PageBytes);
+    EXPECT_EQ(Values[99999], 99999u * 7);
+  }
+  EXPECT_EQ(FPlatformMemory::MappedPagesBytes(), Before);
+}

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Console/ConsoleVariables.h"
+#include "Core/PlatformMemory.h"
 #include "Loop/GameThreadTasks.h"
 #include "PumpUntil.h"
 #include "Loop/ThreadPool.h"
@@ -332,4 +333,26 @@ TEST(BounceLightRequestTest, LargeMeshesWaitTheirTurnAndACancelWhileTheyWaitLeav
   ASSERT_TRUE(W.PumpUntilIdle());
   EXPECT_TRUE(Later->GetDistanceField());
   for (const auto& Mesh : Cancelled) EXPECT_FALSE(Mesh->GetDistanceField());
+}
+
+TEST(BounceLightRequestTest, ABuildsMappedBuffersAreGoneOnceItEndsOrIsGivenUp) {
+  FRequestWorld W;
+  // Nothing else maps pages of its own: what an earlier test gave up has ended once it is zero.
+  ASSERT_TRUE(WaitUntil([] { return FPlatformMemory::MappedPagesBytes() == 0; }, 10));
+  auto Built = MakeGridMesh(180);
+  RequestBounceLight(W.Show(Built));
+  // The copy of the mesh is made on the lighting's thread, in pages of its own.
+  EXPECT_TRUE(WaitUntil([] { return FPlatformMemory::MappedPagesBytes() > 0; }, 10));
+  ASSERT_TRUE(W.PumpUntilIdle());
+  EXPECT_TRUE(Built->GetDistanceField());
+  EXPECT_TRUE(WaitUntil([] { return FPlatformMemory::MappedPagesBytes() == 0; }, 10));
+
+  std::vector<std::shared_ptr<UStaticMesh>> GivenUp;
+  for (int I = 0; I < 3; ++I) GivenUp.push_back(MakeGridMesh(180));
+  for (const auto& Mesh : GivenUp) RequestBounceLight(W.Show(Mesh));
+  ASSERT_TRUE(WaitUntil([] { return FPlatformMemory::MappedPagesBytes() > 0; }, 10));
+  CancelBounceLight();
+  EXPECT_TRUE(WaitUntil([] { return FPlatformMemory::MappedPagesBytes() == 0; }, 10));
+  PumpFor(0.1);
+  for (const auto& Mesh : GivenUp) EXPECT_FALSE(Mesh->GetDistanceField());
 }

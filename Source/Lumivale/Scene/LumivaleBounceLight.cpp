@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -12,8 +13,8 @@
 #include <utility>
 
 #include "Console/ConsoleVariables.h"
-#include "Core/PlatformMemory.h"
 #include "Loop/GameThreadTasks.h"
+#include "Loop/RunnableThread.h"
 #include "Loop/ThreadPool.h"
 #include "Physics/EmbreeDevice.h"
 #include "Physics/SegmentTriangleDistance.h"
@@ -39,72 +40,62 @@ std::vector<FPendingMesh>& PendingBounceLight() {
   return Pending;
 }
 
-// A field's build holds a copy of its mesh's triangles, an Embree tree with the tree's build
-// memory, and the work of every brick of its volume; a large model's meshes all at once would
-// add that many to the placing's peak. So the builds start while those of the builds running
-// stay below this (one always; a field's bricks still spread over the whole pool).
-constexpr uint64_t MaxBytesBuildingAtOnce = 12 << 20;
-// The copy (~20 bytes a triangle), the tree and its build memory (~90), near enough.
-constexpr uint64_t BuildBytesPerTriangle = 110;
-
-using FGatedBuild = std::pair<uint64_t, std::function<void()>>;  // bytes, build
-struct FBuildGate {
-  std::mutex Lock;
-  std::deque<FGatedBuild> Waiting;
-  uint64_t Building = 0;           // bytes
-  uint64_t FreedSinceRelease = 0;  // bytes of the builds ended since the last give-back
-  int32_t Running = 0;
-};
-FBuildGate& BuildGate() {
-  static FBuildGate Gate;
-  return Gate;
-}
-
-// Under the gate's lock.
-bool Admits(const FBuildGate& Gate, uint64_t Bytes) { return Gate.Running == 0 || Gate.Building + Bytes <= MaxBytesBuildingAtOnce; }
-
-// Runs an admitted build on the background pool; when it ends, the waiting builds that now fit
-// start, each on its own task.
-void RunAdmitted(FGatedBuild Admitted) {
-  FThreadPool::GetBackground().Post([Admitted = std::move(Admitted)] {
-    Admitted.second();
-    std::vector<FGatedBuild> Next;
-    bool bRelease = false;
-    FBuildGate& Gate = BuildGate();
-    {
-      std::lock_guard Guard(Gate.Lock);
-      Gate.Building -= Admitted.first;
-      --Gate.Running;
-      Gate.FreedSinceRelease += Admitted.first;
-      bRelease = Gate.FreedSinceRelease >= MaxBytesBuildingAtOnce / 2 || (Gate.Running == 0 && Gate.Waiting.empty());
-      if (bRelease) Gate.FreedSinceRelease = 0;
-      while (!Gate.Waiting.empty() && Admits(Gate, Gate.Waiting.front().first)) {
-        Gate.Building += Gate.Waiting.front().first;
-        ++Gate.Running;
-        Next.push_back(std::move(Gate.Waiting.front()));
-        Gate.Waiting.pop_front();
-      }
-    }
-    // The builds' copies and trees were freed on their threads' heaps, where the next builds (on
-    // other threads) would not find them.
-    if (bRelease) FPlatformMemory::ReleaseFreedPages();
-    for (FGatedBuild& Build : Next) RunAdmitted(std::move(Build));
-  });
-}
-
-void PostGatedBuild(uint64_t Bytes, std::function<void()> Build) {
-  FBuildGate& Gate = BuildGate();
-  {
-    std::lock_guard Guard(Gate.Lock);
-    if (!Gate.Waiting.empty() || !Admits(Gate, Bytes)) {
-      Gate.Waiting.emplace_back(Bytes, std::move(Build));
-      return;
-    }
-    Gate.Building += Bytes;
-    ++Gate.Running;
+// The builds run one after another on a thread of their own, their bricks spread over the
+// background pool. Embree takes a tree and its build memory from the heap of the thread that
+// builds it and offers no way to place them elsewhere, and a heap keeps what is freed into it:
+// builds spread over the pool's workers left a tree's worth resident in each worker's heap, and
+// the system's allocator gives free pages back only by locking every heap in turn, the game
+// thread's too. Built and freed on this one thread, each tree reuses the heap the last one left,
+// and no other heap is touched. The builds' own buffers are mapped pages, gone as a build ends.
+class FBounceLightThread {
+ public:
+  static FBounceLightThread& Get() {
+    static FBounceLightThread Instance;
+    return Instance;
   }
-  RunAdmitted({Bytes, std::move(Build)});
-}
+  void Post(std::function<void()> Build) {
+    {
+      std::lock_guard Guard(Lock);
+      Waiting.push_back(std::move(Build));
+    }
+    Wake.notify_one();
+  }
+  // At exit: the build running stops at its next brick, those waiting are dropped.
+  ~FBounceLightThread() {
+    {
+      std::lock_guard Guard(Lock);
+      bStopping = true;
+    }
+    GBounceLightGeneration.fetch_add(1);
+    Wake.notify_one();
+    Thread->WaitForCompletion();
+  }
+
+ private:
+  FBounceLightThread() {
+    // The pool the bricks run on is made first, so that it is still there while this thread ends.
+    (void)FThreadPool::GetBackground();
+    Thread = FRunnableThread::Create("BounceLight", [this] { Run(); }, EThreadPriority::Lowest);
+  }
+  void Run() {
+    for (;;) {
+      std::function<void()> Build;
+      {
+        std::unique_lock Guard(Lock);
+        Wake.wait(Guard, [this] { return bStopping || !Waiting.empty(); });
+        if (bStopping) return;
+        Build = std::move(Waiting.front());
+        Waiting.pop_front();
+      }
+      Build();
+    }
+  }
+  std::mutex Lock;
+  std::condition_variable Wake;
+  std::deque<std::function<void()>> Waiting;
+  bool bStopping = false;
+  std::unique_ptr<FRunnableThread> Thread;
+};
 
 // The engine's random stream: the same directions on every machine.
 struct FRandomStream {
@@ -355,7 +346,7 @@ std::shared_ptr<FDistanceFieldVolumeData> ComputeField(RTCScene Scene, const FBo
   AppendHemisphere(Stream, false, Shape.Directions);
   AppendHemisphere(Stream, true, Shape.Directions);
 
-  std::vector<FBrickTask> Tasks;
+  TBounceLightBuffer<FBrickTask> Tasks;
   Tasks.reserve(static_cast<std::size_t>(N[0]) * N[1] * N[2]);
   for (int32_t Z = 0; Z < N[2]; ++Z)
     for (int32_t Y = 0; Y < N[1]; ++Y)
@@ -374,12 +365,15 @@ std::shared_ptr<FDistanceFieldVolumeData> ComputeField(RTCScene Scene, const FBo
   Field->LocalSpaceMeshBoundsMax = ToFloat3(Bounds.Max);
   Field->bLocalSpaceMeshBoundsValid = true;
   Field->bMostlyTwoSided = Mesh.bMostlyTwoSided;
+  // Bricks wholly outside or wholly inside are left out.
+  const auto IsKept = [](const FBrickTask& Task) { return Task.MinDistance < 255 && Task.MaxDistance > 0; };
   const std::size_t TableBytes = Tasks.size() * 4;
+  Field->AlwaysLoadedMip.reserve(TableBytes + std::count_if(Tasks.begin(), Tasks.end(), IsKept) * std::size_t(FDistanceFieldVolumeData::BrickBytes));
   Field->AlwaysLoadedMip.assign(TableBytes, 0xFF);
   uint32_t Kept = 0;
   for (std::size_t I = 0; I < Tasks.size(); ++I) {
     const FBrickTask& Task = Tasks[I];
-    if (Task.MinDistance >= 255 || Task.MaxDistance == 0) continue;  // wholly outside or inside
+    if (!IsKept(Task)) continue;
     for (int Byte = 0; Byte < 4; ++Byte) Field->AlwaysLoadedMip[I * 4 + Byte] = static_cast<uint8_t>(Kept >> (8 * Byte));
     Field->AlwaysLoadedMip.insert(Field->AlwaysLoadedMip.end(), Task.Distances, Task.Distances + FDistanceFieldVolumeData::BrickBytes);
     ++Kept;
@@ -457,6 +451,11 @@ std::shared_ptr<FBounceLightMesh> FromSections(const FStaticMeshData& Data, cons
   Out->Positions.insert(Out->Positions.end(), Data.Positions.begin(), Data.Positions.end());
   Out->Positions.push_back({});
   const bool bHasNormals = Data.Normals.size() == NumVertices;
+  std::size_t MostTriangles = 0;
+  for (std::size_t S = 0; S < Data.Sections.size() && S < Kinds.size(); ++S)
+    if (Kinds[S] != ESectionKind::Skipped) MostTriangles += Data.Sections[S].NumTriangles;
+  Out->Triangles.reserve(MostTriangles * 3);
+  Out->TriangleTwoSided.reserve(MostTriangles);
   uint64_t Counted = 0, TwoSidedCounted = 0;
   for (std::size_t S = 0; S < Data.Sections.size() && S < Kinds.size(); ++S) {
     const FStaticMeshSection& Section = Data.Sections[S];
@@ -489,22 +488,6 @@ std::shared_ptr<FBounceLightMesh> FromSections(const FStaticMeshData& Data, cons
 
 }  // namespace
 
-namespace {
-// What the build of a field holds at once, near enough for the gate: the triangles' share and a
-// brick's work for each brick of the volume (up to the setting's bricks per axis).
-uint64_t BuildBytes(const FStaticMeshData& Data, uint64_t Triangles, float VoxelScale, const std::optional<FBounceLightSizes>& Sizes) {
-  uint64_t Bytes = Triangles * BuildBytesPerTriangle;
-  if (!Sizes || !Data.LocalBounds.bIsValid) return Bytes;
-  const double WantedVoxelsPerCm = double(Sizes->VoxelDensity) * VoxelScale;
-  if (!(WantedVoxelsPerCm > 0)) return Bytes;
-  const int32_t MaxBricks = MaxBricksPerAxis(Sizes->MaxPerMeshResolution);
-  const FVector Size = Data.LocalBounds.Max - Data.LocalBounds.Min;
-  const double VoxelsPerCm = FieldVoxelsPerCm(Size, WantedVoxelsPerCm, MaxBricks);
-  const uint64_t Bricks = uint64_t(BrickCount(Size.X, VoxelsPerCm, MaxBricks)) * BrickCount(Size.Y, VoxelsPerCm, MaxBricks) *
-                          BrickCount(Size.Z, VoxelsPerCm, MaxBricks);
-  return Bytes + Bricks * sizeof(FBrickTask);
-}
-}  // namespace
 
 std::shared_ptr<FBounceLightMesh> FBounceLightMesh::FromMesh(const UStaticMesh& Mesh) {
   const std::shared_ptr<const FStaticMeshData>& Data = Mesh.GetRenderData();
@@ -570,8 +553,7 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   const int32_t Generation = GBounceLightGeneration.load();
   // The settings are read here, on the game thread, and travel with the job.
   const std::optional<FBounceLightSizes> Sizes = ReadBounceLightSizes();
-  const uint64_t Bytes = BuildBytes(*Data, Counted, VoxelScale, Sizes);
-  PostGatedBuild(Bytes, [WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
+  FBounceLightThread::Get().Post([WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
     const std::shared_ptr<FBounceLightMesh> Geometry = FromSections(*Data, Kinds);
     std::shared_ptr<FDistanceFieldVolumeData> Field =

@@ -2,9 +2,10 @@
 // Distance fields built at run time: meshes the glTF kit makes have none, so the renderer's
 // distance-field lighting (soft sky occlusion in corners and under things) would pass them by.
 // Every static mesh of a placed model gets a sparse signed distance field of its geometry, built
-// once however many components show it, on the engine's background pool with its bricks spread over
-// the workers; Embree answers the closest-point queries and the sign rays. Results return to the
-// game thread and are dropped when the work was given up in the meantime.
+// once however many components show it, on a thread of the lighting's own, one after another,
+// with its bricks spread over the engine's background pool; Embree answers the closest-point
+// queries and the sign rays. Results return to the game thread and are dropped when the work was
+// given up in the meantime.
 //
 // The pending table lives on the game thread; the generation is atomic and read by the workers,
 // which stop at the next brick once it moves on.
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "Core/PlatformMemory.h"
 #include "Scene/DistanceFieldVolumeData.h"
 
 class AActor;
@@ -20,13 +22,18 @@ class FThreadPool;
 class UStaticMesh;
 class UStaticMeshComponent;
 
+// A build's own large buffers, in pages mapped for it alone: gone from the process the moment the
+// build lets them go, however it ends, with no heap's lock taken.
+template <typename T>
+using TBounceLightBuffer = std::vector<T, TMappedPagesAllocator<T>>;
+
 // The geometry a field is built from, shared between the requester and its job.
 struct FBounceLightMesh {
   // Level 0's vertex positions (cm, mesh space), then one extra (0, 0, 0) that is not part of
   // the mesh: Embree reads a little past the last vertex it is given.
-  std::vector<FVector3f> Positions;
-  std::vector<uint32_t> Triangles;        // three vertex indices per kept triangle
-  std::vector<uint8_t> TriangleTwoSided;  // per kept triangle
+  TBounceLightBuffer<FVector3f> Positions;
+  TBounceLightBuffer<uint32_t> Triangles;        // three vertex indices per kept triangle
+  TBounceLightBuffer<uint8_t> TriangleTwoSided;  // per kept triangle
   bool bMostlyTwoSided = false;
 
   // The opaque and masked sections of the mesh with their materials' two-sidedness; nothing
