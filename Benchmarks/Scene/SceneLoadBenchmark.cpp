@@ -179,11 +179,11 @@ double Percentile99(std::vector<double> Values) {
 // The frames from the load's start to the model placed, wall-clock (what a person sees: waiting
 // for a core counts), with the longest and the 99th percentile; the world is made and taken
 // down outside the timed part. The peak is what loading and placing add to the memory resident
-// before, against 4 x the file's size plus the pixels the placed textures keep; with
-// bPeakCountsLighting up to the lighting that placing starts built (a model in millimetres,
-// as the engine is, gets fields that take minutes on the lowest-priority pool).
-void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes, bool bPeakCountsLighting) {
-  double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0, PicturesMiB = 0;
+// before, against 4 x the file's size plus the pixels the placed textures keep, up to the
+// lighting that placing starts built; that wait (while the "light preparing" note shows) is the
+// round's lighting time.
+void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::vector<uint8_t>& Bytes) {
+  double Peak = 0, LongestFrameMs = 0, LongestClearMs = 0, PicturesMiB = 0, LightingSeconds = 0;
   std::vector<double> Frames;
   int Parts = 0;
   for (auto _ : State) {
@@ -212,10 +212,12 @@ void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::v
     }
     Parts = T->Scene->GetPlaced() ? T->Scene->GetPlaced()->NumReportedParts() : 0;
     // Placing starts the lighting's fields on the background pool: the peak counts them too.
-    if (bPeakCountsLighting && !T->Pump([] { return !IsBounceLightPending(); })) {
+    const auto LightingStart = std::chrono::steady_clock::now();
+    if (!T->Pump([] { return !IsBounceLightPending(); }, 300)) {
       State.SkipWithError("the lighting was not built");
       break;
     }
+    LightingSeconds = std::max(LightingSeconds, SecondsSince(LightingStart));
     Peak = std::max(Peak, AddedPeakMemoryMiB());
     PicturesMiB = TexturePixelsMiB(T->Scene->GetPlaced());
     // Taking the model away must not hold a frame up either.
@@ -242,6 +244,7 @@ void LoadAndPlace(benchmark::State& State, const std::string& Name, const std::v
   State.counters["p99_frame_ms"] = Percentile99(Frames);
   State.counters["longest_clear_frame_ms"] = LongestClearMs;
   State.counters["parts"] = Parts;
+  State.counters["lighting_s"] = LightingSeconds;
 }
 
 // The engine loop's frames with a person in the world and the game viewport drawing from the
@@ -369,11 +372,11 @@ void LoadPlaceAndDraw(benchmark::State& State, const std::string& Name, const st
 
 void BM_TinyGltfAlone_2CylinderEngine(benchmark::State& State) { TinyGltfAlone(State, "2CylinderEngine", EngineModel()); }
 void BM_TinyGltfDecodingPictures_2CylinderEngine(benchmark::State& State) { TinyGltfDecodingPictures(State, "2CylinderEngine", EngineModel()); }
-void BM_LoadAndPlace_2CylinderEngine(benchmark::State& State) { LoadAndPlace(State, "2CylinderEngine", EngineModel(), false); }
+void BM_LoadAndPlace_2CylinderEngine(benchmark::State& State) { LoadAndPlace(State, "2CylinderEngine", EngineModel()); }
 const char* const Generated = "generated, 1 M triangles, 20 textures of 2048^2";
 void BM_TinyGltfAlone_Generated1MTriangles20Textures(benchmark::State& State) { TinyGltfAlone(State, Generated, GeneratedModel()); }
 void BM_TinyGltfDecodingPictures_Generated1MTriangles20Textures(benchmark::State& State) { TinyGltfDecodingPictures(State, Generated, GeneratedModel()); }
-void BM_LoadAndPlace_Generated1MTriangles20Textures(benchmark::State& State) { LoadAndPlace(State, Generated, GeneratedModel(), true); }
+void BM_LoadAndPlace_Generated1MTriangles20Textures(benchmark::State& State) { LoadAndPlace(State, Generated, GeneratedModel()); }
 void BM_LoadPlaceAndDraw_Generated1MTriangles20Textures(benchmark::State& State) { LoadPlaceAndDraw(State, Generated, GeneratedModel()); }
 
 // The medians of the run, each ratio beside its goal (the goals are set on the generated model).
@@ -407,7 +410,7 @@ void PrintRatios() {
 
 BENCHMARK(BM_TinyGltfAlone_2CylinderEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyGltfDecodingPictures_2CylinderEngine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndPlace_2CylinderEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndPlace_2CylinderEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TinyGltfAlone_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TinyGltfDecodingPictures_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadAndPlace_Generated1MTriangles20Textures)->Unit(benchmark::kMillisecond)->Iterations(3);

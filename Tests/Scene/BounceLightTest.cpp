@@ -175,6 +175,34 @@ TEST(BounceLightFieldTest, BricksPerAxisFollowTheResolutionSetting) {
   for (const auto& Case : Cases) EXPECT_EQ(MaxBricksPerAxis(Case.Resolution), Case.Bricks) << Case.Resolution;
 }
 
+TEST(BounceLightFieldTest, AMeshAtTheBrickCapKeepsCubicVoxelsAtEveryScale) {
+  // A long box reaches 37 bricks on its longest side; the density falls on all three axes
+  // alike, so the shorter sides keep bricks of about the same size whatever the scale. Capped
+  // on each axis alone, 14 m would take 37 bricks too, at five times as fine a step.
+  const struct {
+    FVector Size;
+    float Scale;
+    int32_t Bricks[3];
+  } Cases[] = {
+      {{7000, 1400, 700}, 1.0f, {37, 7, 4}},
+      {{7000, 1400, 700}, 4.0f, {37, 7, 4}},
+      {{140, 70, 35}, 2.0f, {8, 4, 2}},  // below the cap: every axis at the wanted density
+  };
+  for (const auto& Case : Cases) {
+    const auto Geometry = FBounceLightMesh::FromMesh(*MakeBoxMesh({FBox(FVector::Zero(), Case.Size)}));
+    ASSERT_TRUE(Geometry);
+    const auto Field = BuildBounceLightField(*Geometry, Case.Scale, FBounceLightSizes{}, CurrentBounceLightGeneration(), FThreadPool::Get());
+    ASSERT_TRUE(Field);
+    const int32_t* N = Field->Mips[0].IndirectionDimensions;
+    const FVector Bounds = Field->LocalSpaceMeshBoundsMax.ToVector() - Field->LocalSpaceMeshBoundsMin.ToVector();
+    const double Sides[3] = {Bounds.X / N[0], Bounds.Y / N[1], Bounds.Z / N[2]};
+    for (int Axis = 0; Axis < 3; ++Axis) {
+      EXPECT_EQ(N[Axis], Case.Bricks[Axis]) << Case.Size.X << " at " << Case.Scale << ", axis " << Axis;
+      EXPECT_NEAR(Sides[Axis] / Sides[0], 1.0, 0.25) << Case.Size.X << " at " << Case.Scale << ", axis " << Axis;
+    }
+  }
+}
+
 TEST(BounceLightRequestTest, OneBuildPerMeshRefreshesEveryWaitingComponent) {
   FRequestWorld W;
   auto Mesh = MakeBoxMesh({FBox({0, 0, 0}, {100, 100, 100})});

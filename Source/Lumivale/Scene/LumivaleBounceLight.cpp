@@ -154,6 +154,17 @@ int32_t BrickCount(double Size, double VoxelsPerCm, int32_t MaxBricks) {
   return static_cast<int32_t>(std::clamp(Count, 1.0, static_cast<double>(MaxBricks)));
 }
 
+// The voxels per centimetre of a field over a box of Size: the wanted density, lowered on every
+// axis alike when the longest side would take more than MaxBricks bricks, so that it takes
+// MaxBricks and the voxels stay cubes. Capped on that side alone, a long mesh's voxels would be
+// stretched (18 to 1 for a rod 230 m long and 13 m thick) and its trace band, four voxel
+// diagonals wide, would span the whole volume: every voxel casting its sign rays, for minutes.
+double FieldVoxelsPerCm(const FVector& Size, double WantedVoxelsPerCm, int32_t MaxBricks) {
+  const double Longest = std::max({Size.X, Size.Y, Size.Z});
+  if (std::floor(Longest * WantedVoxelsPerCm / Unique + 0.5) <= MaxBricks) return WantedVoxelsPerCm;
+  return double(MaxBricks) * Unique / Longest;
+}
+
 struct FTriangleVertices {
   FVector A, B, C;
 };
@@ -244,8 +255,13 @@ void ComputeBrick(const FFieldShape& Shape, FBrickTask& Task) {
         double Distance = std::min(D, T);
 
         if (D <= T) {
-          int32_t Hits = 0, Back = 0;
-          for (const FVector& U : Shape.Directions) {
+          // Inside takes more than a quarter of the rays hitting a back face; the order of the
+          // rays does not matter, so they stop once the count is decided either way.
+          constexpr double InsideAbove = 0.25 * NumSignDirections;
+          const std::size_t NumDirections = Shape.Directions.size();
+          int32_t Back = 0;
+          for (std::size_t Next = 0; Next < NumDirections && Back <= InsideAbove && Back + double(NumDirections - Next) > InsideAbove; ++Next) {
+            const FVector& U = Shape.Directions[Next];
             if (!SegmentCrossesBox(P, U, T, Shape.Volume)) continue;
             FSignRayContext Context;
             rtcInitIntersectContext(&Context.Embree);
@@ -267,14 +283,13 @@ void ComputeBrick(const FFieldShape& Shape, FBrickTask& Task) {
             Ray.hit.primID = RTC_INVALID_GEOMETRY_ID;
             rtcIntersect1(Shape.Scene, &Context.Embree, &Ray);
             if (Ray.hit.geomID == RTC_INVALID_GEOMETRY_ID || Ray.hit.primID == RTC_INVALID_GEOMETRY_ID) continue;
-            ++Hits;
             // The side a triangle faces: this engine's winding rule, (C - A) x (B - A), which the
             // mesh's triangles were made to agree with their normals on.
             const FTriangleVertices Tri = TriangleOf(*Shape.Mesh, Ray.hit.primID);
             const FVector Front = (Tri.C - Tri.A).Cross(Tri.B - Tri.A).GetSafeNormal();
             if (U.Dot(Front) > 0 && Context.bTwoSided == 0) ++Back;
           }
-          if (Hits > 0 && Back > 0.25 * NumSignDirections) Distance = -Distance;
+          if (Back > InsideAbove) Distance = -Distance;
         }
 
         const double V = (Distance * Shape.LocalToVolume - Shape.EncodeBias) / Shape.EncodeScale;
@@ -293,8 +308,8 @@ std::shared_ptr<FDistanceFieldVolumeData> ComputeField(RTCScene Scene, const FBo
                                                        const FBounceLightSizes& Sizes, int32_t Generation, FThreadPool& Pool) {
   if (Sizes.MaxPerMeshResolution <= 1) return nullptr;
   const int32_t MaxBricks = MaxBricksPerAxis(Sizes.MaxPerMeshResolution);
-  const double VoxelsPerCm = double(Sizes.VoxelDensity) * VoxelScale;
-  if (!(VoxelsPerCm > 0)) return nullptr;
+  const double WantedVoxelsPerCm = double(Sizes.VoxelDensity) * VoxelScale;
+  if (!(WantedVoxelsPerCm > 0)) return nullptr;
 
   FBox Bounds;
   for (std::size_t I = 0; I < Mesh.NumVertices(); ++I) Bounds += Mesh.Positions[I].ToVector();
@@ -304,6 +319,7 @@ std::shared_ptr<FDistanceFieldVolumeData> ComputeField(RTCScene Scene, const FBo
     const FVector Half = FVector::Max(Bounds.GetExtent(), FVector(1, 1, 1));
     Bounds = FBox(Centre - Half, Centre + Half);
   }
+  const double VoxelsPerCm = FieldVoxelsPerCm(Bounds.Max - Bounds.Min, WantedVoxelsPerCm, MaxBricks);
   const auto Counts = [&](const FBox& Box, int32_t Out[3]) {
     const FVector Size = Box.Max - Box.Min;
     Out[0] = BrickCount(Size.X, VoxelsPerCm, MaxBricks);
@@ -479,10 +495,11 @@ namespace {
 uint64_t BuildBytes(const FStaticMeshData& Data, uint64_t Triangles, float VoxelScale, const std::optional<FBounceLightSizes>& Sizes) {
   uint64_t Bytes = Triangles * BuildBytesPerTriangle;
   if (!Sizes || !Data.LocalBounds.bIsValid) return Bytes;
-  const double VoxelsPerCm = double(Sizes->VoxelDensity) * VoxelScale;
+  const double WantedVoxelsPerCm = double(Sizes->VoxelDensity) * VoxelScale;
+  if (!(WantedVoxelsPerCm > 0)) return Bytes;
   const int32_t MaxBricks = MaxBricksPerAxis(Sizes->MaxPerMeshResolution);
   const FVector Size = Data.LocalBounds.Max - Data.LocalBounds.Min;
-  if (!(VoxelsPerCm > 0)) return Bytes;
+  const double VoxelsPerCm = FieldVoxelsPerCm(Size, WantedVoxelsPerCm, MaxBricks);
   const uint64_t Bricks = uint64_t(BrickCount(Size.X, VoxelsPerCm, MaxBricks)) * BrickCount(Size.Y, VoxelsPerCm, MaxBricks) *
                           BrickCount(Size.Z, VoxelsPerCm, MaxBricks);
   return Bytes + Bricks * sizeof(FBrickTask);

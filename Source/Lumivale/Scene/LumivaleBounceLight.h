@@ -46,7 +46,8 @@ std::optional<FBounceLightSizes> ReadBounceLightSizes();
 
 // Builds the field of Mesh at VoxelScale (the component's largest world scale), spreading the
 // bricks over Pool; stops early and answers null once Generation is no longer current. Also null
-// when M is at most 1 or Embree fails. Any thread.
+// when M is at most 1 or Embree fails. A mesh whose longest side would take more bricks than M
+// allows gets a lower density on all three axes, so its voxels stay cubes. Any thread.
 std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, const FBounceLightSizes& Sizes,
                                                                 int32_t Generation, FThreadPool& Pool);
 
