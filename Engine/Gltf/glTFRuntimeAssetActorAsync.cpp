@@ -26,6 +26,11 @@ AglTFRuntimeAssetActorAsync::AglTFRuntimeAssetActorAsync(std::shared_ptr<UglTFRu
 void AglTFRuntimeAssetActorAsync::SetActorEnableCollision(bool bEnable) {
   bCollisionEnabled = bEnable;
   ::SetActorEnableCollision(*this, bEnable);
+  // A part still waiting for its collision takes the setting when its collision comes.
+  for (auto& [MeshIndex, Part] : AwaitingCollision) {
+    Part.Collision = bEnable ? ECollisionEnabled::QueryAndPhysics : ECollisionEnabled::NoCollision;
+    if (UStaticMeshComponent* Component = Part.Component.Get()) Component->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+  }
 }
 
 void AglTFRuntimeAssetActorAsync::BeginPlay() {
@@ -216,13 +221,27 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
     std::shared_ptr<const FglTFRuntimeParser> Parser = Asset->GetParser();
     TWeakObjectPtr<AglTFRuntimeAssetActorAsync> WeakThis(this);
     FThreadPool::Get().Post([Parser, Pending, Config, Built = StaticMeshBuiltHook, WeakThis]() mutable {
+      // The geometry goes to the game thread as soon as it is there: the part shows (and a view
+      // takes it to the GPU) while its collision is built.
+      bool bGeometryShown = false;
+      auto ShowGeometry = [&](const FglTFRuntimeMeshBuild& Geometry) {
+        bGeometryShown = true;
+        FGameThreadTasks::Post([WeakThis, Pending, Config, Geometry] {
+          if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->ShowGeometry(Pending, Geometry, Config);
+        });
+      };
       FglTFRuntimeMeshBuild Build;
       // A mesh that cannot be built arrives empty, and nothing is placed for it.
-      if (!Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build) && !Parser->BuildStaticMeshData(Pending.MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
+      if (!Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build, Config.bBuildComplexCollision ? ShowGeometry : FglTFRuntimeParser::FOnGeometry{}) &&
+          !Parser->BuildStaticMeshData(Pending.MeshIndex, Build))
+        Build = FglTFRuntimeMeshBuild{};
       if (!Config.bBuildComplexCollision) Build.Collision.reset();
       // The collision is made here too, from the same buffers, so that placing the part in the
       // world's collision costs the game thread only an instance.
-      if (Config.bBuildComplexCollision && Build.Data && !Build.Collision) Build.Collision = FCollisionMesh::Build(Build.Data);
+      if (Config.bBuildComplexCollision && Build.Data && !Build.Collision) {
+        if (!bGeometryShown) ShowGeometry(Build);
+        Build.Collision = FCollisionMesh::Build(Build.Data);
+      }
       if (Built) Built();
       FGameThreadTasks::Post([WeakThis, Pending, Config, Build = std::move(Build)]() mutable {
         if (AglTFRuntimeAssetActorAsync* Self = WeakThis.Get(); Self && !Self->IsPendingDestroy()) Self->FinishMesh(Pending, std::move(Build), Config);
@@ -238,11 +257,34 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
   }
 }
 
+void AglTFRuntimeAssetActorAsync::ShowGeometry(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Geometry, const FglTFRuntimeStaticMeshConfig& Config) {
+  UStaticMeshComponent* Component = Pending.Component.Get();
+  // Held to the end, or its materials would build their pictures here: it shows when it is done.
+  if (!Asset || !bShowWhileLoading || !Component || WaitsForTextures(Pending.MeshIndex)) return;
+  auto Mesh = Asset->MakeStaticMesh(std::move(Geometry), Config);
+  if (!Mesh) return;
+  // Without its collision the world would build one of its own for the part: it collides once
+  // the placing's own collision is there.
+  AwaitingCollision[Pending.MeshIndex] = FGeometryShown{Pending.Component, Mesh, Component->GetCollisionEnabled()};
+  Component->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+  Component->SetStaticMesh(std::move(Mesh));
+}
+
+bool AglTFRuntimeAssetActorAsync::IsAwaitingCollision(const UStaticMeshComponent* Component) const {
+  return std::any_of(AwaitingCollision.begin(), AwaitingCollision.end(), [&](const auto& Entry) { return Entry.second.Component.Get() == Component; });
+}
+
 void AglTFRuntimeAssetActorAsync::FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config) {
   MeshIndicesInFlight.erase(Pending.MeshIndex);
   if (!Asset) return;
-  // Made now, its materials would build their pictures here on the game thread: wait for them.
-  if (WaitsForTextures(Pending.MeshIndex)) {
+  if (auto Shown = AwaitingCollision.find(Pending.MeshIndex); Shown != AwaitingCollision.end()) {
+    const FGeometryShown Part = std::move(Shown->second);
+    AwaitingCollision.erase(Shown);
+    Part.Mesh->SetCollisionMesh(std::move(Build.Collision));
+    Asset->KeepStaticMesh(Pending.MeshIndex, Part.Mesh);
+    if (UStaticMeshComponent* Component = Part.Component.Get()) Component->SetCollisionEnabled(Part.Collision);
+  } else if (WaitsForTextures(Pending.MeshIndex)) {
+    // Made now, its materials would build their pictures here on the game thread: wait for them.
     Parked.push_back(FParkedMesh{Pending, std::move(Build), Config});
   } else {
     MakeAndShowMesh(Pending, std::move(Build), Config);
@@ -268,6 +310,7 @@ void AglTFRuntimeAssetActorAsync::EndPlay(EEndPlayReason Reason) {
   PendingMeshes.clear();
   HeldMeshes.clear();
   Parked.clear();
+  AwaitingCollision.clear();
   MeshIndicesInFlight.clear();
   {
     std::lock_guard Guard(TextureQueue->Lock);

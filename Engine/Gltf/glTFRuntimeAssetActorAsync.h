@@ -4,9 +4,10 @@
 // "KHR_lights_punctual"), starts building every texture the meshes need in parallel on the
 // engine's thread pool (a few at a time: each holds a decoded picture and its mip chain while it
 // builds, so their number sets the peak memory of placing), then builds the static meshes there,
-// a few at a time, setting each on
-// its component as it arrives (a mesh whose textures are still being built waits for them). The
-// game thread only ever takes the finished pieces, so loading never holds a frame up for long.
+// a few at a time, setting each on its component as its geometry arrives (a mesh whose textures
+// are still being built waits for them); a part collides once its collision, built after the
+// geometry, has come too, and the placing ends with the last collision. The game thread only
+// ever takes the finished pieces, so loading never holds a frame up for long.
 //
 // Overridable events, in the order they come: ReceiveOnStaticMeshComponentCreated_Implementation
 // and ReceiveOnNodeProcessed_Implementation while the components are made (inside BeginPlay),
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +59,8 @@ class AglTFRuntimeAssetActorAsync : public AActor {
 
   // Meshes waiting or being built.
   bool IsLoadingMeshes() const { return bLoadingMeshes; }
+  // The part shows its mesh, and its collision is still being built (it collides with nothing).
+  bool IsAwaitingCollision(const UStaticMeshComponent* Component) const;
 
   // Textures built at once: enough to keep the pool busy beside the meshes, few enough that
   // placing a model of many large pictures costs little more memory than the pictures.
@@ -84,6 +88,7 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   void ProcessNode(int32_t NodeIndex, USceneComponent* Parent, std::vector<bool>& Visited, int Depth);
   void AddLight(int32_t LightIndex, USceneComponent* NodeComponent);
   void LoadNextMesh();
+  void ShowGeometry(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Geometry, const FglTFRuntimeStaticMeshConfig& Config);
   void FinishMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
   void MakeAndShowMesh(const FPendingMesh& Pending, FglTFRuntimeMeshBuild Build, const FglTFRuntimeStaticMeshConfig& Config);
   std::vector<int32_t> MaterialsOfMesh(int32_t MeshIndex) const;
@@ -96,6 +101,13 @@ class AglTFRuntimeAssetActorAsync : public AActor {
     FglTFRuntimeStaticMeshConfig Config;
   };
   std::vector<FParkedMesh> Parked;  // built meshes waiting for their textures
+  // By mesh: shown before its collision, with the collision setting it takes when that comes.
+  struct FGeometryShown {
+    TWeakObjectPtr<UStaticMeshComponent> Component;
+    std::shared_ptr<UStaticMesh> Mesh;
+    ECollisionEnabled Collision;
+  };
+  std::map<int32_t, FGeometryShown> AwaitingCollision;
   std::set<int32_t> MeshIndicesInFlight;
   std::set<UglTFRuntimeAsset::FTextureNeed> TexturesInFlight;  // not built yet: queued or building
   // The textures not started yet, shared with the building jobs: a job that has built one takes

@@ -316,23 +316,39 @@ void FglTFRuntimeParser::StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntime
       },
       [](FglTFRuntimeParser& Self, std::size_t Index) {
         FModel& M = *Self.Model;
-        FglTFRuntimeMeshBuild Build = Self.BuildEarlyMesh(static_cast<int32_t>(Index));
-        {
-          std::lock_guard Lock(M.EarlyMeshesMutex);
-          M.EarlyMeshes[Index].Build = std::move(Build);
-          M.EarlyMeshes[Index].State = EEarlyMesh::Built;
-        }
-        M.EarlyMeshBuilt.notify_all();
+        // The geometry is handed over before the collision is built, so a placing waiting for
+        // this mesh can show it meanwhile.
+        auto Publish = [&](FglTFRuntimeMeshBuild Build, EEarlyMesh State) {
+          {
+            std::lock_guard Lock(M.EarlyMeshesMutex);
+            M.EarlyMeshes[Index].Build = std::move(Build);
+            M.EarlyMeshes[Index].State = State;
+          }
+          M.EarlyMeshBuilt.notify_all();
+        };
+        FglTFRuntimeMeshBuild Build = Self.BuildEarlyMesh(static_cast<int32_t>(Index), [&](const FglTFRuntimeMeshBuild& Geometry) {
+          Publish(Geometry, EEarlyMesh::GeometryBuilt);
+        });
+        Publish(std::move(Build), EEarlyMesh::Built);
       });
 }
 
-bool FglTFRuntimeParser::TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const {
+bool FglTFRuntimeParser::TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry& OnGeometry) const {
   using EEarlyMesh = FModel::EEarlyMesh;
   std::unique_lock Lock(Model->EarlyMeshesMutex);
   if (MeshIndex < 0 || static_cast<std::size_t>(MeshIndex) >= Model->EarlyMeshes.size()) return false;
   FModel::FEarlyMesh& Early = Model->EarlyMeshes[MeshIndex];
   // A job building it now finishes it: waiting for that is shorter than building it again.
   Model->EarlyMeshBuilt.wait(Lock, [&] { return Early.State != EEarlyMesh::Building; });
+  if (Early.State == EEarlyMesh::GeometryBuilt) {
+    if (OnGeometry) {
+      const FglTFRuntimeMeshBuild Geometry = Early.Build;
+      Lock.unlock();
+      OnGeometry(Geometry);
+      Lock.lock();
+    }
+    Model->EarlyMeshBuilt.wait(Lock, [&] { return Early.State != EEarlyMesh::GeometryBuilt; });
+  }
   const EEarlyMesh Was = Early.State;
   if (Was == EEarlyMesh::NotEarly || Was == EEarlyMesh::Taken) return false;
   Early.State = EEarlyMesh::Taken;
@@ -342,15 +358,18 @@ bool FglTFRuntimeParser::TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshB
     return true;
   }
   Lock.unlock();
-  Out = BuildEarlyMesh(MeshIndex);
+  Out = BuildEarlyMesh(MeshIndex, OnGeometry);
   return true;
 }
 
-FglTFRuntimeMeshBuild FglTFRuntimeParser::BuildEarlyMesh(int32_t MeshIndex) const {
+FglTFRuntimeMeshBuild FglTFRuntimeParser::BuildEarlyMesh(int32_t MeshIndex, const FOnGeometry& OnGeometry) const {
   FglTFRuntimeMeshBuild Build;
   // A mesh that cannot be built is given empty.
   if (!BuildStaticMeshData(MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
-  if (Config.bEarlyMeshCollision && Build.Data) Build.Collision = FCollisionMesh::Build(Build.Data);
+  if (Config.bEarlyMeshCollision && Build.Data) {
+    if (OnGeometry) OnGeometry(Build);
+    Build.Collision = FCollisionMesh::Build(Build.Data);
+  }
   return Build;
 }
 
@@ -450,7 +469,8 @@ void FglTFRuntimeParser::FModel::StopEarlyBuilds() {
     for (FEarlyMesh& Early : EarlyMeshes)
       if (Early.State == EEarlyMesh::Waiting) Early.State = EEarlyMesh::Taken;
     EarlyMeshBuilt.wait(Lock, [&] {
-      return std::none_of(EarlyMeshes.begin(), EarlyMeshes.end(), [](const FEarlyMesh& Early) { return Early.State == EEarlyMesh::Building; });
+      return std::none_of(EarlyMeshes.begin(), EarlyMeshes.end(),
+                          [](const FEarlyMesh& Early) { return Early.State == EEarlyMesh::Building || Early.State == EEarlyMesh::GeometryBuilt; });
     });
   }
   std::unique_lock Lock(EarlyTexturesMutex);

@@ -47,8 +47,9 @@ struct FglTFRuntimeParser::FModel {
   bool TakePictureForTexture(int32_t Index, const FImageLimits& Limits, FDecodedImage& Out);
   // Per node: its parent (-1 for roots; a node reached from two parents keeps the first).
   std::vector<int32_t> NodeParents;
-  // Per mesh, what the early jobs did with it; a placing takes a build once.
-  enum class EEarlyMesh : uint8_t { NotEarly, Waiting, Building, Built, Taken };
+  // Per mesh, what the early jobs did with it; a placing takes a build once. GeometryBuilt: its
+  // geometry is in Build, its collision still being built by the job.
+  enum class EEarlyMesh : uint8_t { NotEarly, Waiting, Building, GeometryBuilt, Built, Taken };
   struct FEarlyMesh {
     EEarlyMesh State = EEarlyMesh::NotEarly;
     FglTFRuntimeMeshBuild Build;

@@ -117,8 +117,10 @@ class FglTFRuntimeParser {
   [[nodiscard]] bool BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
   // A mesh the early jobs build (see FglTFRuntimeConfig::EarlyMeshBuilders): waited for while a
   // job builds it, built here when none has started it; given once. False for any other mesh
-  // and for one given already.
-  [[nodiscard]] bool TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
+  // and for one given already. When its collision is still to be built once its geometry is
+  // there, OnGeometry is told the geometry first (on this thread), so it can be shown meanwhile.
+  using FOnGeometry = std::function<void(const FglTFRuntimeMeshBuild& Geometry)>;
+  [[nodiscard]] bool TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry& OnGeometry = {}) const;
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
   [[nodiscard]] bool BuildTexture(int32_t TextureIndex, const FglTFRuntimeMaterialsConfig& MaterialsConfig, bool bSRGB, FglTFRuntimeTextureBuild& Out) const;
@@ -151,7 +153,7 @@ class FglTFRuntimeParser {
  private:
   FglTFRuntimeParser();
   static void StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
-  FglTFRuntimeMeshBuild BuildEarlyMesh(int32_t MeshIndex) const;
+  FglTFRuntimeMeshBuild BuildEarlyMesh(int32_t MeshIndex, const FOnGeometry& OnGeometry) const;
   static void StartEarlyTextureBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
   struct FModel;
   std::unique_ptr<FModel> Model;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "Gltf/glTFRuntimeAssetActorAsync.h"
+#include "Physics/PhysicsScene.h"
+#include "PumpUntil.h"
 #include "Render/SceneViewport.h"
 #include "RenderScene.h"
 #include "Scene/Texture2D.h"
@@ -11,6 +17,7 @@
 #include "Slate/Widgets/TextBlock.h"
 #include "Toolkit/LumivaleInterface.h"
 #include "Toolkit/LumivaleKit.h"
+#include "TestGltf.h"
 
 using namespace RenderTest;
 
@@ -172,6 +179,103 @@ TEST(SceneViewportTest, UnderAnOpaqueInterfaceTheWorldIsNotDrawnButStillReachesT
   EXPECT_EQ(Scene.RedBoxes(Shown), 4);
   // The hidden frames left nothing behind: the view as a picture drawn on its own.
   EXPECT_TRUE(Viewport.CaptureView(Scene.View, Scene.Width, Scene.Height) == Shown);
+}
+
+// The kit's placing of a parsed file whose collision builds wait until the test lets them end.
+struct FHeldPlacing : AglTFRuntimeAssetActorAsync {
+  struct FGate {
+    std::mutex Lock;
+    std::condition_variable Opened;
+    bool bOpen = false;
+    void Open() {
+      {
+        std::lock_guard Guard(Lock);
+        bOpen = true;
+      }
+      Opened.notify_all();
+    }
+    ~FGate() { Open(); }  // a failed check never leaves a pool thread waiting
+  };
+  FHeldPlacing(std::shared_ptr<UglTFRuntimeAsset> Asset, FglTFRuntimeStaticMeshConfig Config, std::shared_ptr<FGate> Gate)
+      : AglTFRuntimeAssetActorAsync(std::move(Asset), std::move(Config)) {
+    StaticMeshBuiltHook = [Gate] {
+      std::unique_lock Guard(Gate->Lock);
+      Gate->Opened.wait(Guard, [&] { return Gate->bOpen; });
+    };
+  }
+};
+
+TEST(SceneViewportTest, AModelPlacedUnderAnOpaqueInterfaceIsReadyToShowBeforeItsCollisionIs) {
+  FBehindTheInterface Scene;
+  ASSERT_TRUE(Scene.Viewport);
+  FSceneViewport& Viewport = *Scene.Viewport;
+  Scene.ShowInterface(true);
+  for (int Frame = 0; Frame < 20 && (Frame == 0 || Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload > 0); ++Frame) Scene.Frame();
+  ASSERT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 0);
+
+  // A green box of half a metre, two-sided (draw states the boxes did not need), in front of the
+  // boxes and between them.
+  FTestGltf Gltf;
+  const int Green = Gltf.AddMaterial({{"pbrMetallicRoughness", {{"baseColorFactor", {0.1, 0.8, 0.1, 1.0}}}}, {"doubleSided", true}});
+  Gltf.AddNode({{"mesh", Gltf.AddBoxMesh(Green)}, {"scale", {0.5, 0.5, 0.5}}});
+  auto Parsed = FglTFRuntimeParser::FromData(std::make_shared<const std::vector<uint8_t>>(Gltf.Glb()), {});
+  ASSERT_TRUE(Parsed.Parser);
+  auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
+  ASSERT_TRUE(Asset->SetParser(Parsed.Parser));
+  FglTFRuntimeStaticMeshConfig Config;
+  Config.bBuildComplexCollision = true;
+  auto Gate = std::make_shared<FHeldPlacing::FGate>();
+  auto* Model = Scene.World->SpawnActor<FHeldPlacing>(FVector(0, -700, 75), FRotator(), Asset, Config, Gate);
+  ASSERT_NE(Model, nullptr);
+  Scene.World->BeginPlay();
+  std::vector<UStaticMeshComponent*> Parts;
+  Model->GetComponents(Parts);
+  ASSERT_EQ(Parts.size(), 1u);
+  UStaticMeshComponent* Part = Parts[0];
+  FPhysicsScene& Physics = FPhysicsScene::Get(*Scene.World);
+  Physics.Tick(0);
+  const uint64_t BoxCollisions = Physics.GetMeshBuildCount();  // the boxes are no placing's
+
+  // Its mesh shows while its collision is still being built, and collides with nothing yet: the
+  // world builds no collision of its own for it.
+  ASSERT_TRUE(PumpUntil([&] { return Part->GetStaticMesh() != nullptr; }, 10)) << "the mesh came only with its collision";
+  EXPECT_TRUE(Model->IsLoadingMeshes());
+  EXPECT_TRUE(Model->IsAwaitingCollision(Part));
+  EXPECT_FALSE(Part->IsCollisionEnabled());
+  EXPECT_EQ(Part->GetStaticMesh()->GetCollisionMesh(), nullptr);
+  // Hidden frames take it to the GPU and prepare its first draw meanwhile.
+  Scene.Frame();
+  EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 1) << "its first draw is prepared";
+  Scene.Frame();
+  EXPECT_EQ(Viewport.GetRenderer().GetLastFrameStats().WaitingForUpload, 0);
+  Physics.Tick(0);
+  EXPECT_EQ(Physics.GetMeshBuildCount(), BoxCollisions);
+
+  // The collision comes, the placing ends: the part collides with the placing's own collision.
+  Gate->Open();
+  ASSERT_TRUE(PumpUntil([&] { return !Model->IsLoadingMeshes(); }, 10));
+  EXPECT_FALSE(Model->IsAwaitingCollision(Part));
+  EXPECT_TRUE(Part->IsCollisionEnabled());
+  EXPECT_NE(Part->GetStaticMesh()->GetCollisionMesh(), nullptr);
+  FHitResult Hit;
+  const FBox Bounds = Part->GetWorldBounds();
+  const FVector Centre = Bounds.GetCenter();
+  EXPECT_TRUE(Physics.LineTraceSingleByChannel(Hit, Centre + FVector(0, 0, 500), Centre - FVector(0, 0, 500), ECollisionChannel::Visibility, {}));
+  EXPECT_NEAR(Hit.ImpactPoint.Z, Bounds.Max.Z, 0.5);
+  EXPECT_EQ(Physics.GetMeshBuildCount(), BoxCollisions);
+
+  // The first frame that shows the world draws the model with everything else.
+  Scene.ShowInterface(false);
+  Scene.Frame();
+  EXPECT_EQ(Viewport.GetLastWorldFrame().Number, 1u);
+  EXPECT_EQ(Viewport.GetLastWorldFrame().WaitingForUpload, 0);
+  ASSERT_TRUE(Viewport.GetSceneTarget());
+  const std::vector<FColor> Shown = Viewport.GetSceneTarget()->ReadPixels();
+  FVector2D At;
+  ASSERT_TRUE(ProjectWorldToPixel(Scene.View, Scene.Width, Scene.Height, {Centre.X, Bounds.Min.Y - 1, Centre.Z}, At));
+  const FColor Front = PixelAt(Shown, Scene.Width, At);
+  EXPECT_TRUE(Front.G > Front.R + 40 && Front.G > Front.B + 40) << "the green box";
+  EXPECT_EQ(Scene.RedBoxes(Shown), 4);
 }
 
 TEST(SceneViewportTest, AScreenshotOrARecordingUnderAnOpaqueInterfaceStillHasTheWorld) {

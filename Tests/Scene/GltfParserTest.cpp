@@ -443,6 +443,46 @@ TEST(GltfParserTest, BuildsTheShownMeshesEarlyAndGivesEachBuildOnce) {
   EXPECT_FALSE(Plain.Parser->TakeEarlyMeshBuild(Box, Again));
 }
 
+TEST(GltfParserTest, AnEarlyMeshsGeometryCanBeShownBeforeItsCollisionIsBuilt) {
+  // One builder, busy with the large grid (mesh 0) while the triangle (mesh 1) is taken, which the
+  // taker then most likely builds itself; the grid is taken while its builder may still be at it.
+  // Either way the build comes whole, and a geometry told ahead is the build's own.
+  FTestGltf G;
+  constexpr int Side = 400;
+  std::vector<float> Positions;
+  std::vector<uint32_t> Indices;
+  for (int Y = 0; Y < Side; ++Y)
+    for (int X = 0; X < Side; ++X) Positions.insert(Positions.end(), {X * 0.01f, 0.0f, Y * 0.01f});
+  for (int Y = 0; Y + 1 < Side; ++Y)
+    for (int X = 0; X + 1 < Side; ++X) {
+      const uint32_t A = Y * Side + X, B = A + 1, C = A + Side, D = C + 1;
+      Indices.insert(Indices.end(), {A, C, B, B, C, D});
+    }
+  G.AddNode({{"mesh", G.AddMesh(Positions, Indices)}});
+  G.AddNode({{"mesh", G.AddMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2})}});
+  FglTFRuntimeConfig Config;
+  Config.EarlyMeshBuilders = 1;
+  Config.bEarlyMeshCollision = true;
+  const auto Result = Parse(G.Glb(), Config);
+  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  for (int32_t Mesh : {1, 0}) {
+    SCOPED_TRACE(Mesh);
+    std::vector<FglTFRuntimeMeshBuild> Told;
+    FglTFRuntimeMeshBuild Build;
+    ASSERT_TRUE(Result.Parser->TakeEarlyMeshBuild(Mesh, Build, [&](const FglTFRuntimeMeshBuild& Geometry) { Told.push_back(Geometry); }));
+    ASSERT_NE(Build.Data, nullptr);
+    ASSERT_NE(Build.Collision, nullptr) << "the collision still comes with the build";
+    EXPECT_EQ(Build.Collision->GetTriangleCount(), Build.Data->NumTriangles());
+    ASSERT_LE(Told.size(), 1u);
+    // Told at most once, and then of the very geometry the build and its collision have.
+    for (const FglTFRuntimeMeshBuild& Geometry : Told) {
+      EXPECT_EQ(Geometry.Data, Build.Data);
+      EXPECT_EQ(Geometry.Collision, nullptr);
+      EXPECT_EQ(Geometry.SlotMaterials, Build.SlotMaterials);
+    }
+  }
+}
+
 TEST(GltfParserTest, AFileThatFailsOnAPictureLeavesItsEarlyBuildsBehindCleanly) {
   FTestGltf G = TexturedBox();
   const std::vector<uint8_t> Broken = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};

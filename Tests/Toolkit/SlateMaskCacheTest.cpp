@@ -147,8 +147,8 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
       {"the text on the first card", [&] { Label = "Another panel"; }, true, {1, 1}},
       {"the spot under the second card", [&] { SpotColour = FLinearColor{0.1f, 0.6f, 0.9f, 1}; }, true, {1, 2}},
       {"nothing changed again", [] {}, false, {1, 2}},
-      // Painted where nobody sees it (icons and fonts made ahead): the window and what it keeps
-      // are left as they were.
+      // Painted where nobody sees it (icons, fonts and masks made ahead): the window is left as
+      // it was.
       {"another card painted unseen", [&] { App().PaintUnseen(MakeCard(20, SNew(STextBlock).Text(std::string("Unseen")))); }, false, {1, 2}},
   };
   for (const FCase& Case : Cases) {
@@ -323,17 +323,22 @@ TEST(SlateMaskCacheAlone, KeepsAMaskWhileItIsDrawnAndLetsItGoAfter) {
   FSlateMaskKey Key;
   Key.Shape = 7;
   Key.Values[0] = 0.25;
+  double Now = 100;
   ASSERT_NE(Cache.Find(Key, 40, 20, Draw), nullptr);
   for (uint64_t Frame = 0; Frame < FSlateMaskCache::MaxIdleFrames * 2; ++Frame) {
     EXPECT_NE(Cache.Find(Key, 40, 20, Draw), nullptr);
-    Cache.EndFrame();
+    Cache.EndFrame(Now += 1.0 / 60);
   }
   EXPECT_EQ(Rasterized, 1) << "a mask drawn every frame is made once";
   FSlateMaskKey Other = Key;
   Other.Values[0] = 0.5;  // the same shape elsewhere within the pixel is another mask
   EXPECT_NE(Cache.Find(Other, 40, 20, Draw), nullptr);
   EXPECT_EQ(Rasterized, 2);
-  for (uint64_t Frame = 0; Frame <= FSlateMaskCache::MaxIdleFrames; ++Frame) Cache.EndFrame();
+  // Unused for many quick frames (a screen made ahead, shown a moment later): kept.
+  for (uint64_t Frame = 0; Frame <= FSlateMaskCache::MaxIdleFrames * 3; ++Frame) Cache.EndFrame(Now += 0.001);
+  EXPECT_EQ(Cache.GetCount(), 2u);
+  // Unused for as many frames and the seconds as well: let go.
+  Cache.EndFrame(Now += FSlateMaskCache::MaxIdleSeconds + 0.1);
   EXPECT_EQ(Cache.GetCount(), 0u);
   EXPECT_EQ(Cache.GetBytes(), 0u);
   EXPECT_EQ(Cache.Find(Key, 0, 20, Draw), nullptr) << "an empty mask is never made";

@@ -57,7 +57,8 @@ void ALumivalePlacedScene::Tick(float DeltaSeconds) {
 
 void ALumivalePlacedScene::FinishMeshComponents() {
   for (auto& [Component, bFinished] : ReportedParts) {
-    if (bFinished || !Component || !Component->GetStaticMesh()) continue;
+    // A part shown before its collision is finished when that comes, as the placing counts it.
+    if (bFinished || !Component || !Component->GetStaticMesh() || IsAwaitingCollision(Component.Get())) continue;
     bFinished = true;
     ++PartsFinished;
     RequestBounceLight(Component.Get());
