@@ -370,3 +370,34 @@ TEST(SlateStyleSetAlone, PreparesNeverDrawnVectorsWithinTheBudgetAndLeavesDrawnO
   EXPECT_EQ(Vectors[2]->GetRaster(40, 40), DrawnLarger);
   cairo_surface_destroy(static_cast<cairo_surface_t*>(DrawnLarger));
 }
+
+// An icon whose brush size cannot be drawn is read once and then counts as prepared: nothing is
+// left for the frames ahead (a pass with no time at all finds nothing to do), while it still
+// draws nothing at that size and draws at a size that can be drawn. A document that does not
+// read stays what it is: prepared with nothing to draw.
+TEST(SlateStyleSetAlone, AnIconThatCannotBeDrawnAtItsSizeIsPreparedOnceReadAndAnUnreadableOneStaysUnread) {
+  const std::string Svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' fill='white'/></svg>";
+  const struct {
+    FVector2D Size;
+    const char* Document;
+  } Cases[] = {{{0, 0}, Svg.c_str()}, {{9000, 16}, Svg.c_str()}, {{16, -3}, Svg.c_str()}, {{16, 16}, "<svg"}};
+  FSlateStyleSet Set("Test");
+  std::vector<std::shared_ptr<FSlateVectorImage>> Vectors;
+  for (const auto& Case : Cases) {
+    FSlateBrush Brush;
+    Brush.ImageSize = Case.Size;
+    Brush.Vector = FSlateVectorImage::FromData(Case.Document);
+    Vectors.push_back(Brush.Vector);
+    Set.Set("icon" + std::to_string(Vectors.size()), Brush);
+  }
+  EXPECT_TRUE(Set.PrepareVectors(1.0));
+  EXPECT_TRUE(Set.PrepareVectors(-1.0)) << "nothing is left to prepare";
+  for (std::size_t I = 0; I < Vectors.size(); ++I) {
+    const auto& Case = Cases[I];
+    const bool bReads = Case.Document == Svg.c_str();
+    EXPECT_TRUE(Vectors[I]->IsPrepared()) << I;
+    EXPECT_EQ(Vectors[I]->GetHandle() != nullptr, bReads) << I;
+    EXPECT_EQ(Vectors[I]->GetRaster(int32_t(Case.Size.X), int32_t(Case.Size.Y)), nullptr) << I;
+    EXPECT_EQ(Vectors[I]->GetRaster(24, 24) != nullptr, bReads) << I;
+  }
+}
