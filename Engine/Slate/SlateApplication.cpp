@@ -66,7 +66,7 @@ void FSlateApplication::DrawWindow() {
     bPainted = Drawer.Finish();
   }
   if (bPainted) Image.MarkPainted();
-  Masks.EndFrame();
+  Masks.EndFrame(CurrentTime);
   // A focused widget that is no longer shown loses focus, as it would on leaving the window.
   if (auto F = Focused.lock(); F && !F->WasPainted()) ClearKeyboardFocus(EFocusCause::Cleared);
   // Widgets that moved under a resting pointer become hovered without a mouse move.
@@ -78,14 +78,14 @@ void FSlateApplication::DrawWindow() {
 
 void FSlateApplication::PaintUnseen(const std::shared_ptr<SWidget>& Widget) {
   if (!Widget) return;
-  // Laid out at the window's size and drawn into one pixel: the icons and texts are made as for
-  // the window, the fills and blurs (which warm nothing) fall outside and cost nothing, and no
-  // window-sized picture is made. Without the application's masks and last frame: nothing the
-  // window keeps is touched.
+  // Laid out at the window's size and drawn into one pixel: the icons, texts and their masks
+  // are made as for the window (into the application's masks, where its first showing finds
+  // them), the fills and blurs (which warm nothing) fall outside and cost nothing, and no
+  // window-sized picture is made. Without the last frame: the window's picture is untouched.
   FSlateImage Unseen;
   Unseen.Resize(1, 1);
   Widget->SlatePrepass(1.0);
-  FSlateDrawer Drawer(Unseen);
+  FSlateDrawer Drawer(Unseen, &Masks);
   FPaintArgs Args;
   Args.CurrentTime = CurrentTime;
   Args.DeltaTime = DeltaTime;

@@ -63,9 +63,9 @@ class FSlateApplication {
   void Tick(float DeltaSeconds);
   void DrawWindow();
   // Lays Widget out at the window's size and paints it where nobody sees it. What the first paint
-  // of a kind of screen costs once per run (icons read and drawn from their files, fonts looked
-  // up, texts shaped) is then paid in a frame chosen for it, not in the frame that shows the
-  // screen. Widget should be one shown nowhere.
+  // of a kind of screen costs (icons read and drawn from their files, fonts looked up, texts
+  // shaped, the masks of texts and rounded boxes) is then paid in a frame chosen for it, not in
+  // the frame that shows the screen. Widget should be one shown nowhere.
   void PaintUnseen(const std::shared_ptr<SWidget>& Widget);
   // The interface image of the last frame (see FSlateImage: premultiplied BGRA).
   const FSlateImage& GetImage() const { return Image; }

@@ -21,7 +21,7 @@ FSlateVectorImage::~FSlateVectorImage() {
 }
 
 void* FSlateVectorImage::GetRaster(int32_t Width, int32_t Height) const {
-  if (Width <= 0 || Height <= 0 || Width > 8192 || Height > 8192) return nullptr;
+  if (!IsDrawableSize(Width, Height)) return nullptr;
   if (Raster && RasterWidth == Width && RasterHeight == Height) return Raster;
   auto* H = static_cast<RsvgHandle*>(GetHandle());
   if (!H) return nullptr;
@@ -36,6 +36,15 @@ void* FSlateVectorImage::GetRaster(int32_t Width, int32_t Height) const {
   RasterWidth = Width;
   RasterHeight = Height;
   return Raster;
+}
+
+void FSlateVectorImage::Prepare(int32_t Width, int32_t Height) const {
+  if (IsDrawableSize(Width, Height)) {
+    (void)GetRaster(Width, Height);
+    return;
+  }
+  (void)GetHandle();
+  bReadAhead = true;
 }
 
 void* FSlateVectorImage::GetHandle() const {

@@ -33,10 +33,15 @@ class FSlateVectorImage {
   // The parsed document (an RsvgHandle), or null when it could not be read.
   void* GetHandle() const;
   // The document drawn at a pixel size (a cairo image surface, kept until another size is
-  // asked for), or null when it cannot be drawn.
+  // asked for), or null when it cannot be drawn (unreadable, or a size not IsDrawableSize).
   void* GetRaster(int32_t Width, int32_t Height) const;
-  // Drawn at some size already (or found unreadable): a first paint of it reads no file.
-  bool IsPrepared() const { return Raster != nullptr || (bTried && !Handle); }
+  static bool IsDrawableSize(int32_t Width, int32_t Height) { return Width > 0 && Height > 0 && Width <= 8192 && Height <= 8192; }
+  // Ahead of a first paint: reads the document and draws it at the size given. A size that
+  // cannot be drawn leaves the document read, which is all that can be done ahead for it.
+  void Prepare(int32_t Width, int32_t Height) const;
+  // Nothing is left to do ahead of a first paint: drawn at some size already, found unreadable,
+  // or read by Prepare at a size that cannot be drawn. A first paint of it reads no file.
+  bool IsPrepared() const { return Raster != nullptr || bReadAhead || (bTried && !Handle); }
   const std::string& GetPath() const { return Path; }
 
  private:
@@ -45,6 +50,7 @@ class FSlateVectorImage {
   std::string Data;
   mutable void* Handle = nullptr;
   mutable bool bTried = false;
+  mutable bool bReadAhead = false;
   mutable void* Raster = nullptr;
   mutable int32_t RasterWidth = 0, RasterHeight = 0;
 };

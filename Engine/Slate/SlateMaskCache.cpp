@@ -27,6 +27,7 @@ void* FSlateMaskCache::Find(const FSlateMaskKey& Key, int Width, int Height, con
   if (Width <= 0 || Height <= 0) return nullptr;
   if (auto It = Entries.find(Key); It != Entries.end()) {
     It->second->LastUsed = Frame;
+    It->second->LastUsedSeconds = Seconds;
     Order.splice(Order.begin(), Order, It->second);
     return It->second->Surface;
   }
@@ -40,16 +41,18 @@ void* FSlateMaskCache::Find(const FSlateMaskKey& Key, int Width, int Height, con
   cairo_destroy(C);
   cairo_surface_flush(Surface);
   ++Rasterized;
-  FEntry Entry{Key, Surface, static_cast<size_t>(cairo_image_surface_get_stride(Surface)) * Height, Frame};
+  FEntry Entry{Key, Surface, static_cast<size_t>(cairo_image_surface_get_stride(Surface)) * Height, Frame, Seconds};
   Bytes += Entry.Bytes;
   Order.push_front(Entry);
   Entries.emplace(Key, Order.begin());
   return Surface;
 }
 
-void FSlateMaskCache::EndFrame() {
+void FSlateMaskCache::EndFrame(double Now) {
   ++Frame;
-  while (!Order.empty() && (Order.back().LastUsed + MaxIdleFrames < Frame || Bytes > MaxBytes)) {
+  Seconds = Now;
+  const auto Idle = [this](const FEntry& E) { return E.LastUsed + MaxIdleFrames < Frame && E.LastUsedSeconds + MaxIdleSeconds < Seconds; };
+  while (!Order.empty() && (Idle(Order.back()) || Bytes > MaxBytes)) {
     FEntry& Oldest = Order.back();
     Bytes -= Oldest.Bytes;
     cairo_surface_destroy(static_cast<cairo_surface_t*>(Oldest.Surface));

@@ -29,14 +29,17 @@ class FSlateMaskCache {
   // The mask for a key (an A8 cairo_surface_t* of Width by Height pixels), rasterized by Draw
   // (given a cairo_t* on the cleared mask) when not kept. Null when the mask cannot be made.
   void* Find(const FSlateMaskKey& Key, int Width, int Height, const std::function<void(void* Cairo)>& Draw);
-  // Ends a frame: masks not used for MaxIdleFrames frames are let go, and the oldest ones
-  // while more than MaxBytes are kept.
-  void EndFrame();
+  // Ends a frame at Seconds of the application's clock: masks unused for MaxIdleFrames frames
+  // and MaxIdleSeconds are let go (frames come fast while nothing changes, and a mask made
+  // ahead of a screen's first showing is to be there when it shows), and the oldest ones while
+  // more than MaxBytes are kept.
+  void EndFrame(double Seconds);
   size_t GetBytes() const { return Bytes; }
   size_t GetCount() const { return Entries.size(); }
   uint64_t GetRasterized() const { return Rasterized; }
 
   static constexpr uint64_t MaxIdleFrames = 120;
+  static constexpr double MaxIdleSeconds = 5.0;
   static constexpr size_t MaxBytes = size_t{32} << 20;
 
  private:
@@ -45,10 +48,12 @@ class FSlateMaskCache {
     void* Surface = nullptr;
     size_t Bytes = 0;
     uint64_t LastUsed = 0;
+    double LastUsedSeconds = 0;
   };
   std::list<FEntry> Order;  // most recently used first
   std::unordered_map<FSlateMaskKey, std::list<FEntry>::iterator, FSlateMaskKeyHash> Entries;
   uint64_t Frame = 0;
+  double Seconds = 0;  // at the last frame's end
   size_t Bytes = 0;
   uint64_t Rasterized = 0;
 };

@@ -72,7 +72,7 @@ bool FSlateStyleSet::PrepareVectors(double BudgetSeconds) const {
   for (const auto& [BrushName, Brush] : Brushes) {
     if (!Brush->Vector || Brush->Vector->IsPrepared()) continue;
     if (std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() > BudgetSeconds) return false;
-    (void)Brush->Vector->GetRaster(static_cast<int32_t>(std::lround(Brush->ImageSize.X)), static_cast<int32_t>(std::lround(Brush->ImageSize.Y)));
+    Brush->Vector->Prepare(static_cast<int32_t>(std::lround(Brush->ImageSize.X)), static_cast<int32_t>(std::lround(Brush->ImageSize.Y)));
   }
   return true;
 }

@@ -154,7 +154,7 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
   if (bValid && Key == Current) return;
   Current = Key;
   bValid = true;
-  Shaped = RecentShapings().Find(FShapingKey{FamilyName(), Key}, [](const FTextLayoutKey& Key) {
+  Shaped = RecentShapings().Find(FShapingKey{FamilyName(), Key}, [](const FTextLayoutKey& Of) {
     static uint64_t LastSerial = 0;
     auto Made = std::make_shared<FShaped>();
     Made->Serial = ++LastSerial;
@@ -163,31 +163,31 @@ void FSlateTextLayout::Update(const FTextLayoutKey& Key) {
 
     PangoFontDescription* Description = pango_font_description_new();
     pango_font_description_set_family(Description, FamilyName());
-    pango_font_description_set_weight(Description, WeightOf(Key.Font.TypefaceFontName));
-    const double Pixels = PointsToUnits(Key.Font.Size);
+    pango_font_description_set_weight(Description, WeightOf(Of.Font.TypefaceFontName));
+    const double Pixels = PointsToUnits(Of.Font.Size);
     pango_font_description_set_absolute_size(Description, Pixels * PANGO_SCALE);
     pango_layout_set_font_description(L, Description);
     pango_font_description_free(Description);
 
     PangoAttrList* Attributes = pango_attr_list_new();
-    if (Key.Font.LetterSpacing != 0)
-      pango_attr_list_insert(Attributes, pango_attr_letter_spacing_new(static_cast<int>(Pixels * Key.Font.LetterSpacing / 1000.0 * PANGO_SCALE)));
+    if (Of.Font.LetterSpacing != 0)
+      pango_attr_list_insert(Attributes, pango_attr_letter_spacing_new(static_cast<int>(Pixels * Of.Font.LetterSpacing / 1000.0 * PANGO_SCALE)));
     pango_layout_set_attributes(L, Attributes);
     pango_attr_list_unref(Attributes);
 
-    Made->Shown = Transformed(MakeValidUtf8(Key.Text), Key.Transform);
+    Made->Shown = Transformed(MakeValidUtf8(Of.Text), Of.Transform);
     pango_layout_set_text(L, Made->Shown.c_str(), static_cast<int>(Made->Shown.size()));
-    if (Key.WrapWidth >= 0) {
-      pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.WrapWidth) * PANGO_SCALE));
+    if (Of.WrapWidth >= 0) {
+      pango_layout_set_width(L, static_cast<int>(std::max(1.0, Of.WrapWidth) * PANGO_SCALE));
       pango_layout_set_wrap(L, PANGO_WRAP_WORD_CHAR);
-    } else if (Key.EllipsisWidth >= 0) {
-      pango_layout_set_width(L, static_cast<int>(std::max(1.0, Key.EllipsisWidth) * PANGO_SCALE));
+    } else if (Of.EllipsisWidth >= 0) {
+      pango_layout_set_width(L, static_cast<int>(std::max(1.0, Of.EllipsisWidth) * PANGO_SCALE));
       pango_layout_set_ellipsize(L, PANGO_ELLIPSIZE_END);
     } else {
       pango_layout_set_width(L, -1);
     }
-    pango_layout_set_alignment(L, Key.Justify == ETextJustify::Center  ? PANGO_ALIGN_CENTER
-                                  : Key.Justify == ETextJustify::Right ? PANGO_ALIGN_RIGHT
+    pango_layout_set_alignment(L, Of.Justify == ETextJustify::Center  ? PANGO_ALIGN_CENTER
+                                  : Of.Justify == ETextJustify::Right ? PANGO_ALIGN_RIGHT
                                                                        : PANGO_ALIGN_LEFT);
     PangoRectangle Logical;
     pango_layout_get_extents(L, nullptr, &Logical);

@@ -147,8 +147,8 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
       {"the text on the first card", [&] { Label = "Another panel"; }, true, {1, 1}},
       {"the spot under the second card", [&] { SpotColour = FLinearColor{0.1f, 0.6f, 0.9f, 1}; }, true, {1, 2}},
       {"nothing changed again", [] {}, false, {1, 2}},
-      // Painted where nobody sees it (icons and fonts made ahead): the window and what it keeps
-      // are left as they were.
+      // Painted where nobody sees it (icons, fonts and masks made ahead): the window is left as
+      // it was.
       {"another card painted unseen", [&] { App().PaintUnseen(MakeCard(20, SNew(STextBlock).Text(std::string("Unseen")))); }, false, {1, 2}},
   };
   for (const FCase& Case : Cases) {
@@ -323,17 +323,22 @@ TEST(SlateMaskCacheAlone, KeepsAMaskWhileItIsDrawnAndLetsItGoAfter) {
   FSlateMaskKey Key;
   Key.Shape = 7;
   Key.Values[0] = 0.25;
+  double Now = 100;
   ASSERT_NE(Cache.Find(Key, 40, 20, Draw), nullptr);
   for (uint64_t Frame = 0; Frame < FSlateMaskCache::MaxIdleFrames * 2; ++Frame) {
     EXPECT_NE(Cache.Find(Key, 40, 20, Draw), nullptr);
-    Cache.EndFrame();
+    Cache.EndFrame(Now += 1.0 / 60);
   }
   EXPECT_EQ(Rasterized, 1) << "a mask drawn every frame is made once";
   FSlateMaskKey Other = Key;
   Other.Values[0] = 0.5;  // the same shape elsewhere within the pixel is another mask
   EXPECT_NE(Cache.Find(Other, 40, 20, Draw), nullptr);
   EXPECT_EQ(Rasterized, 2);
-  for (uint64_t Frame = 0; Frame <= FSlateMaskCache::MaxIdleFrames; ++Frame) Cache.EndFrame();
+  // Unused for many quick frames (a screen made ahead, shown a moment later): kept.
+  for (uint64_t Frame = 0; Frame <= FSlateMaskCache::MaxIdleFrames * 3; ++Frame) Cache.EndFrame(Now += 0.001);
+  EXPECT_EQ(Cache.GetCount(), 2u);
+  // Unused for as many frames and the seconds as well: let go.
+  Cache.EndFrame(Now += FSlateMaskCache::MaxIdleSeconds + 0.1);
   EXPECT_EQ(Cache.GetCount(), 0u);
   EXPECT_EQ(Cache.GetBytes(), 0u);
   EXPECT_EQ(Cache.Find(Key, 0, 20, Draw), nullptr) << "an empty mask is never made";
@@ -364,4 +369,35 @@ TEST(SlateStyleSetAlone, PreparesNeverDrawnVectorsWithinTheBudgetAndLeavesDrawnO
   EXPECT_NE(Vectors[0]->GetRaster(16, 16), nullptr);
   EXPECT_EQ(Vectors[2]->GetRaster(40, 40), DrawnLarger);
   cairo_surface_destroy(static_cast<cairo_surface_t*>(DrawnLarger));
+}
+
+// An icon whose brush size cannot be drawn is read once and then counts as prepared: nothing is
+// left for the frames ahead (a pass with no time at all finds nothing to do), while it still
+// draws nothing at that size and draws at a size that can be drawn. A document that does not
+// read stays what it is: prepared with nothing to draw.
+TEST(SlateStyleSetAlone, AnIconThatCannotBeDrawnAtItsSizeIsPreparedOnceReadAndAnUnreadableOneStaysUnread) {
+  const std::string Svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' fill='white'/></svg>";
+  const struct {
+    FVector2D Size;
+    const char* Document;
+  } Cases[] = {{{0, 0}, Svg.c_str()}, {{9000, 16}, Svg.c_str()}, {{16, -3}, Svg.c_str()}, {{16, 16}, "<svg"}};
+  FSlateStyleSet Set("Test");
+  std::vector<std::shared_ptr<FSlateVectorImage>> Vectors;
+  for (const auto& Case : Cases) {
+    FSlateBrush Brush;
+    Brush.ImageSize = Case.Size;
+    Brush.Vector = FSlateVectorImage::FromData(Case.Document);
+    Vectors.push_back(Brush.Vector);
+    Set.Set("icon" + std::to_string(Vectors.size()), Brush);
+  }
+  EXPECT_TRUE(Set.PrepareVectors(1.0));
+  EXPECT_TRUE(Set.PrepareVectors(-1.0)) << "nothing is left to prepare";
+  for (std::size_t I = 0; I < Vectors.size(); ++I) {
+    const auto& Case = Cases[I];
+    const bool bReads = Case.Document == Svg.c_str();
+    EXPECT_TRUE(Vectors[I]->IsPrepared()) << I;
+    EXPECT_EQ(Vectors[I]->GetHandle() != nullptr, bReads) << I;
+    EXPECT_EQ(Vectors[I]->GetRaster(int32_t(Case.Size.X), int32_t(Case.Size.Y)), nullptr) << I;
+    EXPECT_EQ(Vectors[I]->GetRaster(24, 24) != nullptr, bReads) << I;
+  }
 }

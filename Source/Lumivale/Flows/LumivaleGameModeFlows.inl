@@ -192,6 +192,7 @@
   void PaintOverlayUnseen(const std::string& Title);
   void PrepareIconsWhileOpening();
   bool bOverlayPaintedUnseen = false;
+  bool bPaintingOverlayUnseen = false;  // the overlay is painted as it shows once placed
 
   // --- Incoming links ---
   // The link timer's work: raises the window when a second start asked for it, hands the

@@ -129,7 +129,10 @@ void ALumivaleGameMode::PaintOverlayUnseen(const std::string& Title) {
   FSlateApplication& Slate = FSlateApplication::Get();
   // A size of every digit, in the form the real line takes.
   const std::string SizeText = ModelSizeText(FVector(123.4, 567.8, 90.9), FSceneDescription());
+  // With every button the bar shows over a placed model.
+  bPaintingOverlayUnseen = true;
   Slate.PaintUnseen(SNew(SLumivaleOverlay).ModelName(Title).SizeText(SizeText).Host(this));
+  bPaintingOverlayUnseen = false;
   // The keys help in a frame of its own (each is a few milliseconds); then, a little a frame, the
   // icons of what those paints did not show (buttons the placed model decides on).
   if (FLumivaleSettings::GetKeysHelpSeen()) {
@@ -138,7 +141,7 @@ void ALumivaleGameMode::PaintOverlayUnseen(const std::string& Title) {
   }
   RunNextTick([](ALumivaleGameMode& Mode) {
     if (!Mode.bOpening || !FSlateApplication::IsInitialized()) return;
-    FSlateApplication::Get().PaintUnseen(SNew(SLumivaleKeysPanel));
+    FLumivaleLayers::PaintPanelUnseen(SNew(SLumivaleKeysPanel), true);
     Mode.RunNextTick([](ALumivaleGameMode& Next) { Next.PrepareIconsWhileOpening(); });
   });
 }

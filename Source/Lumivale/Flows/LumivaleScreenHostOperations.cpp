@@ -70,7 +70,7 @@ std::string ALumivaleGameMode::GetWebsite() const {
   return GetLumivaleGameInstance(this) ? ULumivaleGameInstance::GetWebsite() : std::string();
 }
 
-bool ALumivaleGameMode::IsOverlayShown() const { return Overlay && Layers && Layers->IsBase(Overlay); }
+bool ALumivaleGameMode::IsOverlayShown() const { return bPaintingOverlayUnseen || (Overlay && Layers && Layers->IsBase(Overlay)); }
 
 bool ALumivaleGameMode::IsRecording() const { return Capture && Capture->IsRecording(); }
 

@@ -18,6 +18,9 @@ FGameViewportClient* GameViewport() { return FSlateApplication::IsInitialized() 
 
 // Mode 0: keys stay in the layer. Mode 1: the base screen over a viewed model. Mode 2: the panel column.
 enum EFrameMode : int { KeepKeys = 0, ViewedBase = 1, PanelColumn = 2 };
+
+// The panel column stands in the bottom right corner, above the overlay's bar while viewing.
+FMargin ColumnPadding(bool bViewing) { return FMargin(0, 0, 16, bViewing ? 110.f : 16.f); }
 }  // namespace
 
 FLumivaleLayers::FLumivaleLayers(TWeakObjectPtr<UWorld> InWorld) : World(std::move(InWorld)), Self(std::make_shared<FLumivaleLayers*>(this)) {}
@@ -135,11 +138,17 @@ void FLumivaleLayers::Rebuild() {
   ColumnBox->ClearChildren();
   for (size_t I = Panels.size(); I-- > 0;)
     ColumnBox->AddSlot().AutoHeight().HAlign(HAlign_Right).Padding(0, 0, 0, I == 0 ? 0.f : 12.f)[Panels[I].Content];
-  ColumnHolder->SetPadding(FMargin(0, 0, 16, Viewing ? 110.f : 16.f));
+  ColumnHolder->SetPadding(ColumnPadding(Viewing));
   if (FGameViewportClient* V = GameViewport()) {
     V->RemoveViewportWidgetContent(Column.Frame);
     if (!Panels.empty()) V->AddViewportWidgetContent(Column.Frame, ColumnZOrder);
   }
+}
+
+void FLumivaleLayers::PaintPanelUnseen(const std::shared_ptr<SWidget>& Panel, bool bViewing) {
+  if (!Panel || !FSlateApplication::IsInitialized()) return;
+  FSlateApplication::Get().PaintUnseen(SNew(SOverlay) + SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Bottom)[
+    SNew(SBox).Padding(ColumnPadding(bViewing))[SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right)[Panel]]]);
 }
 
 void FLumivaleLayers::PushCard(std::shared_ptr<SWidget> Widget, FSimpleDelegate OnDismiss, std::shared_ptr<SWidget> FocusWidget, uint8_t Keep,

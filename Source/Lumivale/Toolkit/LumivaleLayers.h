@@ -49,6 +49,10 @@ class FLumivaleLayers {
   // Position -1 is on top; any other is clamped to 0 .. number of panels. Showing a shown panel moves it.
   void ShowPanel(std::shared_ptr<SWidget> Widget, FSimpleDelegate OnDismiss, uint8_t Keep, int32_t Position = -1);
   void PrunePanels(const std::shared_ptr<SWidget>& Widget);
+  // Paints a panel where nobody sees it, laid out as the column shows it alone (over a viewed
+  // screen, or not), so that what its first showing makes (texts shaped at its width, their
+  // masks) is made in a frame chosen for it. Panel should be one shown nowhere.
+  static void PaintPanelUnseen(const std::shared_ptr<SWidget>& Panel, bool bViewing);
   int32_t PanelIndex(const std::shared_ptr<SWidget>& Widget) const;
   bool HasPanel(const std::shared_ptr<SWidget>& Widget) const;
   bool HasCard(const std::shared_ptr<SWidget>& Widget) const;
