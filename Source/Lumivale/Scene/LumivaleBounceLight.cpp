@@ -5,16 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 #include "Console/ConsoleVariables.h"
 #include "Loop/GameThreadTasks.h"
-#include "Loop/RunnableThread.h"
 #include "Loop/ThreadPool.h"
 #include "Physics/EmbreeDevice.h"
 #include "Physics/SegmentTriangleDistance.h"
@@ -40,61 +36,24 @@ std::vector<FPendingMesh>& PendingBounceLight() {
   return Pending;
 }
 
-// The builds run one after another on a thread of their own, their bricks spread over the
+// The builds run one after another on a worker of their own, their bricks spread over the
 // background pool. Embree takes a tree and its build memory from the heap of the thread that
 // builds it and offers no way to place them elsewhere, and a heap keeps what is freed into it:
 // builds spread over the pool's workers left a tree's worth resident in each worker's heap, and
 // the system's allocator gives free pages back only by locking every heap in turn, the game
-// thread's too. Built and freed on this one thread, each tree reuses the heap the last one left,
+// thread's too. Built and freed on this one worker, each tree reuses the heap the last one left,
 // and no other heap is touched. The builds' own buffers are mapped pages, gone as a build ends.
-class FBounceLightThread {
- public:
-  static FBounceLightThread& Get() {
-    static FBounceLightThread Instance;
-    return Instance;
+struct FBounceLightWorker {
+  static FThreadPool& Get() {
+    static FBounceLightWorker Worker;
+    return Worker.Pool;
   }
-  void Post(std::function<void()> Build) {
-    {
-      std::lock_guard Guard(Lock);
-      Waiting.push_back(std::move(Build));
-    }
-    Wake.notify_one();
-  }
-  // At exit: the build running stops at its next brick, those waiting are dropped.
-  ~FBounceLightThread() {
-    {
-      std::lock_guard Guard(Lock);
-      bStopping = true;
-    }
-    GBounceLightGeneration.fetch_add(1);
-    Wake.notify_one();
-    Thread->WaitForCompletion();
-  }
-
- private:
-  FBounceLightThread() {
-    // The pool the bricks run on is made first, so that it is still there while this thread ends.
-    (void)FThreadPool::GetBackground();
-    Thread = FRunnableThread::Create("BounceLight", [this] { Run(); }, EThreadPriority::Lowest);
-  }
-  void Run() {
-    for (;;) {
-      std::function<void()> Build;
-      {
-        std::unique_lock Guard(Lock);
-        Wake.wait(Guard, [this] { return bStopping || !Waiting.empty(); });
-        if (bStopping) return;
-        Build = std::move(Waiting.front());
-        Waiting.pop_front();
-      }
-      Build();
-    }
-  }
-  std::mutex Lock;
-  std::condition_variable Wake;
-  std::deque<std::function<void()>> Waiting;
-  bool bStopping = false;
-  std::unique_ptr<FRunnableThread> Thread;
+  // The pool the bricks run on is made first, so that it is still there while this worker ends.
+  FBounceLightWorker() { (void)FThreadPool::GetBackground(); }
+  // At exit: the build running stops at its next brick, and those waiting find their generation
+  // gone as the pool runs them out.
+  ~FBounceLightWorker() { GBounceLightGeneration.fetch_add(1); }
+  FThreadPool Pool{1, "BounceLight", EThreadPriority::Lowest};
 };
 
 // The engine's random stream: the same directions on every machine.
@@ -553,7 +512,7 @@ void RequestBounceLight(UStaticMeshComponent* Component) {
   const int32_t Generation = GBounceLightGeneration.load();
   // The settings are read here, on the game thread, and travel with the job.
   const std::optional<FBounceLightSizes> Sizes = ReadBounceLightSizes();
-  FBounceLightThread::Get().Post([WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
+  FBounceLightWorker::Get().Post([WeakMesh, Data = std::move(Data), Kinds = std::move(Kinds), VoxelScale, Sizes, Generation] {
     if (GBounceLightGeneration.load() != Generation) return;
     const std::shared_ptr<FBounceLightMesh> Geometry = FromSections(*Data, Kinds);
     std::shared_ptr<FDistanceFieldVolumeData> Field =
