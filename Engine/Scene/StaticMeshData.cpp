@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+uint32_t LargestOf(const std::vector<uint32_t>& Indices) { return Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end()); }
+}  // namespace
+
 void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) {
-  const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
-  if (Largest <= 0xFFFFu) return Assign(static_cast<const std::vector<uint32_t>&>(Indices));
+  const uint32_t Largest = LargestOf(Indices);
+  if (Largest <= 0xFFFFu) return AssignNarrow(Indices, Largest);
   b32Bit = true;
   LargestIndex = Largest;
   Indices16.clear();
@@ -12,17 +16,21 @@ void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) {
 }
 
 void FMeshIndexBuffer::Assign(const std::vector<uint32_t>& Indices) {
-  const uint32_t Largest = Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end());
-  b32Bit = Largest > 0xFFFFu;
+  const uint32_t Largest = LargestOf(Indices);
+  if (Largest <= 0xFFFFu) return AssignNarrow(Indices, Largest);
+  b32Bit = true;
   LargestIndex = Largest;
   Indices16.clear();
+  Indices32 = Indices;
+}
+
+void FMeshIndexBuffer::AssignNarrow(const std::vector<uint32_t>& Indices, uint32_t Largest) {
+  b32Bit = false;
+  LargestIndex = Largest;
   Indices32.clear();
-  if (b32Bit) {
-    Indices32 = Indices;
-  } else {
-    Indices16.reserve(Indices.size());
-    for (uint32_t I : Indices) Indices16.push_back(static_cast<uint16_t>(I));
-  }
+  Indices16.clear();
+  Indices16.reserve(Indices.size());
+  for (uint32_t I : Indices) Indices16.push_back(static_cast<uint16_t>(I));
 }
 
 void FStaticMeshData::UpdateBounds() {

@@ -44,6 +44,8 @@ class FMeshIndexBuffer {
   const std::vector<uint32_t>& Data32() const { return Indices32; }
 
  private:
+  // Indices whose largest (given) fits in 16 bits.
+  void AssignNarrow(const std::vector<uint32_t>& Indices, uint32_t Largest);
   bool b32Bit = false;
   uint32_t LargestIndex = 0;
   std::vector<uint16_t> Indices16;
