@@ -19,7 +19,7 @@ struct FGlbBox {
 struct FGlbPart {
   std::string Name;
   std::vector<FGlbBox> Boxes;
-  std::string ExtrasJson;  // JSON object text for the node's "extras", empty = none
+  std::string ExtrasJson{};  // JSON object text for the node's "extras", empty = none
   bool bGlass = false;
   float Translation[3] = {0, 0, 0};
   int Parent = -1;
@@ -33,10 +33,10 @@ struct FGlbModel {
   std::vector<FGlbBox> Boxes;
   float BaseColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
   std::string SceneExtrasJson;  // JSON object text for the scene's "extras", empty = none
-  std::vector<FGlbPart> Parts;
+  std::vector<FGlbPart> Parts{};
   // For relief parts: the full relief height and the height picture (PNG, red channel).
   float ReliefMm = 0;
-  std::vector<uint8_t> HeightPng;
+  std::vector<uint8_t> HeightPng{};
 };
 
 std::vector<uint8_t> BuildGlb(const FGlbModel& Model);

@@ -43,8 +43,9 @@ TEST(ActionTable, MenuOffersWhatIsAvailableOnItsSurface) {
     Host.bSun = true;  // a bar-only command never reaches the menu
     const FLumivaleActions Menu = MakeMenuActions(Host, Case.Surface);
     EXPECT_EQ(Ids(Menu), Case.Expected) << "signed in " << Case.bSignedIn << ", surface " << int(Case.Surface);
-    if (const FLumivaleAction* Back = Find(Menu, "backToModels"))
+    if (const FLumivaleAction* Back = Find(Menu, "backToModels")) {
       EXPECT_EQ(Back->Label(), LocalText(Case.bSignedIn ? "menuBackToModels" : "menuBackToDemos"));
+    }
   }
 }
 
