@@ -266,7 +266,9 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
         for (int X = 0; X < W; ++X) {
           const int32_t Value = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero));
           std::memcpy(Out + static_cast<size_t>(X) * 4, &Value, 4);
-          Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
+          // Away from the edges the window's ends need no clamping.
+          if (X >= Radius && X + Radius + 1 < W) Sum = _mm_sub_epi16(_mm_add_epi16(Sum, Widen(In + static_cast<size_t>(X + Radius + 1) * 4)), Widen(In + static_cast<size_t>(X - Radius) * 4));
+          else Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
         }
       }
     });
