@@ -109,6 +109,7 @@ struct FHttpTransfer {
       Progress->Length.store(Response->ContentLength);
       if (MaxResponseBytes > 0 && Verb != "HEAD" && Response->ContentLength > 0 && static_cast<uint64_t>(Response->ContentLength) > MaxResponseBytes)
         return TooLarge();
+      if (Stream && MaxResponseBytes > 0 && Verb != "HEAD" && Response->ContentLength > 0) Stream->Expect(static_cast<uint64_t>(Response->ContentLength));
       if (OnStatus) Deliver([Callback = OnStatus, Req = Request, Code] { Callback(Req, Code); });
       return true;
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -77,13 +78,30 @@ TEST_F(AnswerLimitsTest, AnExportPastItsLimitFailsWithoutEverBeingHeldInMemory) 
     EXPECT_EQ(Outcome.Last().Error, "answer too large");
     if (bPeakMemoryMeasured) { EXPECT_LT(Growth, 64 * MiB); }
   }
-  // Below the limit an export still arrives whole, through its file.
+  // Below the limit an export still arrives whole.
   FResponseOutcome Real;
   Client->ExportScene(101, Real.Bind(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return Real.Done(); }));
   EXPECT_TRUE(Real.Last().Ok);
   ASSERT_GT(Real.Last().Body.size(), 12u);
   EXPECT_EQ(std::string(Real.Last().Body.begin(), Real.Last().Body.begin() + 4), "glTF");
+}
+
+TEST_F(AnswerLimitsTest, AnExportBelowItsLimitArrivesWholeWithItsLengthDeclaredOrNot) {
+  SignIn();
+  // Not a whole number of the server's or the client's pieces.
+  constexpr uint64_t Size = 3 * MiB + 12345;
+  for (const bool bUndeclared : {false, true}) {
+    SCOPED_TRACE(bUndeclared ? "streamed without a length" : "its length declared");
+    Server.AddFault(Flood("POST", "/api/3d/export", Size, bUndeclared));
+    FResponseOutcome Outcome;
+    Client->ExportScene(101, Outcome.Bind(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Outcome.Done(); }));
+    EXPECT_TRUE(Outcome.Last().Ok) << Outcome.Last().Error;
+    const std::vector<uint8_t>& Body = Outcome.Last().Body;
+    EXPECT_EQ(Body.size(), Size);
+    EXPECT_TRUE(std::all_of(Body.begin(), Body.end(), [](uint8_t Byte) { return Byte == ' '; }));
+  }
 }
 
 TEST_F(AnswerLimitsTest, HugeSignInAndPictureAnswersFailAtTheirLimits) {

@@ -27,8 +27,14 @@ FLumivaleAnswerBuffer::~FLumivaleAnswerBuffer() {
   if (File >= 0) close(File);
 }
 
+void FLumivaleAnswerBuffer::Expect(uint64_t DeclaredBytes) {
+  if (File >= 0 || !Bytes.empty()) return;  // told late: the body stays where it began
+  bDeclared = true;
+  Bytes.reserve(static_cast<size_t>(DeclaredBytes));
+}
+
 void FLumivaleAnswerBuffer::Serialize(const uint8_t* Data, size_t Size) {
-  if (Storage == EStorage::Memory) {
+  if (Storage == EStorage::Memory || bDeclared) {
     Bytes.insert(Bytes.end(), Data, Data + Size);
     return;
   }

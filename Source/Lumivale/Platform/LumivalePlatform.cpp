@@ -116,8 +116,9 @@ void ULumivalePlatform::SendRequest(const std::string& Verb, const std::string& 
   Sent->Generation = SessionGeneration;
   const bool bLongAnswer = Options.TimeoutKind == ELumivaleTimeoutKind::ThreeMinutesWithoutData;
   if (bLongAnswer) {
-    // Long answers (exports) go to a file as they arrive, never piling up in memory meanwhile.
-    Sent->AnswerBuffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::TemporaryFile);
+    // Long answers (exports) of no declared length go to a file as they arrive, never piling up
+    // in memory meanwhile.
+    Sent->AnswerBuffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::Large);
     Request->SetResponseBodyStream(Sent->AnswerBuffer);
   }
   Request->SetMaxResponseBytes(Options.MaxAnswerBytes > 0 ? Options.MaxAnswerBytes

@@ -94,7 +94,7 @@ FLumivaleRequestHandlePtr ULumivalePlatform::DownloadExport(const std::string& S
   if (!Version.empty()) Request->SetHeader("If-None-Match", "\"" + Version + "\"");
   Request->SetTimeout(0);
   Request->SetActivityTimeout(Timeouts.StreamIdleSeconds);
-  auto Buffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::TemporaryFile);
+  auto Buffer = std::make_shared<FLumivaleAnswerBuffer>(FLumivaleAnswerBuffer::EStorage::Large);
   Request->SetResponseBodyStream(Buffer);
   Request->SetMaxResponseBytes(Limits.ExportBytes);
   BindProgress(*Request, std::move(OnProgress));
