@@ -11,6 +11,9 @@ class FPlatformMemory {
   // the moment they are freed. Left to itself the allocator raises that line as large blocks
   // come and go, then keeps freed pictures in its heaps, where the next, larger block does not
   // fit: a placed model's pixels let go after their upload stayed resident beside the GPU's copy.
+  // Embree's list of a tree's triangles while it builds (2 MiB for a mesh of 33k-65k triangles)
+  // is such a block too: freed below the finished tree, it stayed behind as a hole in the heap of
+  // each thread that built one, which nothing else of that size came to fill.
   static void Init();
 
   // Pages of their own for Bytes (rounded up to whole pages), outside every heap, zeroed; null
@@ -23,7 +26,7 @@ class FPlatformMemory {
   static std::size_t MappedPagesBytes();
 
   // Blocks at least this large are mapped on their own.
-  static constexpr int LargeBlockBytes = 4 * 1024 * 1024;
+  static constexpr int LargeBlockBytes = 2 * 1024 * 1024;
   // Free memory at a heap's top beyond this goes back to the system as it is freed.
   static constexpr int TrimThresholdBytes = 256 * 1024 * 1024;
 };

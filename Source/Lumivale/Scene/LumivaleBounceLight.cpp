@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <utility>
 
 #include "Console/ConsoleVariables.h"
@@ -36,20 +37,46 @@ std::vector<FPendingMesh>& PendingBounceLight() {
   return Pending;
 }
 
-// The builds run one after another on a worker of their own, their bricks spread over the
-// background pool. Embree takes a tree and its build memory from the heap of the thread that
-// builds it and offers no way to place them elsewhere, and a heap keeps what is freed into it:
-// builds spread over the pool's workers left a tree's worth resident in each worker's heap, and
-// the system's allocator gives free pages back only by locking every heap in turn, the game
-// thread's too. Built and freed on this one worker, each tree reuses the heap the last one left,
-// and no other heap is touched. The builds' own buffers are mapped pages, gone as a build ends.
+// Embree takes a tree and its build memory from the heap of the thread that builds it and offers
+// no way to place them elsewhere, and a heap keeps what is freed into it: builds spread over the
+// pool's workers left a tree's worth resident in each worker's heap, and the system's allocator
+// gives free pages back only by locking every heap in turn, the game thread's too. So the trees
+// are made and let go on one thread that does nothing else: each reuses the room the last one
+// left. Anything else that thread allocated would stay between the trees' blocks and split that
+// room (a field kept for the model's life, the bricks' tasks freed on the pool's workers into
+// their caches): the heap grew by the tree's size again every few builds.
+struct FBounceLightTrees {
+  static FThreadPool& Get() {
+    static FBounceLightTrees Trees;
+    return Trees.Pool;
+  }
+  FThreadPool Pool{1, "BounceLightTree", EThreadPriority::Lowest};
+};
+
+// Runs Work on the trees' thread and waits for it.
+template <typename FWork>
+void OnTreeThread(const FWork& Work) {
+  std::latch Done(1);
+  FBounceLightTrees::Get().Post([&Work, &Done] {
+    Work();
+    Done.count_down();
+  });
+  Done.wait();
+}
+
+// The builds run one after another on a worker of their own, their trees on the trees' thread
+// and their bricks spread over the background pool. The builds' own buffers are mapped pages,
+// gone as a build ends.
 struct FBounceLightWorker {
   static FThreadPool& Get() {
     static FBounceLightWorker Worker;
     return Worker.Pool;
   }
-  // The pool the bricks run on is made first, so that it is still there while this worker ends.
-  FBounceLightWorker() { (void)FThreadPool::GetBackground(); }
+  // The pools this worker waits on are made first, so that they are still there while it ends.
+  FBounceLightWorker() {
+    (void)FThreadPool::GetBackground();
+    (void)FBounceLightTrees::Get();
+  }
   // At exit: the build running stops at its next brick, and those waiting find their generation
   // gone as the pool runs them out.
   ~FBounceLightWorker() { GBounceLightGeneration.fetch_add(1); }
@@ -463,26 +490,35 @@ std::optional<FBounceLightSizes> ReadBounceLightSizes() {
 std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, const FBounceLightSizes& Sizes,
                                                                 int32_t Generation, FThreadPool& Pool) {
   if (Mesh.Triangles.empty()) return nullptr;
-  RTCDevice Device = rtcNewDevice(nullptr);
+  RTCDevice Device = nullptr;
+  RTCScene Scene = nullptr;
+  bool bBuilt = false;
+  OnTreeThread([&] {
+    Device = rtcNewDevice(nullptr);
+    if (!Device) return;
+    Scene = rtcNewScene(Device);
+    RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Mesh.Positions.data(), 0, sizeof(FVector3f),
+                               Mesh.NumVertices());
+    rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Mesh.Triangles.data(), 0, 3 * sizeof(uint32_t),
+                               Mesh.Triangles.size() / 3);
+    rtcSetGeometryUserData(Geometry, const_cast<FBounceLightMesh*>(&Mesh));
+    rtcSetGeometryIntersectFilterFunction(Geometry, RecordTwoSided);
+    rtcCommitGeometry(Geometry);
+    rtcAttachGeometry(Scene, Geometry);
+    rtcReleaseGeometry(Geometry);
+    // Lighting is the background's work: its tree is built on this lowest-priority thread, not
+    // on Embree's workers, which would take their cores from the frame and from placing.
+    FEmbreeDevice::Commit(Scene, EEmbreeBuild::CallerOnly);
+    bBuilt = rtcGetDeviceError(Device) == RTC_ERROR_NONE;
+  });
   if (!Device) return nullptr;
-  RTCScene Scene = rtcNewScene(Device);
-  RTCGeometry Geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
-  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Mesh.Positions.data(), 0, sizeof(FVector3f),
-                             Mesh.NumVertices());
-  rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Mesh.Triangles.data(), 0, 3 * sizeof(uint32_t),
-                             Mesh.Triangles.size() / 3);
-  rtcSetGeometryUserData(Geometry, const_cast<FBounceLightMesh*>(&Mesh));
-  rtcSetGeometryIntersectFilterFunction(Geometry, RecordTwoSided);
-  rtcCommitGeometry(Geometry);
-  rtcAttachGeometry(Scene, Geometry);
-  rtcReleaseGeometry(Geometry);
-  // Lighting is the background's work: its tree is built on this lowest-priority thread, not on
-  // Embree's workers, which would take their cores from the frame and from placing.
-  FEmbreeDevice::Commit(Scene, EEmbreeBuild::CallerOnly);
-  std::shared_ptr<FDistanceFieldVolumeData> Field;
-  if (rtcGetDeviceError(Device) == RTC_ERROR_NONE) Field = ComputeField(Scene, Mesh, VoxelScale, Sizes, Generation, Pool);
-  rtcReleaseScene(Scene);
-  rtcReleaseDevice(Device);
+  // The bricks (queries and rays against the finished tree) run here and on the pool.
+  std::shared_ptr<FDistanceFieldVolumeData> Field = bBuilt ? ComputeField(Scene, Mesh, VoxelScale, Sizes, Generation, Pool) : nullptr;
+  OnTreeThread([&] {
+    rtcReleaseScene(Scene);
+    rtcReleaseDevice(Device);
+  });
   return Field;
 }
 
