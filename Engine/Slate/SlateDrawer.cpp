@@ -145,7 +145,7 @@ void CopyBoxes(const uint8_t* From, int FromStride, int X, int Y, uint8_t* To, i
 // offset into pixman's by where the drawing lies, which moves a few pixels by one between
 // drawing all of an area and drawing part of it.) Source position = destination position x
 // Scale + Offset, in pixman's fixed point; the boxes are in the destination's pixels. Scaling up
-// goes to ScaleUpBilinear, which gives pixman's pixels in a third of the time.
+// goes to ScaleUpBilinear, which gives pixman's pixels in about two thirds of the time.
 void ScaleBilinear(const uint8_t* Source, int SourceW, int SourceH, int SourceStride, uint8_t* To, int ToW, int ToH, int ToStride, pixman_fixed_t ScaleX,
                    pixman_fixed_t ScaleY, pixman_fixed_t OffsetX, pixman_fixed_t OffsetY, const cairo_region_t* Boxes) {
   std::vector<cairo_rectangle_int_t> Drawn;
