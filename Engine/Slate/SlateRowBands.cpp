@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Loop/ThreadPool.h"
 
@@ -12,9 +14,21 @@ std::atomic<int32_t> MostBands{8};
 // About a tenth of a millisecond of copying: below it a band does not pay for waking a thread
 // (a wake costs the caller some microseconds, and waiting for the last band more).
 constexpr int64_t WorkPerBand = 256 * 1024;
+
+// A helper that lost its core while it held a band holds the frame until it gets one back (the
+// pool runs below normal priority, so a machine busier than its cores can starve it). After a
+// pass that waited a quarter of a frame for its helpers, passes stay on the calling thread for
+// half a second.
+using FClock = std::chrono::steady_clock;
+constexpr auto LongestWait = std::chrono::milliseconds(4);
+constexpr auto AloneAfterLongWait = std::chrono::milliseconds(500);
+std::atomic<FClock::rep> AloneUntil{0};
 }  // namespace
 
-void FSlateRowBands::SetMostBands(int32_t Most) { MostBands = std::max(1, Most); }
+void FSlateRowBands::SetMostBands(int32_t Most) {
+  MostBands = std::max(1, Most);
+  AloneUntil = 0;
+}
 
 int32_t FSlateRowBands::GetMostBands() { return MostBands; }
 
@@ -23,8 +37,13 @@ void FSlateRowBands::Run(int32_t Top, int32_t Bottom, int64_t WorkPerRow, const 
   if (Rows <= 0) return;
   const int64_t Work = static_cast<int64_t>(Rows) * std::max<int64_t>(1, WorkPerRow);
   const int32_t Bands = static_cast<int32_t>(std::clamp<int64_t>(Work / WorkPerBand, 1, std::min<int64_t>(MostBands, Rows)));
-  if (Bands == 1) return Body(Top, Bottom);
+  if (Bands == 1 || FClock::now().time_since_epoch().count() < AloneUntil.load(std::memory_order_relaxed)) return Body(Top, Bottom);
+  const std::thread::id Caller = std::this_thread::get_id();
+  FClock::time_point CallerDone = FClock::now();
   FThreadPool::Get().ParallelFor(Bands, [&](int Band) {
     Body(Top + static_cast<int32_t>(static_cast<int64_t>(Rows) * Band / Bands), Top + static_cast<int32_t>(static_cast<int64_t>(Rows) * (Band + 1) / Bands));
+    if (std::this_thread::get_id() == Caller) CallerDone = FClock::now();
   });
+  if (const FClock::time_point Now = FClock::now(); Now - CallerDone > LongestWait)
+    AloneUntil.store((Now + AloneAfterLongWait).time_since_epoch().count(), std::memory_order_relaxed);
 }
