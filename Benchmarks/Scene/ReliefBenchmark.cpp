@@ -123,7 +123,7 @@ std::shared_ptr<UglTFRuntimeAsset> TerrainAsset() {
   G.Doc["meshes"][Mesh]["primitives"][0]["attributes"]["POSITION"] = G.AddAccessor(G.AddBufferView(P.data(), P.size() * 4), 5126, 8, "VEC3");
   G.Doc["meshes"][Mesh]["primitives"][0]["attributes"]["TEXCOORD_0"] = G.AddAccessor(G.AddBufferView(UV.data(), UV.size() * 4), 5126, 8, "VEC2");
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
-  const auto Parsed = FglTFRuntimeParser::FromData(G.Shared(), {});
+  const auto Parsed = FglTFRuntimeParser::FromData(G.Glb(), {});
   if (!Parsed.Parser || !Asset->SetParser(Parsed.Parser)) return nullptr;
   return Asset;
 }

@@ -232,6 +232,60 @@ bool RefuseWrite(std::string* Err, const std::string&, const std::vector<unsigne
   return false;
 }
 
+// tinygltf copies a binary file's binary chunk into the model's first buffer: tens of megabytes
+// into fresh pages, most of the time reading such a file takes. So it reads a document that names
+// that buffer by an address only its file system here answers, with the file's own bytes, handed
+// over whole without a copy; the views into that buffer are moved by where the chunk starts.
+constexpr const char* HandedOverFile = "the file itself";
+struct FFileHandover {
+  std::vector<uint8_t>* Bytes = nullptr;  // until tinygltf has taken them
+};
+bool HandedOverExists(const std::string& Path, void* User) {
+  return Path == HandedOverFile && static_cast<FFileHandover*>(User)->Bytes;
+}
+std::string PathAsGiven(const std::string& Path, void*) { return Path; }
+bool HandOver(std::vector<unsigned char>* Out, std::string* Err, const std::string& Path, void* User) {
+  auto* Handover = static_cast<FFileHandover*>(User);
+  if (Path != HandedOverFile || !Handover->Bytes) return RefuseRead(Out, Err, Path, nullptr);
+  Out->swap(*Handover->Bytes);
+  Handover->Bytes = nullptr;
+  return true;
+}
+
+// The checked document as tinygltf is to read it with the file handed over (see above); Root is
+// left as written. Empty when the first buffer is not the binary chunk.
+std::string DocumentWithFileHandedOver(Json& Root, const FContainer& File, const std::vector<uint8_t>& Bytes) {
+  const auto Buffers = Root.find("buffers");
+  if (!File.bBinary || !File.Bin || Buffers == Root.end() || !Buffers->is_array() || Buffers->empty() ||
+      (*Buffers)[0].contains("uri"))
+    return {};
+  const uint64_t ChunkStart = static_cast<uint64_t>(File.Bin - Bytes.data());
+  Json& First = (*Buffers)[0];
+  const Json FirstAsWritten = First;
+  First["uri"] = HandedOverFile;
+  First["byteLength"] = Bytes.size();
+  struct FMovedView {
+    Json* View;
+    std::optional<Json> OffsetAsWritten;
+  };
+  std::vector<FMovedView> Moved;
+  if (const auto Views = Root.find("bufferViews"); Views != Root.end() && Views->is_array()) {
+    for (Json& View : *Views) {
+      if (Unsigned(View, "buffer") != 0u) continue;
+      const auto Offset = View.find("byteOffset");
+      Moved.push_back({&View, Offset != View.end() ? std::optional<Json>(*Offset) : std::nullopt});
+      View["byteOffset"] = Unsigned(View, "byteOffset").value_or(0) + ChunkStart;
+    }
+  }
+  std::string Document = Root.dump(-1, ' ', false, Json::error_handler_t::replace);
+  First = FirstAsWritten;
+  for (FMovedView& Each : Moved) {
+    if (Each.OffsetAsWritten) (*Each.View)["byteOffset"] = std::move(*Each.OffsetAsWritten);
+    else Each.View->erase("byteOffset");
+  }
+  return Document;
+}
+
 // Keeps where each picture's bytes are; they are decoded after the document is read, on several
 // threads. A picture in a buffer view is read where tinygltf keeps the buffer for the model's
 // life; one unpacked from a data address comes in a scratch buffer and is copied.
@@ -449,25 +503,22 @@ void ComputeParents(const tinygltf::Model& M, std::vector<int32_t>& Parents) {
 FglTFRuntimeParser::FglTFRuntimeParser() : Model(std::make_unique<FModel>()) {}
 FglTFRuntimeParser::~FglTFRuntimeParser() = default;
 
-FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const std::vector<uint8_t>> Data, const FglTFRuntimeConfig& Config) {
+FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::vector<uint8_t> Bytes, const FglTFRuntimeConfig& Config) {
   FResult Result;
   auto Report = [&](FFailure F) {
     Result.Error = F.Error;
     Result.Detail = std::move(F.Detail);
     return Result;
   };
-  if (!Data || Data->empty()) return Report(Fail(EError::Empty));
-  const uint8_t* Bytes = Data->data();
-  std::size_t Size = Data->size();
-  std::vector<uint8_t> Unpacked;
-  if (Size >= 2 && Bytes[0] == 0x1F && Bytes[1] == 0x8B) {
-    if (auto F = Gunzip(Bytes, Size, Config.MaxUnpackedBytes, Unpacked)) return Report(F);
-    Bytes = Unpacked.data();
-    Size = Unpacked.size();
+  if (Bytes.empty()) return Report(Fail(EError::Empty));
+  if (Bytes.size() >= 2 && Bytes[0] == 0x1F && Bytes[1] == 0x8B) {
+    std::vector<uint8_t> Unpacked;
+    if (auto F = Gunzip(Bytes.data(), Bytes.size(), Config.MaxUnpackedBytes, Unpacked)) return Report(F);
+    Bytes = std::move(Unpacked);
   }
-  if (Size > UINT32_MAX) return Report(Fail(EError::TooLarge, "4 GiB or more"));
+  if (Bytes.size() > UINT32_MAX) return Report(Fail(EError::TooLarge, "4 GiB or more"));
   FContainer File;
-  if (auto F = ReadContainer(Bytes, Size, File)) return Report(F);
+  if (auto F = ReadContainer(Bytes.data(), Bytes.size(), File)) return Report(F);
 
   std::shared_ptr<FglTFRuntimeParser> Parser(new FglTFRuntimeParser());
   Parser->Config = Config;
@@ -527,14 +578,23 @@ FglTFRuntimeParser::FResult FglTFRuntimeParser::FromData(std::shared_ptr<const s
     if (Handover.bKnown && Handover.ImageOf[E] >= 0) Settle(Handover.ImageOf[E], Early[E]);
   });
   tinygltf::TinyGLTF Loader;
-  Loader.SetFsCallbacks({&RefuseExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr});
   FImageStash Stash;
   Loader.SetImageLoader(&StashImage, &Stash);
   std::string Error, Warning;
-  const bool bLoaded = File.bBinary
-                           ? Loader.LoadBinaryFromMemory(&Model.Gltf, &Error, &Warning, File.Whole, static_cast<unsigned>(File.WholeSize), "")
+  // The file's bytes stay where they are (the pointers into them good) wherever they end up.
+  FFileHandover FileHandover{&Bytes};
+  const std::string HandedOverDocument = DocumentWithFileHandedOver(Parser->Root, File, Bytes);
+  bool bLoaded = false;
+  if (!HandedOverDocument.empty()) {
+    Loader.SetFsCallbacks({&HandedOverExists, &PathAsGiven, &HandOver, &RefuseWrite, &FileHandover});
+    bLoaded = Loader.LoadASCIIFromString(&Model.Gltf, &Error, &Warning, HandedOverDocument.data(),
+                                         static_cast<unsigned>(HandedOverDocument.size()), "");
+  } else {
+    Loader.SetFsCallbacks({&RefuseExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr});
+    bLoaded = File.bBinary ? Loader.LoadBinaryFromMemory(&Model.Gltf, &Error, &Warning, File.Whole, static_cast<unsigned>(File.WholeSize), "")
                            : Loader.LoadASCIIFromString(&Model.Gltf, &Error, &Warning, reinterpret_cast<const char*>(File.Json),
                                                         static_cast<unsigned>(File.JsonSize), "");
+  }
   if (!bLoaded) return Report(Fail(EError::Malformed, Error));
 
   const tinygltf::Model& M = Model.Gltf;

@@ -93,7 +93,8 @@ class FglTFRuntimeParser {
     EglTFRuntimeLoadError Error = EglTFRuntimeLoadError::None;
     std::string Detail;  // a reason for the journal, never shown to the person
   };
-  static FResult FromData(std::shared_ptr<const std::vector<uint8_t>> Data, const FglTFRuntimeConfig& Config);
+  // Takes the file's bytes: the model keeps them as its binary buffer rather than a copy.
+  static FResult FromData(std::vector<uint8_t> Bytes, const FglTFRuntimeConfig& Config);
   ~FglTFRuntimeParser();
 
   // The document as written (glTF's own member names are case-sensitive).

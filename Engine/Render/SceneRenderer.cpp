@@ -148,7 +148,7 @@ struct FGpuMesh {
   GLuint VertexArray = 0;
   GLuint Buffers[5] = {0, 0, 0, 0, 0};
   GLenum IndexType = GL_UNSIGNED_SHORT;
-  bool bHasNormals = false, bHasTangents = false, bHasUVs = false;
+  bool bHasNormals = false, bHasTangents = false;
   bool bNormalsFollowCross = true;
   int64_t LastFrame = 0;
   // The materials this mesh may draw with at once: each was drawn, or its first draw prepared.
@@ -248,6 +248,12 @@ struct FSceneRenderer::FImpl {
   GLuint ScreenVertexArray = 0;
   GLuint WhiteTexture = 0;
   GLuint NoAreaIndices = 0;  // one triangle on vertex 0, in 16 or 32 bits: a draw without area
+  // Zero texture coordinates for the meshes that have none, as long as the longest of them. A
+  // software driver builds a part's shaders for its vertex layout: read from an array like every
+  // other mesh's coordinates, a mesh without them draws in the states those meshes built (a
+  // value set for the attribute instead would be a layout, and 100-200 ms of shaders, of its own).
+  GLuint NoCoordinates = 0;
+  size_t NoCoordinatesVertices = 0;
   // The draw states whose shaders the driver has built (see DrawStateKeys), and the warming
   // time a frame may spend on new ones.
   std::unordered_set<uint64_t> BuiltDrawStates;
@@ -357,6 +363,7 @@ struct FSceneRenderer::FImpl {
     glDeleteVertexArrays(1, &ScreenVertexArray);
     glDeleteTextures(1, &WhiteTexture);
     glDeleteBuffers(1, &NoAreaIndices);
+    glDeleteBuffers(1, &NoCoordinates);
     glDeleteTextures(1, &ShadowTexture);
     glDeleteTextures(1, &NoShadowTexture);
     glDeleteFramebuffers(1, &ShadowFramebuffer);
@@ -434,9 +441,13 @@ struct FSceneRenderer::FImpl {
     Mesh->bHasTangents = Data->Tangents.size() == Count;
     if (Mesh->bHasTangents) Upload(2, Mesh->Buffers[2], Data->Tangents.data(), Count * sizeof(FVector4f), 4);
     else glVertexAttrib4f(2, 1, 0, 0, 1);
-    Mesh->bHasUVs = !Data->UVChannels.empty() && Data->UVChannels[0].size() == Count;
-    if (Mesh->bHasUVs) Upload(3, Mesh->Buffers[3], Data->UVChannels[0].data(), Count * sizeof(FVector2f), 2);
-    else glVertexAttrib2f(3, 0, 0);
+    if (!Data->UVChannels.empty() && Data->UVChannels[0].size() == Count) {
+      Upload(3, Mesh->Buffers[3], Data->UVChannels[0].data(), Count * sizeof(FVector2f), 2);
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, NoCoordinatesFor(Count));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Mesh->Buffers[4]);
     if (Data->Indices.Is32Bit()) {
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Data->Indices.Data32().size() * 4), Data->Indices.Data32().data(), GL_STATIC_DRAW);
@@ -449,6 +460,20 @@ struct FSceneRenderer::FImpl {
     Mesh->bNormalsFollowCross = NormalsFollowCross(*Data);
     Slot = std::move(Mesh);
     return Slot.get();
+  }
+
+  // The zero coordinates, grown to at least Count vertices. The vertex arrays of the meshes drawn
+  // so far keep the shorter buffer they read until they go (a deleted buffer lives on in them).
+  GLuint NoCoordinatesFor(size_t Count) {
+    if (!NoCoordinates || NoCoordinatesVertices < Count) {
+      glDeleteBuffers(1, &NoCoordinates);
+      NoCoordinatesVertices = std::max(Count, 2 * NoCoordinatesVertices);
+      const std::vector<FVector2f> Zeros(NoCoordinatesVertices);
+      glGenBuffers(1, &NoCoordinates);
+      glBindBuffer(GL_ARRAY_BUFFER, NoCoordinates);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Zeros.size() * sizeof(FVector2f)), Zeros.data(), GL_STATIC_DRAW);
+    }
+    return NoCoordinates;
   }
 
   GLuint TextureFor(const std::shared_ptr<UTexture2D>& Texture) {
@@ -1044,7 +1069,8 @@ void FSceneRenderer::FImpl::PrepareMeter(FFrame& F) {
 std::array<uint64_t, 2> FSceneRenderer::FImpl::DrawStateKeys(const FDrawItem& Item, const FGpuMesh& Mesh, int32_t Samples) const {
   const UMaterialInterface& Material = *Item.Material;
   const bool bTranslucent = IsTranslucent(Material);
-  const uint64_t Layout = uint64_t(Mesh.bHasNormals) | uint64_t(Mesh.bHasTangents) << 1 | uint64_t(Mesh.bHasUVs) << 2 | uint64_t(Item.Instances != nullptr) << 3;
+  // Texture coordinates are always an array (see NoCoordinates).
+  const uint64_t Layout = uint64_t(Mesh.bHasNormals) | uint64_t(Mesh.bHasTangents) << 1 | uint64_t(Item.Instances != nullptr) << 3;
   uint64_t Lit = 1 | Layout << 2 | uint64_t(bTranslucent) << 6 | uint64_t(CullingOf(Item, Mesh)) << 7 | uint64_t(std::min(Samples, 31)) << 9;
   int Shift = 14;
   for (const char* Name : MaterialTextures) {

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <ranges>
 
+#include "Slate/SlateBilinear.h"
 #include "Slate/SlateDrawList.h"
 #include "Slate/SlateImage.h"
 #include "Slate/SlateMaskCache.h"
+#include "Slate/SlateRowBands.h"
 #include "Slate/TextLayout.h"
 
 static_assert(std::endian::native == std::endian::little, "the interface image is BGRA in memory only on little-endian machines");
@@ -96,37 +98,103 @@ void AddRegionPath(cairo_t* C, const cairo_region_t* Region) {
   }
 }
 
+// The clip in force as boxes of whole pixels (within the image); null when it is not one (a
+// rounded clip, a fraction of a pixel).
+cairo_region_t* WholePixelClip(cairo_t* C, int Width, int Height) {
+  cairo_rectangle_list_t* Clip = cairo_copy_clip_rectangle_list(C);
+  bool bBoxes = Clip->status == CAIRO_STATUS_SUCCESS;
+  cairo_region_t* Inside = cairo_region_create();
+  for (int I = 0; bBoxes && I < Clip->num_rectangles; ++I) {
+    const cairo_rectangle_t& R = Clip->rectangles[I];
+    bBoxes = R.x == std::floor(R.x) && R.y == std::floor(R.y) && R.width == std::floor(R.width) && R.height == std::floor(R.height);
+    const cairo_rectangle_int_t Box{static_cast<int>(R.x), static_cast<int>(R.y), static_cast<int>(R.width), static_cast<int>(R.height)};
+    cairo_region_union_rectangle(Inside, &Box);
+  }
+  cairo_rectangle_list_destroy(Clip);
+  if (!bBoxes) {
+    cairo_region_destroy(Inside);
+    return nullptr;
+  }
+  const cairo_rectangle_int_t All{0, 0, Width, Height};
+  cairo_region_intersect_rectangle(Inside, &All);
+  return Inside;
+}
+
+std::vector<cairo_rectangle_int_t> BoxesOf(const cairo_region_t* Region) {
+  std::vector<cairo_rectangle_int_t> Boxes(static_cast<size_t>(cairo_region_num_rectangles(Region)));
+  for (int I = 0; I < static_cast<int>(Boxes.size()); ++I) cairo_region_get_rectangle(Region, I, &Boxes[static_cast<size_t>(I)]);
+  return Boxes;
+}
+
+// Copies pixels into the boxes of an image, in bands of rows: the pixel at x, y comes from the
+// source's pixel at x - X, y - Y (the boxes lie inside the source there).
+void CopyBoxes(const uint8_t* From, int FromStride, int X, int Y, uint8_t* To, int ToStride, const cairo_region_t* Boxes) {
+  const std::vector<cairo_rectangle_int_t> Copied = BoxesOf(Boxes);
+  cairo_rectangle_int_t Extents;
+  cairo_region_get_extents(Boxes, &Extents);
+  FSlateRowBands::Run(Extents.y, Extents.y + Extents.height, Extents.width, [&](int32_t Top, int32_t Bottom) {
+    for (const cairo_rectangle_int_t& Box : Copied)
+      for (int Row = std::max(Box.y, Top); Row < std::min(Box.y + Box.height, Bottom); ++Row)
+        std::memcpy(To + static_cast<size_t>(Row) * ToStride + static_cast<size_t>(Box.x) * 4,
+                    From + static_cast<size_t>(Row - Y) * FromStride + static_cast<size_t>(Box.x - X) * 4, static_cast<size_t>(Box.width) * 4);
+  });
+}
+
 // Bilinear scaling by pixman itself, with one transform for every box drawn: each pixel's value
 // then depends on nothing but where it lies. (Through cairo, each drawing folds a part of the
 // offset into pixman's by where the drawing lies, which moves a few pixels by one between
 // drawing all of an area and drawing part of it.) Source position = destination position x
-// Scale + Offset, in pixman's fixed point; the boxes are in the destination's pixels.
+// Scale + Offset, in pixman's fixed point; the boxes are in the destination's pixels. Scaling up
+// goes to ScaleUpBilinear, which gives pixman's pixels in about two thirds of the time.
 void ScaleBilinear(const uint8_t* Source, int SourceW, int SourceH, int SourceStride, uint8_t* To, int ToW, int ToH, int ToStride, pixman_fixed_t ScaleX,
                    pixman_fixed_t ScaleY, pixman_fixed_t OffsetX, pixman_fixed_t OffsetY, const cairo_region_t* Boxes) {
-  pixman_image_t* From = pixman_image_create_bits(PIXMAN_a8r8g8b8, SourceW, SourceH, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(Source)),
-                                                  SourceStride);
-  pixman_image_t* Into = pixman_image_create_bits(PIXMAN_a8r8g8b8, ToW, ToH, reinterpret_cast<uint32_t*>(To), ToStride);
-  pixman_transform_t Transform;
-  pixman_transform_init_identity(&Transform);
-  Transform.matrix[0][0] = ScaleX;
-  Transform.matrix[0][2] = OffsetX;
-  Transform.matrix[1][1] = ScaleY;
-  Transform.matrix[1][2] = OffsetY;
-  pixman_image_set_transform(From, &Transform);
-  pixman_image_set_filter(From, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_set_repeat(From, PIXMAN_REPEAT_PAD);
-  auto Draw = [&](int X, int Y, int W, int H) {
-    if (W > 0 && H > 0) pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, Into, X, Y, 0, 0, X, Y, W, H);
-  };
-  if (!Boxes) Draw(0, 0, ToW, ToH);
+  std::vector<cairo_rectangle_int_t> Drawn;
+  if (!Boxes) Drawn.push_back({0, 0, ToW, ToH});
   else
     for (int I = 0, N = cairo_region_num_rectangles(Boxes); I < N; ++I) {
       cairo_rectangle_int_t Box;
       cairo_region_get_rectangle(Boxes, I, &Box);
-      Draw(Box.x, Box.y, Box.width, Box.height);
+      if (Box.width > 0 && Box.height > 0) Drawn.push_back(Box);
     }
-  pixman_image_unref(From);
-  pixman_image_unref(Into);
+  if (Drawn.empty()) return;
+  int Top = ToH, Bottom = 0, Widest = 0;
+  for (const cairo_rectangle_int_t& Box : Drawn) {
+    Top = std::min(Top, Box.y);
+    Bottom = std::max(Bottom, Box.y + Box.height);
+    Widest = std::max(Widest, Box.width);
+  }
+  // In bands of rows, each with pixman images of its own (pixman readies an image's state as
+  // it first draws with it): every row is worked out alone, so bands give the same pixels.
+  // Sampling down reads far apart in the source, and costs more a pixel than scaling up.
+  const int64_t WorkPerRow = static_cast<int64_t>(Widest) * (ScaleX > pixman_fixed_1 ? 8 : 2);
+  const bool bUp = ScaleX <= pixman_fixed_1 && ScaleY <= pixman_fixed_1;
+  FSlateRowBands::Run(Top, Bottom, WorkPerRow, [&](int32_t BandTop, int32_t BandBottom) {
+    if (bUp) {
+      for (const cairo_rectangle_int_t& Box : Drawn) {
+        const int Y0 = std::max(Box.y, BandTop), Y1 = std::min(Box.y + Box.height, BandBottom);
+        if (Y1 > Y0) ScaleUpBilinear(Source, SourceW, SourceH, SourceStride, To, ToStride, Box.x, Y0, Box.width, Y1 - Y0, {ScaleX, ScaleY, OffsetX, OffsetY});
+      }
+      return;
+    }
+    pixman_image_t* From = pixman_image_create_bits(PIXMAN_a8r8g8b8, SourceW, SourceH,
+                                                    reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(Source)), SourceStride);
+    pixman_image_t* Into = pixman_image_create_bits(PIXMAN_a8r8g8b8, ToW, ToH, reinterpret_cast<uint32_t*>(To), ToStride);
+    pixman_transform_t Transform;
+    pixman_transform_init_identity(&Transform);
+    Transform.matrix[0][0] = ScaleX;
+    Transform.matrix[0][2] = OffsetX;
+    Transform.matrix[1][1] = ScaleY;
+    Transform.matrix[1][2] = OffsetY;
+    pixman_image_set_transform(From, &Transform);
+    pixman_image_set_filter(From, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(From, PIXMAN_REPEAT_PAD);
+    for (const cairo_rectangle_int_t& Box : Drawn) {
+      const int Y0 = std::max(Box.y, BandTop), Y1 = std::min(Box.y + Box.height, BandBottom);
+      if (Y1 > Y0) pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, Into, Box.x, Y0, 0, 0, Box.x, Y0, Box.width, Y1 - Y0);
+    }
+    pixman_image_unref(From);
+    pixman_image_unref(Into);
+  });
 }
 
 // The tiles of the destination boxes in which bilinear scaling (positions as in ScaleBilinear)
@@ -175,7 +243,6 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
   const uint32_t Inverse = (1u << 16) / static_cast<uint32_t>(Window) + 1;
   const size_t Row = static_cast<size_t>(W) * 4;
   Scratch.resize(Pixels.size());
-  std::vector<uint16_t> Sums(Row + 16);
   const __m128i Zero = _mm_setzero_si128();
   const __m128i Scale = _mm_set1_epi16(static_cast<short>(Inverse));
   auto Widen = [Zero](const uint8_t* P) {
@@ -183,45 +250,59 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
     std::memcpy(&V, P, 4);
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(V), Zero);
   };
+  // The rows' pass in bands of rows, the columns' pass in bands of columns (handed out as rows
+  // of a transposed count): each sum runs along one row or one column only, so the split
+  // changes nothing.
+  const int32_t ColumnBlocks = static_cast<int32_t>((Row + 15) / 16);
+  const int64_t Work = static_cast<int64_t>(Radius > 8 ? 12 : 8);
   for (int Pass = 0; Pass < 2; ++Pass) {
-    for (int Y = 0; Y < H; ++Y) {
-      const uint8_t* In = &Pixels[Row * static_cast<size_t>(Y)];
-      uint8_t* Out = &Scratch[Row * static_cast<size_t>(Y)];
-      auto At = [In, W, &Widen](int X) { return Widen(In + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 4); };
-      __m128i Sum = Zero;
-      for (int I = -Radius; I <= Radius; ++I) Sum = _mm_add_epi16(Sum, At(I));
-      for (int X = 0; X < W; ++X) {
-        const int32_t Value = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero));
-        std::memcpy(Out + static_cast<size_t>(X) * 4, &Value, 4);
-        Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
+    FSlateRowBands::Run(0, H, W * Work, [&](int32_t Top, int32_t Bottom) {
+      for (int Y = Top; Y < Bottom; ++Y) {
+        const uint8_t* In = &Pixels[Row * static_cast<size_t>(Y)];
+        uint8_t* Out = &Scratch[Row * static_cast<size_t>(Y)];
+        auto At = [In, W, &Widen](int X) { return Widen(In + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 4); };
+        __m128i Sum = Zero;
+        for (int I = -Radius; I <= Radius; ++I) Sum = _mm_add_epi16(Sum, At(I));
+        for (int X = 0; X < W; ++X) {
+          const int32_t Value = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero));
+          std::memcpy(Out + static_cast<size_t>(X) * 4, &Value, 4);
+          // Away from the edges the window's ends need no clamping.
+          if (X >= Radius && X + Radius + 1 < W) Sum = _mm_sub_epi16(_mm_add_epi16(Sum, Widen(In + static_cast<size_t>(X + Radius + 1) * 4)), Widen(In + static_cast<size_t>(X - Radius) * 4));
+          else Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
+        }
       }
-    }
-    std::fill(Sums.begin(), Sums.end(), uint16_t{0});
-    for (int I = -Radius; I <= Radius; ++I) {
-      const uint8_t* In = &Scratch[Row * static_cast<size_t>(std::clamp(I, 0, H - 1))];
-      for (size_t K = 0; K < Row; ++K) Sums[K] = static_cast<uint16_t>(Sums[K] + In[K]);
-    }
-    for (int Y = 0; Y < H; ++Y) {
-      uint8_t* Out = &Pixels[Row * static_cast<size_t>(Y)];
-      const uint8_t* Add = &Scratch[Row * static_cast<size_t>(std::min(Y + Radius + 1, H - 1))];
-      const uint8_t* Sub = &Scratch[Row * static_cast<size_t>(std::max(Y - Radius, 0))];
-      size_t K = 0;
-      for (; K + 16 <= Row; K += 16) {
-        __m128i Low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Sums[K]));
-        __m128i High = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Sums[K + 8]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + K), _mm_packus_epi16(_mm_mulhi_epu16(Low, Scale), _mm_mulhi_epu16(High, Scale)));
-        const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Add + K));
-        const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sub + K));
-        Low = _mm_sub_epi16(_mm_add_epi16(Low, _mm_unpacklo_epi8(A, Zero)), _mm_unpacklo_epi8(S, Zero));
-        High = _mm_sub_epi16(_mm_add_epi16(High, _mm_unpackhi_epi8(A, Zero)), _mm_unpackhi_epi8(S, Zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&Sums[K]), Low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&Sums[K + 8]), High);
+    });
+    FSlateRowBands::Run(0, ColumnBlocks, static_cast<int64_t>(H) * 4 * Work, [&](int32_t FirstBlock, int32_t EndBlock) {
+      const size_t From = static_cast<size_t>(FirstBlock) * 16, Until = std::min(Row, static_cast<size_t>(EndBlock) * 16);
+      std::vector<uint16_t> Sums(Until - From + 16, 0);
+      for (int I = -Radius; I <= Radius; ++I) {
+        const uint8_t* In = &Scratch[Row * static_cast<size_t>(std::clamp(I, 0, H - 1))];
+        for (size_t K = From; K < Until; ++K) Sums[K - From] = static_cast<uint16_t>(Sums[K - From] + In[K]);
       }
-      for (; K < Row; ++K) {
-        Out[K] = static_cast<uint8_t>((Sums[K] * Inverse) >> 16);
-        Sums[K] = static_cast<uint16_t>(Sums[K] + Add[K] - Sub[K]);
+      for (int Y = 0; Y < H; ++Y) {
+        uint8_t* Out = &Pixels[Row * static_cast<size_t>(Y)];
+        const uint8_t* Add = &Scratch[Row * static_cast<size_t>(std::min(Y + Radius + 1, H - 1))];
+        const uint8_t* Sub = &Scratch[Row * static_cast<size_t>(std::max(Y - Radius, 0))];
+        size_t K = From;
+        for (; K + 16 <= Until; K += 16) {
+          uint16_t* S = &Sums[K - From];
+          __m128i Low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S));
+          __m128i High = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 8));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + K), _mm_packus_epi16(_mm_mulhi_epu16(Low, Scale), _mm_mulhi_epu16(High, Scale)));
+          const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Add + K));
+          const __m128i Sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sub + K));
+          Low = _mm_sub_epi16(_mm_add_epi16(Low, _mm_unpacklo_epi8(A, Zero)), _mm_unpacklo_epi8(Sb, Zero));
+          High = _mm_sub_epi16(_mm_add_epi16(High, _mm_unpackhi_epi8(A, Zero)), _mm_unpackhi_epi8(Sb, Zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(S), Low);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(S + 8), High);
+        }
+        for (; K < Until; ++K) {
+          uint16_t& S = Sums[K - From];
+          Out[K] = static_cast<uint8_t>((S * Inverse) >> 16);
+          S = static_cast<uint16_t>(S + Add[K] - Sub[K]);
+        }
       }
-    }
+    });
   }
 }
 }  // namespace
@@ -366,6 +447,60 @@ void FSlateDrawer::SetSource(const FLinearColor& Color) {
   cairo_set_source_rgba(Cr(Cairo), S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
 }
 
+void FSlateDrawer::FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Color) {
+  cairo_t* C = Cr(Cairo);
+  // A large fill of whole pixels within a clip of whole pixels is drawn in bands of rows, each
+  // by cairo into the same rows of the image: the same calls of pixman for every pixel.
+  constexpr int64_t BandedFrom = 256 * 1024;
+  auto AreaOf = [](const std::vector<cairo_rectangle_int_t>& Of) {
+    int64_t Area = 0;
+    for (const cairo_rectangle_int_t& Box : Of) Area += static_cast<int64_t>(Box.width) * Box.height;
+    return Area;
+  };
+  cairo_region_t* Filled = nullptr;
+  std::vector<cairo_rectangle_int_t> Drawn;
+  cairo_rectangle_int_t Spans;
+  cairo_region_get_extents(Boxes, &Spans);
+  if (GroupDepth == 0 && FSlateRowBands::GetMostBands() > 1 && static_cast<int64_t>(Spans.width) * Spans.height >= BandedFrom) {
+    Filled = WholePixelClip(C, Target.GetWidth(), Target.GetHeight());
+    if (Filled) {
+      cairo_region_intersect(Filled, Boxes);
+      Drawn = BoxesOf(Filled);
+    }
+  }
+  if (!Filled || AreaOf(Drawn) < BandedFrom) {
+    if (Filled) cairo_region_destroy(Filled);
+    AddRegionPath(C, Boxes);
+    SetSource(Color);
+    cairo_fill(C);
+    return;
+  }
+  cairo_rectangle_int_t Extents;
+  cairo_region_get_extents(Filled, &Extents);
+  cairo_region_destroy(Filled);
+  auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
+  cairo_surface_flush(Surface);
+  const cairo_operator_t Operator = cairo_get_operator(C);
+  uint8_t* Pixels = Target.GetMutablePixels();
+  const int Stride = Target.GetStride(), Width = Target.GetWidth();
+  FSlateRowBands::Run(Extents.y, Extents.y + Extents.height, Extents.width, [&](int32_t Top, int32_t Bottom) {
+    cairo_surface_t* Band = cairo_image_surface_create_for_data(Pixels + static_cast<size_t>(Top) * Stride, CAIRO_FORMAT_ARGB32, Width, Bottom - Top, Stride);
+    cairo_t* B = cairo_create(Band);
+    cairo_set_operator(B, Operator);
+    const FColor S = SrgbFromLinear(Color);
+    cairo_set_source_rgba(B, S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
+    for (const cairo_rectangle_int_t& Box : Drawn) {
+      const int Y0 = std::max(Box.y, Top), Y1 = std::min(Box.y + Box.height, Bottom);
+      if (Y1 > Y0) cairo_rectangle(B, Box.x, Y0 - Top, Box.width, Y1 - Y0);
+    }
+    cairo_fill(B);
+    cairo_destroy(B);
+    cairo_surface_destroy(Band);
+  });
+  cairo_surface_mark_dirty(Surface);
+  SetSource(Color);
+}
+
 void FSlateDrawer::RoundedPath(const FSlateRect& R, const FVector4& Radii) { AddRoundedPath(Cr(Cairo), R, Radii); }
 
 namespace {
@@ -394,10 +529,10 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
   // mask (a window-wide ground would keep one the size of the window).
   const auto Whole = [](double V) { return V == std::floor(V); };
   if (Kind == FilledBox && CornersOf(Rect, Radii) == FVector4{} && Whole(Rect.Left) && Whole(Rect.Top) && Whole(Rect.Right) && Whole(Rect.Bottom)) {
-    cairo_new_path(C);
-    cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
-    SetSource(Color);
-    cairo_fill(C);
+    const cairo_rectangle_int_t Box{static_cast<int>(Rect.Left), static_cast<int>(Rect.Top), static_cast<int>(Rect.Width()), static_cast<int>(Rect.Height())};
+    cairo_region_t* Boxes = cairo_region_create_rectangle(&Box);
+    FillBoxes(Boxes, Color);
+    cairo_region_destroy(Boxes);
     return;
   }
   // The mask covers the shape with a pixel to spare (a stroke reaches half its width out);
@@ -431,10 +566,7 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
                                                              std::max(0.0, Radii.Z - Half), std::max(0.0, Radii.W - Half)}
                                                   : Radii;
   FRoundedSplit Split(Solid, SolidRadii, Bounds);
-  if (Kind == FilledBox && !cairo_region_is_empty(Split.Whole)) {
-    AddRegionPath(C, Split.Whole);
-    cairo_fill(C);
-  }
+  if (Kind == FilledBox && !cairo_region_is_empty(Split.Whole)) FillBoxes(Split.Whole, Color);
   cairo_save(C);
   AddRegionPath(C, Split.Rim);
   cairo_clip(C);
@@ -520,6 +652,22 @@ void FSlateDrawer::DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect,
 
 void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint) {
   cairo_t* C = Cr(Cairo);
+  // A picture replacing what lies under it at its own size on whole pixels is a copy of its
+  // pixels into its area (within the clip): done in bands of rows.
+  const auto Whole = [](double V) { return V == std::floor(V); };
+  if (bReplacing && GroupDepth == 0 && Tint.A >= 1 && Rect.Width() == Texture.Width && Rect.Height() == Texture.Height && Whole(Rect.Left) &&
+      Whole(Rect.Top)) {
+    if (cairo_region_t* Inside = WholePixelClip(C, Target.GetWidth(), Target.GetHeight())) {
+      const cairo_rectangle_int_t Area{static_cast<int>(Rect.Left), static_cast<int>(Rect.Top), Texture.Width, Texture.Height};
+      cairo_region_intersect_rectangle(Inside, &Area);
+      auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
+      cairo_surface_flush(Surface);
+      CopyBoxes(Texture.Pixels.data(), Texture.Width * 4, Area.x, Area.y, Target.GetMutablePixels(), Target.GetStride(), Inside);
+      cairo_surface_mark_dirty(Surface);
+      cairo_region_destroy(Inside);
+      return;
+    }
+  }
   cairo_surface_t* Source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Texture.Pixels.data()), CAIRO_FORMAT_ARGB32,
                                                                 Texture.Width, Texture.Height, Texture.Width * 4);
   cairo_save(C);
@@ -939,28 +1087,18 @@ void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, c
   // through the rounded clip, whose mask costs per pixel it covers.
   FRoundedSplit Split(Rect, CornerRadii, cairo_rectangle_int_t{X0, Y0, Blur.W, Blur.H});
   cairo_surface_t* Upscaled = nullptr;
-  // Scaled up fresh, the boxes inside it go straight through pixman (within the clip, when the
-  // clip is whole pixels), as the kept picture is made.
+  // Within a clip of whole pixels, the boxes inside it go straight to the pixels, in bands:
+  // scaled up by pixman as the kept picture is made, or copied from that picture.
   bool bWholeDrawn = false;
-  if (!bFromUpscaled) {
-    cairo_rectangle_list_t* Clip = cairo_copy_clip_rectangle_list(C);
-    bool bBoxes = Clip->status == CAIRO_STATUS_SUCCESS;
-    cairo_region_t* Inside = cairo_region_create();
-    for (int I = 0; bBoxes && I < Clip->num_rectangles; ++I) {
-      const cairo_rectangle_t& R = Clip->rectangles[I];
-      bBoxes = R.x == std::floor(R.x) && R.y == std::floor(R.y) && R.width == std::floor(R.width) && R.height == std::floor(R.height);
-      const cairo_rectangle_int_t Box{static_cast<int>(R.x), static_cast<int>(R.y), static_cast<int>(R.width), static_cast<int>(R.height)};
-      cairo_region_union_rectangle(Inside, &Box);
-    }
-    cairo_rectangle_list_destroy(Clip);
-    if (bBoxes) {
-      cairo_region_intersect(Inside, Split.Whole);
-      auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
-      cairo_surface_flush(Surface);
-      ScaleUp(Blur, Target.GetMutablePixels(), Target.GetWidth(), Target.GetHeight(), Target.GetStride(), X0, Y0, Inside);
-      cairo_surface_mark_dirty(Surface);
-      bWholeDrawn = true;
-    }
+  if (cairo_region_t* Inside = WholePixelClip(C, Target.GetWidth(), Target.GetHeight())) {
+    cairo_region_intersect(Inside, Split.Whole);
+    auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
+    cairo_surface_flush(Surface);
+    // The kept picture is copied, as cairo copies it, in bands.
+    if (bFromUpscaled) CopyBoxes(Blur.Upscaled.data(), Blur.W * 4, X0, Y0, Target.GetMutablePixels(), Target.GetStride(), Inside);
+    else ScaleUp(Blur, Target.GetMutablePixels(), Target.GetWidth(), Target.GetHeight(), Target.GetStride(), X0, Y0, Inside);
+    cairo_surface_mark_dirty(Surface);
+    bWholeDrawn = true;
     cairo_region_destroy(Inside);
   }
   cairo_save(C);

@@ -98,6 +98,8 @@ class FSlateDrawer {
   // bAllOfIt: drawn over all of its area (else only over the damage, the clip in force).
   bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt);
   void SetSource(const FLinearColor& Color);
+  // Fills boxes of whole pixels in Color, and leaves Color as the source.
+  void FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Color);
   void RoundedPath(const FSlateRect& Rect, const FVector4& Radii);
   // Fills (no line width) or strokes a rounded rectangle, or fills a circle (Kind), in Color.
   void DrawShape(int Kind, const FSlateRect& Rect, const FVector4& Radii, double LineWidth, const FLinearColor& Color);

@@ -21,7 +21,7 @@ int main() {
   FLumivaleSceneTasks::LaunchTrackedTask([Bytes, bStarted] {
     const double End = FPlatformTime::Seconds() + 30;
     while (FPlatformTime::Seconds() < End) {
-      auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(Bytes, {}));
+      auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(*Bytes, {}));
       bStarted->store(true);
       FLumivaleSceneTasks::PostToGameThread([Result] {});
     }

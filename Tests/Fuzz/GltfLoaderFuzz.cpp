@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Config.ImageLimits.MaxPixels = 4096 * 4096;  // keeps the fuzzer within its memory limit
   Config.MaxMeshVertices = 1 << 20;
   Config.MaxUnpackedBytes = 1 << 24;
-  const auto Result = FglTFRuntimeParser::FromData(std::make_shared<const std::vector<uint8_t>>(Data, Data + Size), Config);
+  const auto Result = FglTFRuntimeParser::FromData(std::vector<uint8_t>(Data, Data + Size), Config);
   if (!Result.Parser) return 0;
   const FglTFRuntimeParser& Parser = *Result.Parser;
   for (int32_t Mesh = 0; Mesh < Parser.NumMeshes(); ++Mesh) {

@@ -19,8 +19,7 @@ const char* const SampleModel = "/usr/share/assimp/models/glTF2/BoxTextured-glTF
 
 AActor* PlaceSample(UWorld& World) {
   std::ifstream File(SampleModel, std::ios::binary);
-  auto Bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-  auto Parsed = FglTFRuntimeParser::FromData(Bytes, {});
+  auto Parsed = FglTFRuntimeParser::FromData(std::vector<uint8_t>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()), {});
   if (!Parsed.Parser) return nullptr;
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
   if (!Asset->SetParser(Parsed.Parser)) return nullptr;

@@ -45,7 +45,7 @@ std::vector<uint8_t> MakeHouseGlb() {
 
 // Places a glTF file in the world through the kit and waits until its meshes have arrived.
 AglTFRuntimeAssetActorAsync* PlaceModel(UWorld& World, std::vector<uint8_t> Bytes, const FVector& Location) {
-  auto Parsed = FglTFRuntimeParser::FromData(std::make_shared<const std::vector<uint8_t>>(std::move(Bytes)), {});
+  auto Parsed = FglTFRuntimeParser::FromData(std::move(Bytes), {});
   EXPECT_TRUE(Parsed.Parser);
   if (!Parsed.Parser) return nullptr;
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);

@@ -280,6 +280,22 @@ std::shared_ptr<FStaticMeshData> PlainBoxData() {
   Plain->UVChannels.clear();
   return Plain;
 }
+
+// The sunlit scene drawn in a view that prepares new parts' first draws, at one exposure
+// throughout, so pictures of different frames and renderers compare exactly.
+struct FPreparedView {
+  FHeadless Gpu;
+  FSunlitBox Scene;
+  std::unique_ptr<FRenderTarget> Target;
+  FSceneViewState State;
+  FPreparedView() {
+    Scene.View.PostProcess.AutoExposureMinBrightness = Scene.View.PostProcess.AutoExposureMaxBrightness = 14;
+    if (!Gpu.Context || !Gpu.Renderer->IsReady()) return;
+    Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
+    Gpu.Renderer->SetPrepareFirstDraws(&State);
+  }
+};
+
 std::shared_ptr<UMaterialInstanceDynamic> GreenOnThreeTexels() {
   auto Material = MakeColourMaterial({1, 1, 1, 1});
   Material->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture,
@@ -294,15 +310,10 @@ std::shared_ptr<UMaterialInstanceDynamic> GreenOnThreeTexels() {
 // renderer draws the same world in one go: preparing it changed nothing of its own draw. Any
 // other view (a capture, even one drawn before) shows a new part at once.
 TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRendererDrawsIt) {
-  FHeadless Gpu;
-  ASSERT_TRUE(Gpu.Context && Gpu.Renderer->IsReady()) << Gpu.Renderer->GetError();
-  FSunlitBox Scene;
-  // One exposure throughout, so pictures of different frames and renderers compare exactly.
-  Scene.View.PostProcess.AutoExposureMinBrightness = Scene.View.PostProcess.AutoExposureMaxBrightness = 14;
-  auto Target = FRenderTarget::Create(Width, Height, ERenderTargetFormat::Color8, false);
-  ASSERT_TRUE(Target);
-  FSceneViewState State, Capture;
-  Gpu.Renderer->SetPrepareFirstDraws(&State);
+  FPreparedView Prepared;
+  auto& [Gpu, Scene, Target, State] = Prepared;
+  ASSERT_TRUE(Target) << (Gpu.Renderer ? Gpu.Renderer->GetError() : "no context");
+  FSceneViewState Capture;
   for (int Frame = 0; Frame < 2; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
   Gpu.Renderer->Render(*Scene.World, Scene.View, Capture, *Target, 0);
   const std::vector<FColor> Without = Target->ReadPixels();
@@ -336,6 +347,63 @@ TEST(SceneRenderTest, APartInNewDrawStatesIsPreparedUnseenThenDrawnAsAnotherRend
   SpawnMesh(*Scene.World, Plain, Glass, {-500, 0, 0});
   Gpu.Renderer->Render(*Scene.World, Scene.View, Capture, *Target, 0);
   EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
+}
+
+// The box of the sunlit scene's place with no texture coordinates, or two of them in one mesh
+// (twice the vertices).
+std::shared_ptr<FStaticMeshData> BoxWithoutCoordinates(bool bTwice) {
+  std::shared_ptr<FStaticMeshData> Data = MakeBoxData({300, -75, 0}, {450, 75, 150});
+  if (bTwice) {
+    const std::shared_ptr<FStaticMeshData> Second = MakeBoxData({300, 200, 0}, {450, 350, 150});
+    const auto Offset = static_cast<uint32_t>(Data->Positions.size());
+    std::vector<uint32_t> Indices;
+    for (std::size_t I = 0; I < Data->Indices.Num(); ++I) Indices.push_back(Data->Indices.Get(I));
+    for (std::size_t I = 0; I < Second->Indices.Num(); ++I) Indices.push_back(Offset + Second->Indices.Get(I));
+    Data->Positions.insert(Data->Positions.end(), Second->Positions.begin(), Second->Positions.end());
+    Data->Normals.insert(Data->Normals.end(), Second->Normals.begin(), Second->Normals.end());
+    Data->Indices.Assign(Indices);
+    Data->Sections = {{0, 0, static_cast<uint32_t>(Indices.size() / 3), 0, static_cast<uint32_t>(Data->Positions.size() - 1)}};
+    Data->UpdateBounds();
+  }
+  Data->UVChannels.clear();
+  return Data;
+}
+
+// A mesh without texture coordinates draws in the states a mesh with them built: in a view drawn
+// frame after frame it shows in the frame it arrives, with nothing to prepare, and exactly as
+// another renderer draws it, also when a longer one follows (the zero coordinates it reads grow,
+// the first keeps its own). The texture's four texels differ, so coordinates other than zero
+// would show.
+TEST(SceneRenderTest, AMeshWithoutCoordinatesShowsAtOnceInTheStatesOfAMeshWithThem) {
+  FPreparedView Prepared;
+  auto& [Gpu, Scene, Target, State] = Prepared;
+  ASSERT_TRUE(Target) << (Gpu.Renderer ? Gpu.Renderer->GetError() : "no context");
+  auto FourTexels = MakeColourMaterial({1, 1, 1, 1});
+  FourTexels->SetTextureParameterValue(MaterialParameterNames::BaseColorTexture,
+                                       UTexture2D::CreateTransient(2, 2, {200, 20, 20, 255, 20, 200, 20, 255, 20, 20, 200, 255, 200, 200, 20, 255}));
+  SpawnMesh(*Scene.World, MakeBoxData({300, -75, 0}, {450, 75, 150}), FourTexels);
+  for (int Frame = 0; Frame < 4; ++Frame) Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  ASSERT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0);
+
+  const struct {
+    const char* Name;
+    bool bTwice;
+    FVector Location;
+  } Cases[] = {{"a box", false, {-600, 0, 0}}, {"two boxes in one mesh", true, {-450, 500, 0}}};
+  for (const auto& Case : Cases) {
+    SpawnMesh(*Scene.World, BoxWithoutCoordinates(Case.bTwice), FourTexels, Case.Location);
+    Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+    EXPECT_EQ(Gpu.Renderer->GetLastFrameStats().WaitingForUpload, 0) << Case.Name;
+  }
+  const std::vector<FColor> Shown = Target->ReadPixels();
+  FSceneRenderer Other;
+  FSceneViewState OtherState;
+  for (int Frame = 0; Frame < 2; ++Frame) Other.Render(*Scene.World, Scene.View, OtherState, *Target, 0);
+  EXPECT_TRUE(Target->ReadPixels() == Shown);
+  FVector2D At;
+  ASSERT_TRUE(ProjectWorldToPixel(Scene.View, Width, Height, {-225, -76, 75}, At));
+  const FColor Part = PixelAt(Shown, Width, At);
+  EXPECT_GT(Brightness(Part), 20) << int(Part.R) << "," << int(Part.G) << "," << int(Part.B);
 }
 
 // Another view's picture that leaves a new part out of its lit pass (here a cut-away part, which

@@ -218,7 +218,7 @@ TEST(SceneViewportTest, AModelPlacedUnderAnOpaqueInterfaceIsReadyToShowBeforeIts
   FTestGltf Gltf;
   const int Green = Gltf.AddMaterial({{"pbrMetallicRoughness", {{"baseColorFactor", {0.1, 0.8, 0.1, 1.0}}}}, {"doubleSided", true}});
   Gltf.AddNode({{"mesh", Gltf.AddBoxMesh(Green)}, {"scale", {0.5, 0.5, 0.5}}});
-  auto Parsed = FglTFRuntimeParser::FromData(std::make_shared<const std::vector<uint8_t>>(Gltf.Glb()), {});
+  auto Parsed = FglTFRuntimeParser::FromData(Gltf.Glb(), {});
   ASSERT_TRUE(Parsed.Parser);
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
   ASSERT_TRUE(Asset->SetParser(Parsed.Parser));

@@ -15,7 +15,7 @@ namespace {
 using EError = EglTFRuntimeLoadError;
 
 FglTFRuntimeParser::FResult Parse(const std::vector<uint8_t>& Bytes, const FglTFRuntimeConfig& Config = {}) {
-  return FglTFRuntimeParser::FromData(std::make_shared<const std::vector<uint8_t>>(Bytes), Config);
+  return FglTFRuntimeParser::FromData(Bytes, Config);
 }
 
 // A file of one box node, one textured material and one picture.
@@ -167,6 +167,37 @@ TEST(GltfParserTest, ReadsJsonGltfWithDataUrisAndGzip) {
   FglTFRuntimeConfig Small;
   Small.MaxUnpackedBytes = 100;
   EXPECT_EQ(Parse(Gzip(TexturedBox().Glb()), Small).Error, EError::TooLarge);
+}
+
+// A binary file's chunk is read where the file's bytes are: views into it with and without an
+// offset, beside a buffer of a data address and a picture in the chunk, all read as written.
+TEST(GltfParserTest, ReadsTheBinaryChunkBesideDataBuffersWithTheDocumentAsWritten) {
+  FTestGltf G;
+  G.AddTexture(TestImages::EncodePng(4, 2, TestImages::Solid(4, 2, 10, 20, 30)), "image/png");
+  const int InChunk = G.AddMesh({0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 2});
+  G.Doc["bufferViews"][0].erase("byteOffset");  // the picture's view, first in the chunk
+  const std::vector<float> Outside = {0, 0, 0, 0, 2, 0, 3, 0, 0};
+  G.Doc["buffers"] = {{{"byteLength", G.Bin.size()}},
+                      {{"byteLength", 36}, {"uri", "data:application/octet-stream;base64," + FBase64::Encode(Outside.data(), 36)}}};
+  G.Doc["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", 36}});
+  const int View = static_cast<int>(G.Doc["bufferViews"].size()) - 1;
+  G.Doc["meshes"].push_back({{"primitives", {{{"attributes", {{"POSITION", G.AddAccessor(View, 5126, 3, "VEC3")}}}}}}});
+  const int InData = static_cast<int>(G.Doc["meshes"].size()) - 1;
+  const nlohmann::json Written = G.Doc;
+  const auto Result = Parse(FTestGltf::MakeGlb(Written.dump(), G.Bin));
+  ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  EXPECT_EQ(Result.Parser->GetJsonRoot(), Written);
+  FglTFRuntimeMeshBuild A, B;
+  ASSERT_TRUE(Result.Parser->BuildStaticMeshData(InChunk, A));
+  ASSERT_TRUE(Result.Parser->BuildStaticMeshData(InData, B));
+  // glTF (x, y, z) metres become (-z, x, y) centimetres.
+  EXPECT_EQ(A.Data->Positions[1], (FVector3f{0, 100, 0}));
+  EXPECT_EQ(A.Data->Positions[2], (FVector3f{-100, 0, 0}));
+  EXPECT_EQ(B.Data->Positions[1], (FVector3f{0, 0, 200}));
+  EXPECT_EQ(B.Data->Positions[2], (FVector3f{0, 300, 0}));
+  FglTFRuntimeMipMap Picture;
+  ASSERT_TRUE(Result.Parser->LoadImage(0, Picture));
+  EXPECT_EQ(Picture.Pixels[0], 10);  // blue first, in BGRA order
 }
 
 TEST(GltfParserTest, TurnsGltfAxesIntoTheWorlds) {

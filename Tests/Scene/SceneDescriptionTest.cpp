@@ -8,7 +8,7 @@ namespace {
 FJsonValue Json(const char* Text) { return FJson::Parse(Text).value_or(FJsonValue()); }
 
 std::shared_ptr<UglTFRuntimeAsset> AssetOf(const FTestGltf& G) {
-  auto Result = FglTFRuntimeParser::FromData(G.Shared(), {});
+  auto Result = FglTFRuntimeParser::FromData(G.Glb(), {});
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
   // A file that does not parse leaves the asset without a parser, which is what those cases read.
   static_cast<void>(Asset->SetParser(Result.Parser));

@@ -29,7 +29,6 @@ class FTestGltf {
   int AddTexture(const std::vector<uint8_t>& Picture, const char* MimeType, int Sampler = -1);
 
   std::vector<uint8_t> Glb() const;
-  std::shared_ptr<const std::vector<uint8_t>> Shared() const { return std::make_shared<const std::vector<uint8_t>>(Glb()); }
   // A binary file from any document and chunk, with the lengths written as given.
   static std::vector<uint8_t> MakeGlb(const std::string& Json, const std::vector<uint8_t>& Bin);
 };

@@ -124,8 +124,7 @@ void ALumivaleBuilding::StartBuildingLoad(const std::string& Path, int32_t InGen
   FLumivaleSceneTasks::LaunchTrackedTask([Weak, Path, InGeneration] {
     std::shared_ptr<FglTFRuntimeParser> Parser;
     if (std::optional<std::string> Text = FFileHelper::LoadFileToString(Path)) {
-      auto Bytes = std::make_shared<const std::vector<uint8_t>>(Text->begin(), Text->end());
-      Parser = FglTFRuntimeParser::FromData(std::move(Bytes), ALumivaleScene::MakeLoaderConfig()).Parser;
+      Parser = FglTFRuntimeParser::FromData(std::vector<uint8_t>(Text->begin(), Text->end()), ALumivaleScene::MakeLoaderConfig()).Parser;
     }
     FLumivaleSceneTasks::PostToGameThread([Weak, Parser = std::move(Parser), Path, InGeneration] {
       FLumivaleSceneTasks::RunOrPostOnGameThread([Weak, Parser, Path, InGeneration] {

@@ -62,7 +62,8 @@ void ALumivaleScene::LoadFromBytes(const std::string& Name, std::vector<uint8_t>
   bReplacing = bReplace;
   Ticket = InTicket;
   const int32_t Generation = ++LoadGeneration;
-  auto Buffer = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
+  // Handed to the parse, which keeps them as the model's buffer.
+  auto Buffer = std::make_shared<std::vector<uint8_t>>(std::move(Bytes));
   TWeakObjectPtr<ALumivaleScene> WeakThis(this);
   // A model's meshes (with the collision its placing asks for) and textures (as many at once as
   // the placing builds, with its levels) build while its pictures still decode.
@@ -72,7 +73,7 @@ void ALumivaleScene::LoadFromBytes(const std::string& Name, std::vector<uint8_t>
   Config.EarlyTextureBuilders = static_cast<int32_t>(AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight());
   Config.EarlyTextureMaterials = ALumivalePlacedScene::MakeGlassMaterialConfig();
   FLumivaleSceneTasks::LaunchTrackedTask([WeakThis, Buffer, Generation, Config] {
-    auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(Buffer, Config));
+    auto Result = std::make_shared<FglTFRuntimeParser::FResult>(FglTFRuntimeParser::FromData(std::move(*Buffer), Config));
     FLumivaleSceneTasks::PostToGameThread([WeakThis, Result, Generation] {
       FLumivaleSceneTasks::RunOrPostOnGameThread([WeakThis, Result, Generation] {
         ALumivaleScene* Self = WeakThis.Get();

@@ -35,9 +35,9 @@ std::shared_ptr<UglTFRuntimeAsset> LoadAsset(const std::string& Relative) {
   const std::optional<std::string> Path = ContentFile(Relative);
   const int64_t Size = Path ? FFileHelper::FileSize(*Path) : -1;
   if (Size <= 0) return nullptr;
-  auto Bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(Size));
-  if (!FFileHelper::ReadFileRange(*Path, 0, *Bytes)) return nullptr;
-  FglTFRuntimeParser::FResult Result = FglTFRuntimeParser::FromData(Bytes, FglTFRuntimeConfig());
+  std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
+  if (!FFileHelper::ReadFileRange(*Path, 0, Bytes)) return nullptr;
+  FglTFRuntimeParser::FResult Result = FglTFRuntimeParser::FromData(std::move(Bytes), FglTFRuntimeConfig());
   if (!Result.Parser) return nullptr;
   auto Asset = NewObject<UglTFRuntimeAsset>(nullptr);
   if (!Asset->SetParser(Result.Parser)) return nullptr;
