@@ -28,18 +28,31 @@ FTap TapAt(int64_t Position, int Size) {
 void ScaleUpBilinear(const uint8_t* Source, int SourceW, int SourceH, int SourceStride, uint8_t* To, int ToStride, int X, int Y, int W, int H,
                      const FSlateBilinearScale& Scale) {
   if (W <= 0 || H <= 0 || SourceW <= 0 || SourceH <= 0) return;
-  // Per destination column: its two source columns and its two weights, packed for one
-  // multiply-add of 16-bit pairs.
-  std::vector<int32_t> Left(static_cast<size_t>(W)), Right(static_cast<size_t>(W));
-  std::vector<int32_t> Weights(static_cast<size_t>(W));
+  // Per destination column its two weights, four times over for one multiply-add of 16-bit
+  // pairs; the columns in runs that read the same two source columns (about one run per source
+  // column when scaling up), whose pair is loaded once.
+  struct FRun {
+    int32_t Start, Count, Near, Far;  // Near and Far in 16-bit units among the blended columns
+  };
+  std::vector<FTap> Taps(static_cast<size_t>(W));
   int First = SourceW, Last = 0;
   for (int I = 0; I < W; ++I) {
-    const FTap Tap = TapAt(SamplePosition(X + I, Scale.ScaleX, Scale.OffsetX), SourceW);
-    Left[static_cast<size_t>(I)] = Tap.Near;
-    Right[static_cast<size_t>(I)] = Tap.Far;
-    Weights[static_cast<size_t>(I)] = (WeightOne - Tap.Weight) | (Tap.Weight << 16);
-    First = std::min(First, Tap.Near);
-    Last = std::max(Last, Tap.Far);
+    Taps[static_cast<size_t>(I)] = TapAt(SamplePosition(X + I, Scale.ScaleX, Scale.OffsetX), SourceW);
+    First = std::min(First, Taps[static_cast<size_t>(I)].Near);
+    Last = std::max(Last, Taps[static_cast<size_t>(I)].Far);
+  }
+  struct alignas(16) FWeights {
+    int32_t Lanes[4];
+  };
+  std::vector<FWeights> Weights(static_cast<size_t>(W));
+  std::vector<FRun> Runs;
+  for (int I = 0; I < W; ++I) {
+    const FTap& Tap = Taps[static_cast<size_t>(I)];
+    const int32_t Pair = (WeightOne - Tap.Weight) | (Tap.Weight << 16);
+    Weights[static_cast<size_t>(I)] = {{Pair, Pair, Pair, Pair}};
+    const int32_t Near = (Tap.Near - First) * 4, Far = (Tap.Far - First) * 4;
+    if (!Runs.empty() && Runs.back().Near == Near && Runs.back().Far == Far) ++Runs.back().Count;
+    else Runs.push_back({I, 1, Near, Far});
   }
   // The two rows blended, four 16-bit channels a source column (at most 255 x 128: they stay
   // below 32768, as the signed multiply-add needs).
@@ -65,13 +78,22 @@ void ScaleUpBilinear(const uint8_t* Source, int SourceW, int SourceH, int Source
       for (int K = 0; K < 4; ++K)
         Blended[static_cast<size_t>(C) * 4 + K] = static_cast<uint16_t>(Top[C * 4 + K] * (WeightOne - Tap.Weight) + Bottom[C * 4 + K] * Tap.Weight);
     uint8_t* Out = To + static_cast<size_t>(Row) * ToStride + static_cast<size_t>(X) * 4;
-    for (int I = 0; I < W; ++I) {
-      const __m128i L = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Blended[static_cast<size_t>(Left[static_cast<size_t>(I)] - First) * 4]));
-      const __m128i R = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Blended[static_cast<size_t>(Right[static_cast<size_t>(I)] - First) * 4]));
-      const __m128i Sum = _mm_madd_epi16(_mm_unpacklo_epi16(L, R), _mm_set1_epi32(Weights[static_cast<size_t>(I)]));
-      const __m128i Value = _mm_srli_epi32(Sum, 2 * WeightBits);
-      const int32_t Pixel = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(Value, Zero), Zero));
-      std::memcpy(Out + static_cast<size_t>(I) * 4, &Pixel, 4);
+    const uint16_t* V = Blended.data();
+    for (const FRun& Run : Runs) {
+      const __m128i Pair = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(V + Run.Near)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(V + Run.Far)));
+      auto At = [&](int32_t I) { return _mm_srli_epi32(_mm_madd_epi16(Pair, _mm_load_si128(reinterpret_cast<const __m128i*>(Weights[static_cast<size_t>(I)].Lanes))), 2 * WeightBits); };
+      int32_t I = Run.Start;
+      const int32_t End = Run.Start + Run.Count;
+      for (; I + 4 <= End; I += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + static_cast<size_t>(I) * 4),
+                         _mm_packus_epi16(_mm_packs_epi32(At(I), At(I + 1)), _mm_packs_epi32(At(I + 2), At(I + 3))));
+      for (; I + 2 <= End; I += 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + static_cast<size_t>(I) * 4), _mm_packus_epi16(_mm_packs_epi32(At(I), At(I + 1)), Zero));
+      if (I < End) {
+        const int32_t Pixel = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(At(I), Zero), Zero));
+        std::memcpy(Out + static_cast<size_t>(I) * 4, &Pixel, 4);
+      }
     }
   }
 }

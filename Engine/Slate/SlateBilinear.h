@@ -1,11 +1,11 @@
 #pragma once
 // Bilinear scaling up of a premultiplied BGRA picture, giving the pixels pixman's bilinear
 // filter gives with its edge pixels repeated (PAD) and a transform of a scale and an offset per
-// axis, at a third of its time: each destination row blends two source rows once per source
-// column, and each pixel then blends two of those. (pixman works out both blends for every
-// pixel.) Positions and weights are pixman's: the destination pixel's centre through the
-// transform in 16.16 fixed point, minus half a pixel, weights of 7 bits, the four products
-// summed and shifted down once.
+// axis, in about two thirds of its time: each destination row blends two source rows once per
+// source column, and each run of pixels reading the same two columns loads their pair once.
+// (pixman works out both blends for every pixel.) Positions and weights are pixman's: the
+// destination pixel's centre through the transform in 16.16 fixed point, minus half a pixel,
+// weights of 7 bits, the four products summed and shifted down once.
 #include <cstdint>
 
 #include <pixman.h>

@@ -145,7 +145,7 @@ void CopyBoxes(const uint8_t* From, int FromStride, int X, int Y, uint8_t* To, i
 // offset into pixman's by where the drawing lies, which moves a few pixels by one between
 // drawing all of an area and drawing part of it.) Source position = destination position x
 // Scale + Offset, in pixman's fixed point; the boxes are in the destination's pixels. Scaling up
-// goes to ScaleUpBilinear, which gives pixman's pixels in a third of the time.
+// goes to ScaleUpBilinear, which gives pixman's pixels in about two thirds of the time.
 void ScaleBilinear(const uint8_t* Source, int SourceW, int SourceH, int SourceStride, uint8_t* To, int ToW, int ToH, int ToStride, pixman_fixed_t ScaleX,
                    pixman_fixed_t ScaleY, pixman_fixed_t OffsetX, pixman_fixed_t OffsetY, const cairo_region_t* Boxes) {
   std::vector<cairo_rectangle_int_t> Drawn;
@@ -266,7 +266,9 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
         for (int X = 0; X < W; ++X) {
           const int32_t Value = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero));
           std::memcpy(Out + static_cast<size_t>(X) * 4, &Value, 4);
-          Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
+          // Away from the edges the window's ends need no clamping.
+          if (X >= Radius && X + Radius + 1 < W) Sum = _mm_sub_epi16(_mm_add_epi16(Sum, Widen(In + static_cast<size_t>(X + Radius + 1) * 4)), Widen(In + static_cast<size_t>(X - Radius) * 4));
+          else Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
         }
       }
     });
