@@ -386,6 +386,37 @@ FFailure CheckVertexAttributes(const tinygltf::Model& M, const tinygltf::Primiti
   return {};
 }
 
+// The largest of indices [First, End) of a view of type T, in one typed pass.
+template <class T>
+uint32_t LargestIndex(const FAccessorView& Indices, std::size_t First, std::size_t End) {
+  uint32_t Largest = 0;
+  if (Indices.Stride == sizeof(T)) {
+    for (std::size_t I = First; I < End; ++I) Largest = std::max<uint32_t>(Largest, LoadUnaligned<T>(Indices.Data + I * sizeof(T)));
+  } else {
+    for (std::size_t I = First; I < End; ++I) Largest = std::max<uint32_t>(Largest, LoadUnaligned<T>(Indices.Data + I * Indices.Stride));
+  }
+  return Largest;
+}
+
+// The largest index of a view, a large one in pieces on the pool: checking millions of indices
+// is part of reading a large model, and one core alone waits on memory for it.
+uint32_t LargestIndex(const FAccessorView& Indices) {
+  constexpr std::size_t Piece = 1 << 18;
+  const std::size_t Pieces = (Indices.Count + Piece - 1) / Piece;
+  std::vector<uint32_t> Largest(Pieces, 0);
+  const auto Scan = [&](int P) {
+    const std::size_t First = static_cast<std::size_t>(P) * Piece, End = std::min(Indices.Count, First + Piece);
+    switch (Indices.ComponentType) {
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: Largest[P] = LargestIndex<uint8_t>(Indices, First, End); break;
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: Largest[P] = LargestIndex<uint16_t>(Indices, First, End); break;
+      default: Largest[P] = LargestIndex<uint32_t>(Indices, First, End); break;
+    }
+  };
+  if (Pieces > 1) ParallelFor(static_cast<int>(Pieces), Scan);
+  else if (Pieces == 1) Scan(0);
+  return Largest.empty() ? 0 : *std::max_element(Largest.begin(), Largest.end());
+}
+
 // Unsigned integer scalars, every one naming a vertex; adds their count to Corners.
 FFailure CheckIndices(const tinygltf::Model& M, int IndicesAccessor, const FAccessorView& Positions, uint64_t& Corners) {
   FAccessorView Indices;
@@ -394,8 +425,7 @@ FFailure CheckIndices(const tinygltf::Model& M, int IndicesAccessor, const FAcce
   if (Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
       Indices.ComponentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
     return Fail(EError::AccessorOutOfRange, "indices are not unsigned integers");
-  for (std::size_t I = 0; I < Indices.Count; ++I)
-    if (ReadIndex(Indices, I) >= Positions.Count) return Fail(EError::IndexOutOfRange, "an index past the vertices");
+  if (Indices.Count > 0 && LargestIndex(Indices) >= Positions.Count) return Fail(EError::IndexOutOfRange, "an index past the vertices");
   Corners += Indices.Count;
   return {};
 }

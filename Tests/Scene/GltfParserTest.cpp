@@ -97,6 +97,15 @@ TEST(GltfParserTest, EachShapeOfTroubleFailsWithItsReason) {
          return G.Glb();
        },
        EError::IndexOutOfRange},
+      {"index past the vertices, last of a million",
+       [] {
+         std::vector<uint32_t> Indices(999999, 1);
+         Indices.back() = 3;
+         FTestGltf G;
+         G.AddNode({{"mesh", G.AddMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, Indices)}});
+         return G.Glb();
+       },
+       EError::IndexOutOfRange},
       {"a primitive with no positions", Edited([](FTestGltf& G) { G.Doc["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); }), EError::AccessorOutOfRange},
       {"a node naming a missing mesh", Edited([](FTestGltf& G) { G.Doc["nodes"][0]["mesh"] = 7; }), EError::BadReference},
       {"a material naming a missing texture", Edited([](FTestGltf& G) { G.Doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 3; }), EError::BadReference},

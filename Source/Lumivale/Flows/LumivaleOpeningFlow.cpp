@@ -86,6 +86,9 @@ void ALumivaleGameMode::BeginOpening(const std::string& Title, const std::option
     if (auto* Mode = Weak.Get()) Mode->OnOpenDownloaded(Generation, Entry, Response);
   };
   OpenRequest = Start(std::move(OnComplete), std::move(OnProgress));
+  // While the export is on its way: the file is read in a few milliseconds once here, and its
+  // placing would otherwise wait behind these paints.
+  RunNextTick([Title](ALumivaleGameMode& Mode) { Mode.PaintOverlayUnseen(Title); });
 }
 
 std::string ALumivaleGameMode::FormatMebibytes(uint64_t Bytes) {
@@ -120,7 +123,6 @@ void ALumivaleGameMode::OnOpenDownloaded(int32_t Generation, const FLumivaleShow
   ShownModel.StagePending(Generation, Entry);
   if (LoadingScreen) LoadingScreen->SetStatus(LocalText("loadingReading"), FLumivaleProgress{});
   if (ALumivaleScene* Live = Scene.Get()) Live->LoadSceneBytes(Entry.Title, std::move(Response.Body), Generation);
-  RunNextTick([Title = Entry.Title](ALumivaleGameMode& Mode) { Mode.PaintOverlayUnseen(Title); });
 }
 
 void ALumivaleGameMode::PaintOverlayUnseen(const std::string& Title) {

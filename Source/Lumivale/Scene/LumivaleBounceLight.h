@@ -4,8 +4,8 @@
 // Every static mesh of a placed model gets a sparse signed distance field of its geometry, built
 // once however many components show it, on a thread of the lighting's own, one after another,
 // with its bricks spread over the engine's background pool; Embree answers the closest-point
-// queries and the sign rays. Results return to the game thread and are dropped when the work was
-// given up in the meantime.
+// queries and the sign rays, its trees made and let go on a second thread of their own. Results
+// return to the game thread and are dropped when the work was given up in the meantime.
 //
 // The pending table lives on the game thread; the generation is atomic and read by the workers,
 // which stop at the next brick once it moves on.
@@ -54,7 +54,8 @@ std::optional<FBounceLightSizes> ReadBounceLightSizes();
 // Builds the field of Mesh at VoxelScale (the component's largest world scale), spreading the
 // bricks over Pool; stops early and answers null once Generation is no longer current. Also null
 // when M is at most 1 or Embree fails. A mesh whose longest side would take more bricks than M
-// allows gets a lower density on all three axes, so its voxels stay cubes. Any thread.
+// allows gets a lower density on all three axes, so its voxels stay cubes. Any thread: it waits
+// while the trees' thread makes and lets go the mesh's tree.
 std::shared_ptr<FDistanceFieldVolumeData> BuildBounceLightField(const FBounceLightMesh& Mesh, float VoxelScale, const FBounceLightSizes& Sizes,
                                                                 int32_t Generation, FThreadPool& Pool);
 
