@@ -17,7 +17,7 @@
 #include <string>
 
 #include "RecordingScreenHost.h"
-#include "Flows/LumivaleDemos.h"
+#include "SampleModelList.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleMenu.h"
 #include "Screens/LumivaleModelListScreen.h"
@@ -227,13 +227,7 @@ void BM_LoadingCardOverModelList(benchmark::State& State, ELoadingFrames Frames)
   FLumivaleStyle::Initialize();
   {
     FLumivaleLayers Layers{TWeakObjectPtr<UWorld>()};
-    auto Models = SNew(SLumivaleModels).FirstName("Sam").LastName("Sample").Email("sample@lumivale.test").Account("Sam Sample");
-    Layers.SetBaseScreen(Models, Models, false, nullptr);
-    std::vector<FLumivaleModelEntry> Entries;
-    for (int I = 0; I < 12; ++I) Entries.push_back({I + 1, "Model number " + std::to_string(I + 1), 1700000000 + I * 86400});
-    Models->SetModels(Entries);
-    Models->SetDemos(GetDemos());
-    for (int I = 0; I < 12; ++I) Models->SetModelPicture(I + 1, MakeTilePicture(I));
+    ShowSampleModelList(Layers, MakeTilePicture);
     auto Card = SNew(SLumivaleLoading).Title("Garden pavilion");
     Layers.PushCard(Card, nullptr, Card->GetCancelButton(), 1);
     App.Tick(0.0f);

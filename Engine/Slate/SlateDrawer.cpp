@@ -442,10 +442,15 @@ bool FSlateDrawer::Finish() {
   return true;
 }
 
-void FSlateDrawer::SetSource(const FLinearColor& Color) {
+namespace {
+// Color as the source of a cairo context: the image holds sRGB values.
+void SetColorSource(cairo_t* C, const FLinearColor& Color) {
   const FColor S = SrgbFromLinear(Color);
-  cairo_set_source_rgba(Cr(Cairo), S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
+  cairo_set_source_rgba(C, S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
 }
+}  // namespace
+
+void FSlateDrawer::SetSource(const FLinearColor& Color) { SetColorSource(Cr(Cairo), Color); }
 
 void FSlateDrawer::FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Color) {
   cairo_t* C = Cr(Cairo);
@@ -487,8 +492,7 @@ void FSlateDrawer::FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Co
     cairo_surface_t* Band = cairo_image_surface_create_for_data(Pixels + static_cast<size_t>(Top) * Stride, CAIRO_FORMAT_ARGB32, Width, Bottom - Top, Stride);
     cairo_t* B = cairo_create(Band);
     cairo_set_operator(B, Operator);
-    const FColor S = SrgbFromLinear(Color);
-    cairo_set_source_rgba(B, S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
+    SetColorSource(B, Color);
     for (const cairo_rectangle_int_t& Box : Drawn) {
       const int Y0 = std::max(Box.y, Top), Y1 = std::min(Box.y + Box.height, Bottom);
       if (Y1 > Y0) cairo_rectangle(B, Box.x, Y0 - Top, Box.width, Y1 - Y0);

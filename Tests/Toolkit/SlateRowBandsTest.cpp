@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Flows/LumivaleDemos.h"
 #include "RecordingScreenHost.h"
+#include "SampleModelList.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleMenu.h"
 #include "Screens/LumivaleModelListScreen.h"
@@ -128,13 +128,7 @@ std::function<void(int)> MenuOverStillView() {
 // kept blur copied back over the damage), then taken away (the list painted whole again).
 std::function<void(int)> LoadingCardOverModelList() {
   auto Layers = std::make_shared<FLumivaleLayers>(TWeakObjectPtr<UWorld>());
-  auto Models = SNew(SLumivaleModels).FirstName("Sam").LastName("Sample").Email("sample@lumivale.test").Account("Sam Sample");
-  Layers->SetBaseScreen(Models, Models, false, nullptr);
-  std::vector<FLumivaleModelEntry> Entries;
-  for (int I = 0; I < 12; ++I) Entries.push_back({I + 1, "Model number " + std::to_string(I + 1), 1700000000 + I * 86400});
-  Models->SetModels(Entries);
-  Models->SetDemos(GetDemos());
-  for (int I = 0; I < 12; ++I) Models->SetModelPicture(I + 1, TilePicture(I));
+  auto Models = ShowSampleModelList(*Layers, TilePicture);
   auto Card = SNew(SLumivaleLoading).Title("Garden pavilion");
   Layers->PushCard(Card, nullptr, Card->GetCancelButton(), 1);
   return [Layers, Models, Card](int Frame) {
