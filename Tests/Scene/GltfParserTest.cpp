@@ -505,6 +505,7 @@ TEST(GltfParserTest, AnEarlyMeshsGeometryCanBeShownBeforeItsCollisionIsBuilt) {
   Config.bEarlyMeshCollision = true;
   const auto Result = Parse(G.Glb(), Config);
   ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+  size_t ToldInAll = 0;
   for (int32_t Mesh : {1, 0}) {
     SCOPED_TRACE(Mesh);
     std::vector<FglTFRuntimeMeshBuild> Told;
@@ -520,7 +521,11 @@ TEST(GltfParserTest, AnEarlyMeshsGeometryCanBeShownBeforeItsCollisionIsBuilt) {
       EXPECT_EQ(Geometry.Collision, nullptr);
       EXPECT_EQ(Geometry.SlotMaterials, Build.SlotMaterials);
     }
+    ToldInAll += Told.size();
   }
+  // The triangle is asked for while the one builder is still at the grid's collision: a mesh
+  // not finished when it is asked for tells its geometry ahead of its collision.
+  EXPECT_GT(ToldInAll, 0u);
 }
 
 TEST(GltfParserTest, AFileThatFailsOnAPictureLeavesItsEarlyBuildsBehindCleanly) {
