@@ -33,6 +33,9 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
     // finite, so shared geometry needs no cleaning.
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Positions, 0, sizeof(float) * 3, VertexCount);
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Indices, First * 3 * sizeof(uint32_t), sizeof(uint32_t) * 3, Count);
+    // Each piece's own tree the quick way too (Morton codes rather than surface-area splits): a
+    // million triangles build in about half the time, and a person's traces hardly feel it.
+    rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
     rtcCommitGeometry(Geometry);
     rtcAttachGeometryByID(Scene, Geometry, static_cast<unsigned>(Piece));
     rtcReleaseGeometry(Geometry);

@@ -1,6 +1,6 @@
 #pragma once
 // One mesh's triangles made ready for tracing: an Embree scene in the mesh's own space. The
-// build is the costly part (about a tenth of a second for a million triangles on a quiet machine), so it runs once
+// build is the costly part (a few tens of milliseconds for a million triangles), so it runs once
 // per mesh on whatever thread made the mesh, and the result is shared read-only by every
 // component that shows the mesh, in every world; placing it in a world costs only an instance.
 // Built over the mesh's own buffers whenever they allow it, so a large model's vertices are not
