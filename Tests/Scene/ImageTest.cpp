@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Image/ImageDecoder.h"
 #include "Image/ImageResize.h"
 #include "TestImages.h"
@@ -107,4 +109,44 @@ TEST(ImageResizeTest, FiltersInTheRightSpaceAndHonoursTheEdges) {
     EXPECT_FALSE(FImageResize::HalveBGRARows(BlackWhite.data(), 2, 1, true, Out.data(), First, End)) << First << ".." << End;
     EXPECT_EQ(Out, (std::vector<uint8_t>{188, 188, 188, 255}));
   }
+}
+
+TEST(ImageResizeTest, HalvingGivesTheBoxFiltersBytesAtEverySize) {
+  // The box filter's value of one channel of an output pixel from its four source bytes, as the
+  // two passes compute it: decoded values (linear light for colour), pairs summed, a quarter,
+  // and the 4096-step sRGB table or the nearest code value back. Widths around and past the
+  // runs of pixels a processor may halve at once, with their ends, and sides of one pixel.
+  auto Expected = [](uint8_t A, uint8_t B, uint8_t C, uint8_t D, int Channel, bool bSRGB) -> uint8_t {
+    const bool bColour = bSRGB && Channel < 3;
+    auto Decode = [&](uint8_t V) { return bColour ? FImageResize::SrgbToLinear(V) : V / 255.0f; };
+    const float V = ((Decode(A) + Decode(B)) + (Decode(C) + Decode(D))) * 0.25f;
+    if (bColour) return FImageResize::LinearToSrgb(static_cast<int>(V * 4096 + 0.5f) / 4096.0f);
+    return static_cast<uint8_t>(V * 255.0f + 0.5f);
+  };
+  std::mt19937 Random(20);
+  const std::pair<int32_t, int32_t> Sizes[] = {{2, 2}, {62, 2}, {64, 2}, {66, 4}, {128, 2}, {130, 6}, {190, 2}, {256, 1}, {1, 4}, {2, 1}};
+  for (const auto& [W, H] : Sizes)
+    for (const bool bOpaque : {false, true})
+      for (const bool bSRGB : {false, true}) {
+        std::vector<uint8_t> Source(static_cast<size_t>(W) * H * 4);
+        for (size_t I = 0; I < Source.size(); ++I) Source[I] = (bOpaque && I % 4 == 3) ? 255 : static_cast<uint8_t>(Random());
+        std::vector<uint8_t> Out;
+        ASSERT_TRUE(FImageResize::HalveBGRA(Source.data(), W, H, bSRGB, Out)) << W << "x" << H;
+        const int32_t OutW = FImageResize::HalvedSide(W), OutH = FImageResize::HalvedSide(H);
+        ASSERT_EQ(Out.size(), static_cast<size_t>(OutW) * OutH * 4);
+        auto At = [&](int32_t X, int32_t Y, int C) { return Source[(static_cast<size_t>(std::min(Y, H - 1)) * W + std::min(X, W - 1)) * 4 + C]; };
+        int Wrong = 0;
+        for (int32_t Y = 0; Y < OutH; ++Y)
+          for (int32_t X = 0; X < OutW; ++X)
+            for (int C = 0; C < 4; ++C) {
+              const int32_t X0 = W == 1 ? 0 : 2 * X, Y0 = H == 1 ? 0 : 2 * Y;
+              const int32_t X1 = W == 1 ? 0 : 2 * X + 1, Y1 = H == 1 ? 0 : 2 * Y + 1;
+              const uint8_t Want = Expected(At(X0, Y0, C), At(X1, Y0, C), At(X0, Y1, C), At(X1, Y1, C), C, bSRGB);
+              const uint8_t Got = Out[(static_cast<size_t>(Y) * OutW + X) * 4 + C];
+              if (Got != Want && ++Wrong <= 3)
+                ADD_FAILURE() << W << "x" << H << (bSRGB ? " colour" : " data") << (bOpaque ? " opaque" : "") << ": pixel " << X << "," << Y
+                              << " channel " << C << " is " << int(Got) << ", not " << int(Want);
+            }
+        EXPECT_EQ(Wrong, 0) << W << "x" << H;
+      }
 }
