@@ -113,7 +113,6 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
     for (const FSlateDrawCommand& C : Gone) Add(NewCount - Back, C.Bounds);
     for (size_t I = Front; I < NewCount - Back; ++I) Add(I + 1, Current.Commands[I].Bounds);
   }
-  if (bWhole) return Whole();
   if (Damage.empty()) return Out;
   // In drawing order: a blur with damage under it samples again what lies under that damage,
   // and what it draws changes as far as its reach from there, which is damage under every blur
@@ -160,6 +159,9 @@ FSlateDamage FSlateDrawList::DamageFrom(const FSlateDrawList& Current) const {
       }
     }
   }
+  // A change over all of the window is painted whole; the blurs under it still read what they
+  // kept when nothing drawn before them changed.
+  if (bWhole) return Whole();
   for (const auto& [After, B] : Damage) Out.Boxes.insert(Out.Boxes.end(), {B.X0, B.Y0, B.X1 - B.X0, B.Y1 - B.Y0});
   return Out;
 }

@@ -309,8 +309,23 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
 
 FSlateDrawer::FSlateDrawer(FSlateImage& InTarget, FSlateMaskCache* InMasks, FSlateDrawList* InLast)
     : Target(InTarget), Masks(InMasks), Last(InLast) {
-  Cairo = cairo_create(static_cast<cairo_surface_t*>(Target.GetSurface()));
+  Surface = Target.GetSurface();
+  Pixels = Target.GetMutablePixels();
+  Width = Target.GetWidth(), Height = Target.GetHeight(), Stride = Target.GetStride();
+  RowTop = 0, RowBottom = Height;
+  Cairo = cairo_create(static_cast<cairo_surface_t*>(Surface));
   if (Last) Recording = std::make_unique<FSlateDrawList>();
+}
+
+FSlateDrawer::FSlateDrawer(const FSlateDrawer& Whole, int32_t Top, int32_t Bottom)
+    : Target(Whole.Target), Masks(Whole.Masks), Mode(EMode::Band), bOwnsSurface(true), Pixels(Whole.Pixels), Width(Whole.Width),
+      Height(Whole.Height), Stride(Whole.Stride), RowTop(Top), RowBottom(Bottom), Prepared(Whole.Prepared) {
+  // A surface of its own over all of the image's pixels (so that every call lands on the same
+  // pixel positions as on one thread), clipped to the band's rows.
+  Surface = cairo_image_surface_create_for_data(Pixels, CAIRO_FORMAT_ARGB32, Width, Height, Stride);
+  Cairo = cairo_create(static_cast<cairo_surface_t*>(Surface));
+  cairo_rectangle(Cr(Cairo), 0, Top, Width, Bottom - Top);
+  cairo_clip(Cr(Cairo));
 }
 
 FSlateDrawer::~FSlateDrawer() {
@@ -318,6 +333,7 @@ FSlateDrawer::~FSlateDrawer() {
   while (GroupDepth > 0) DoPopOpacity();
   while (ClipDepth > 0) DoPopClip();
   cairo_destroy(Cr(Cairo));
+  if (bOwnsSurface) cairo_surface_destroy(static_cast<cairo_surface_t*>(Surface));
 }
 
 namespace {
@@ -345,6 +361,52 @@ bool Meets(const FSlateRect& R, const std::vector<int32_t>& Boxes) {
 }
 }  // namespace
 
+// A mask or a picture's pixels as a band reads them: memory nobody writes while bands paint,
+// which each band wraps in a surface of its own (no cairo or pixman object is shared between
+// threads: pixman counts an image's users without atomics).
+struct FSlatePreparedPixels {
+  uint8_t* Data = nullptr;
+  int W = 0, H = 0, Stride = 0, X = 0, Y = 0;
+};
+
+// What one call takes from caches shared between frames, looked up on the game thread before
+// the bands paint it.
+struct FSlatePreparedCall {
+  FSlatePreparedPixels Masks[2];  // in the order the call takes them
+  FSlatePreparedPixels Raster;    // an icon's
+  void* HeldRaster = nullptr;     // held until the bands are done (an icon asked at another size lets its raster go)
+  bool bSerial = false;           // painted on the game thread between the bands' runs
+};
+
+namespace {
+// The pixels of the window a blur reads and covers.
+struct FBlurArea {
+  int X0 = 0, Y0 = 0, W = 0, H = 0;
+  // Whether the cache holds a blur of this area and shape.
+  bool HeldBy(const FBlurCache& Blur, const FBlurShape& Shape) const {
+    return Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Shape.Factor && Blur.Radius == Shape.Radius;
+  }
+};
+FBlurArea BlurAreaOf(const FSlateRect& Rect, int Width, int Height) {
+  const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Width);
+  const int Y0 = std::clamp(static_cast<int>(std::floor(Rect.Top)), 0, Height);
+  const int X1 = std::clamp(static_cast<int>(std::ceil(Rect.Right)), 0, Width);
+  const int Y1 = std::clamp(static_cast<int>(std::ceil(Rect.Bottom)), 0, Height);
+  return {X0, Y0, X1 - X0, Y1 - Y0};
+}
+}  // namespace
+
+struct FSlateDrawer::FReplay {
+  const std::vector<FSlateDrawCommand>& Commands;
+  const FSlateDamage& Found;
+  // Where each opacity group ends, and what it draws over.
+  std::vector<size_t> GroupEnd;
+  std::vector<FSlateRect> GroupBounds;
+  const FSlateDrawCommand* First = nullptr;
+  EFirstCover Cover = EFirstCover::None;
+  bool bWhole = false, bAdded = false;
+};
+
 bool FSlateDrawer::Finish() {
   if (!Recording) return false;
   // A group left open is closed, as the immediate drawer closes it at its end.
@@ -354,49 +416,86 @@ bool FSlateDrawer::Finish() {
   List->Height = Target.GetHeight();
   const FSlateDamage Found = Last->DamageFrom(*List);
   if (!Found.Any()) return false;
-  const std::vector<int32_t>& Damage = Found.Boxes;
-  const bool bWhole = Found.bWhole;
+  const std::vector<FSlateDrawCommand>& Commands = List->Commands;
+  FReplay Frame{Commands, Found, {}, {}};
+  Frame.bWhole = Found.bWhole;
   // Calls only added on top: painted over the image as it is, everything they touch.
-  const bool bAdded = Found.PaintFrom > 0;
+  Frame.bAdded = Found.PaintFrom > 0;
+  for (const FSlateDrawCommand& Command : Commands)
+    if (Command.Op != ESlateDrawOp::PushClip && Command.Op != ESlateDrawOp::PopClip) {
+      Frame.First = &Command;
+      break;
+    }
+  const EFirstCover FirstCover = Frame.First ? CoverOf(*Frame.First, List->Width, List->Height) : EFirstCover::None;
+  Frame.Cover = Frame.bWhole ? FirstCover : EFirstCover::None;
+  // Each opacity group is drawn into a surface only as large as what is drawn inside it; a
+  // group that draws nothing (or nothing one can see) is left out.
+  Frame.GroupEnd.assign(Commands.size(), Commands.size());
+  Frame.GroupBounds.resize(Commands.size());
+  for (std::vector<size_t> Open; size_t I : std::views::iota(size_t{0}, Commands.size())) {
+    if (Commands[I].Op == ESlateDrawOp::PushOpacity) Open.push_back(I);
+    else if (Commands[I].Op == ESlateDrawOp::PopOpacity && !Open.empty()) {
+      Frame.GroupEnd[Open.back()] = I;
+      Open.pop_back();
+    } else if (Commands[I].Op != ESlateDrawOp::PushClip && Commands[I].Op != ESlateDrawOp::PopClip && !Commands[I].Bounds.IsEmpty()) {
+      for (size_t Group : Open) Frame.GroupBounds[Group] = Spanning(Frame.GroupBounds[Group], Commands[I].Bounds);
+    }
+  }
+  cairo_save(Cr(Cairo));
+  if (!ReplayInBands(Frame)) {
+    BeginFrame(Frame, true);
+    Replay(Frame, Found.PaintFrom, Commands.size());
+  }
+  while (GroupDepth > 0) DoPopOpacity();
+  while (ClipDepth > 0) DoPopClip();
+  cairo_restore(Cr(Cairo));
+  // Every later call draws over (a blur copies back what it read of opaque pixels), so an
+  // opaque fill first leaves every pixel opaque. A picture drawn first may hold transparency.
+  Target.SetOpaque(FirstCover == EFirstCover::OpaqueFill);
+  List->bPainted = true;
+  *Last = std::move(*List);
+  return true;
+}
+
+void FSlateDrawer::BeginFrame(const FReplay& Frame, bool bClear) {
   cairo_t* C = Cr(Cairo);
-  const FSlateDrawCommand* First = nullptr;
-  for (const FSlateDrawCommand& Command : List->Commands)
-    if (Command.Op != ESlateDrawOp::PushClip && Command.Op != ESlateDrawOp::PopClip) { First = &Command; break; }
   // Only the damaged pixels are cleared and painted again; what lies outside them is what the
   // same calls painted before.
-  cairo_save(C);
-  const EFirstCover FirstCover = First ? CoverOf(*First, List->Width, List->Height) : EFirstCover::None;
-  const EFirstCover Cover = bWhole ? FirstCover : EFirstCover::None;
-  if (bWhole) {
-    if (Cover == EFirstCover::None) Target.Clear();
-  } else if (!bAdded) {
+  if (Frame.bWhole) {
+    if (!bClear || Frame.Cover != EFirstCover::None) return;
+    if (Mode != EMode::Band) return Target.Clear();
+    cairo_save(C);
+    cairo_set_operator(C, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(C);
+    cairo_restore(C);
+  } else if (!Frame.bAdded) {
+    const std::vector<int32_t>& Damage = Frame.Found.Boxes;
     cairo_new_path(C);
     for (size_t I = 0; I + 3 < Damage.size(); I += 4) cairo_rectangle(C, Damage[I], Damage[I + 1], Damage[I + 2], Damage[I + 3]);
     cairo_clip(C);
+    if (!bClear) return;
     cairo_set_operator(C, CAIRO_OPERATOR_CLEAR);
     cairo_paint(C);
     cairo_set_operator(C, CAIRO_OPERATOR_OVER);
   }
-  // Each opacity group is drawn into a surface only as large as what is drawn inside it; a
-  // group that draws nothing (or nothing one can see) is left out.
-  const std::vector<FSlateDrawCommand>& Commands = List->Commands;
-  std::vector<size_t> GroupEnd(Commands.size(), Commands.size());
-  std::vector<FSlateRect> GroupBounds(Commands.size());
-  for (std::vector<size_t> Open; size_t I : std::views::iota(size_t{0}, Commands.size())) {
-    if (Commands[I].Op == ESlateDrawOp::PushOpacity) Open.push_back(I);
-    else if (Commands[I].Op == ESlateDrawOp::PopOpacity && !Open.empty()) {
-      GroupEnd[Open.back()] = I;
-      Open.pop_back();
-    } else if (Commands[I].Op != ESlateDrawOp::PushClip && Commands[I].Op != ESlateDrawOp::PopClip && !Commands[I].Bounds.IsEmpty()) {
-      for (size_t Group : Open) GroupBounds[Group] = Spanning(GroupBounds[Group], Commands[I].Bounds);
-    }
-  }
-  for (size_t I = Found.PaintFrom; I < Commands.size(); ++I) {
+}
+
+void FSlateDrawer::Replay(const FReplay& Frame, size_t From, size_t To) {
+  const std::vector<FSlateDrawCommand>& Commands = Frame.Commands;
+  const std::vector<int32_t>& Damage = Frame.Found.Boxes;
+  const bool bAll = Frame.bWhole || Frame.bAdded;
+  // A band paints only what reaches its rows.
+  auto InRows = [this](const FSlateRect& R) { return Mode != EMode::Band || (R.Bottom > RowTop && R.Top < RowBottom); };
+  for (size_t I = From; I < To; ++I) {
     const FSlateDrawCommand& Command = Commands[I];
-    const bool bReaches = bWhole || bAdded || Meets(Command.Bounds, Damage);
+    const bool bReaches = (bAll || Meets(Command.Bounds, Damage)) && InRows(Command.Bounds);
+    if (Prepared) {
+      Call = &(*Prepared)[I];
+      UsedMasks = 0;
+    }
     switch (Command.Op) {
       case ESlateDrawOp::Brush:
-        bReplacing = Cover == EFirstCover::Picture && &Command == First;
+        bReplacing = Frame.Cover == EFirstCover::Picture && &Command == Frame.First;
         if (bReaches) DoBrushRect(Command.Brush, Command.Rect, Command.Scale, Command.Color, Command.Foreground);
         bReplacing = false;
         break;
@@ -409,12 +508,20 @@ bool FSlateDrawer::Finish() {
       case ESlateDrawOp::FillCircle:
         if (bReaches) DoFillCircle(Command.Rect.GetCenter(), Command.Rect.Width() * 0.5, Command.Color);
         break;
-      case ESlateDrawOp::PushClip: DoPushClip(Command.Rect); break;
-      case ESlateDrawOp::PopClip: DoPopClip(); break;
+      case ESlateDrawOp::PushClip:
+        if (Mode != EMode::Prepare) DoPushClip(Command.Rect);
+        break;
+      case ESlateDrawOp::PopClip:
+        if (Mode != EMode::Prepare) DoPopClip();
+        break;
       case ESlateDrawOp::PushOpacity: {
-        const FSlateRect& U = GroupBounds[I];
-        if (GroupEnd[I] < Commands.size() && (Command.Amount <= 0 || U.IsEmpty() || !(bWhole || bAdded || Meets(U, Damage)))) {
-          I = GroupEnd[I];  // its pop is skipped with it
+        const FSlateRect& U = Frame.GroupBounds[I];
+        if (Frame.GroupEnd[I] < Commands.size() && (Command.Amount <= 0 || U.IsEmpty() || !(bAll || Meets(U, Damage)) || !InRows(U))) {
+          I = Frame.GroupEnd[I];  // its pop is skipped with it
+          break;
+        }
+        if (Mode == EMode::Prepare) {
+          ++GroupDepth;
           break;
         }
         DoPushClip({std::floor(U.Left), std::floor(U.Top), std::ceil(U.Right), std::ceil(U.Bottom)});
@@ -422,24 +529,127 @@ bool FSlateDrawer::Finish() {
         break;
       }
       case ESlateDrawOp::PopOpacity:
+        if (Mode == EMode::Prepare) {
+          GroupDepth = std::max(0, GroupDepth - 1);
+          break;
+        }
         DoPopOpacity();
         DoPopClip();
         break;
       case ESlateDrawOp::Blur:
         // Damage under the part a clip hides changes what it reads: it samples again there.
-        if (bReaches || Meets(Command.Rect, Damage)) (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Found.Backdrops[I], bWhole || bAdded ? nullptr : &Damage);
+        if (Mode == EMode::Band) {
+          if (bReaches) DrawBlurred(*Command.Blur, Command.Rect, Command.Radii, true);
+        } else if (bReaches || Meets(Command.Rect, Damage)) {
+          if (Mode == EMode::Prepare) Call->bSerial = !PrepareKeptBlur(Command, Frame.Found.Backdrops[I], bAll);
+          else (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Frame.Found.Backdrops[I], bAll ? nullptr : &Damage);
+        }
         break;
     }
+    // A call painted between the bands' runs cannot lie inside a group (each band has its own).
+    if (Mode == EMode::Prepare && Call->bSerial && GroupDepth > 0) bCannotBand = true;
   }
-  while (GroupDepth > 0) DoPopOpacity();
-  while (ClipDepth > 0) DoPopClip();
-  cairo_restore(C);
-  // Every later call draws over (a blur copies back what it read of opaque pixels), so an
-  // opaque fill first leaves every pixel opaque. A picture drawn first may hold transparency.
-  Target.SetOpaque(FirstCover == EFirstCover::OpaqueFill);
-  List->bPainted = true;
-  *Last = std::move(*List);
+}
+
+bool FSlateDrawer::PrepareKeptBlur(const FSlateDrawCommand& Command, EBlurBackdrop Backdrop, bool bAllOfIt) {
+  if (!Command.Blur || Backdrop != EBlurBackdrop::Kept) return false;
+  FBlurCache& Blur = *Command.Blur;
+  const FBlurArea Area = BlurAreaOf(Command.Rect, Width, Height);
+  if (Area.W <= 0 || Area.H <= 0) return false;
+  const bool bKept = Area.HeldBy(Blur, BlurShapeOf(Area.W, Area.H, Command.Amount)) && !Blur.Blurred.empty();
+  // As DoBlur draws it: over only the damage it is scaled up there, not copied.
+  if (!bKept || (Blur.Upscaled.empty() && !bAllOfIt)) return false;
+  if (Blur.Upscaled.empty()) {
+    Blur.Upscaled.resize(static_cast<size_t>(Blur.W) * Blur.H * 4);
+    ScaleUpKept(Blur, nullptr);
+  }
   return true;
+}
+
+bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
+  // Painting a frame in bands pays when it paints much of the window: every band goes through
+  // the calls that reach its rows, each with its own cairo context clipped to them.
+  constexpr int64_t BandedFromPixels = 512 * 1024;
+  if (!Masks || Mode != EMode::Paint || FSlateRowBands::GetMostBands() <= 1) return false;
+  const std::vector<FSlateDrawCommand>& Commands = Frame.Commands;
+  const size_t From = Frame.Found.PaintFrom, To = Commands.size();
+  FSlateRect Painted;
+  if (Frame.bWhole) Painted = {0, 0, static_cast<double>(Width), static_cast<double>(Height)};
+  else if (Frame.bAdded) {
+    for (size_t I = From; I < To; ++I)
+      if (!Commands[I].Bounds.IsEmpty()) Painted = Spanning(Painted, Commands[I].Bounds);
+  } else {
+    const std::vector<int32_t>& Damage = Frame.Found.Boxes;
+    for (size_t I = 0; I + 3 < Damage.size(); I += 4) Painted = Spanning(Painted, {static_cast<double>(Damage[I]), static_cast<double>(Damage[I + 1]),
+                                                                                 static_cast<double>(Damage[I] + Damage[I + 2]),
+                                                                                 static_cast<double>(Damage[I + 1] + Damage[I + 3])});
+  }
+  const int32_t Top = std::clamp(static_cast<int32_t>(std::floor(Painted.Top)), 0, Height);
+  const int32_t Bottom = std::clamp(static_cast<int32_t>(std::ceil(Painted.Bottom)), 0, Height);
+  const int32_t Left = std::clamp(static_cast<int32_t>(std::floor(Painted.Left)), 0, Width);
+  const int32_t Right = std::clamp(static_cast<int32_t>(std::ceil(Painted.Right)), 0, Width);
+  if (Painted.IsEmpty() || static_cast<int64_t>(Right - Left) * (Bottom - Top) < BandedFromPixels) return false;
+  // A call over a pixel costs several copies of it.
+  const int32_t Bands = FSlateRowBands::BandsFor(Bottom - Top, static_cast<int64_t>(Right - Left) * 4);
+  if (Bands < 2) return false;
+  // What the calls take from the caches is looked up here, on the game thread, so the bands
+  // only read it.
+  std::vector<FSlatePreparedCall> Calls(Commands.size());
+  Prepared = &Calls;
+  Mode = EMode::Prepare;
+  bCannotBand = false;
+  Replay(Frame, From, To);
+  Mode = EMode::Paint;
+  GroupDepth = 0;
+  const bool bBanded = !bCannotBand;
+  if (bBanded) {
+    std::vector<std::unique_ptr<FSlateDrawer>> BandDrawers;
+    for (int32_t Band = 0; Band < Bands; ++Band) {
+      BandDrawers.emplace_back(new FSlateDrawer(*this, FSlateRowBands::RowOf(Top, Bottom, Bands, Band), FSlateRowBands::RowOf(Top, Bottom, Bands, Band + 1)));
+      BandDrawers.back()->BeginFrame(Frame, true);
+    }
+    BeginFrame(Frame, false);
+    cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
+    // Runs of calls the bands paint, and between them the calls that read what all the bands
+    // painted before them (a blur sampling what lies under it) or whose pixels depend on where
+    // a drawing starts (a picture scaled by cairo), painted here with the clips of the runs.
+    for (size_t I = From; I < To;) {
+      size_t End = I;
+      while (End < To && !Calls[End].bSerial) ++End;
+      if (End > I) {
+        FSlateRowBands::RunEach(Bands, [&](int32_t Band) { BandDrawers[static_cast<size_t>(Band)]->Replay(Frame, I, End); });
+        for (size_t K = I; K < End; ++K) {
+          if (Commands[K].Op == ESlateDrawOp::PushClip) DoPushClip(Commands[K].Rect);
+          if (Commands[K].Op == ESlateDrawOp::PopClip) DoPopClip();
+        }
+      }
+      if (End < To) Replay(Frame, End, End + 1);
+      I = End + 1;
+    }
+    BandDrawers.clear();
+    cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
+  }
+  for (FSlatePreparedCall& Prepare : Calls)
+    if (Prepare.HeldRaster) cairo_surface_destroy(static_cast<cairo_surface_t*>(Prepare.HeldRaster));
+  Prepared = nullptr;
+  Call = nullptr;
+  return bBanded;
+}
+
+void* FSlateDrawer::TakeMask(const FSlateMaskKey& Key, int X, int Y, int W, int H, const std::function<void(void*)>& Draw) {
+  if (Mode == EMode::Band) {
+    if (!Call || UsedMasks >= 2) return nullptr;
+    const FSlatePreparedPixels& Kept = Call->Masks[UsedMasks++];
+    return Kept.Data ? cairo_image_surface_create_for_data(Kept.Data, CAIRO_FORMAT_A8, Kept.W, Kept.H, Kept.Stride) : nullptr;
+  }
+  auto* Mask = static_cast<cairo_surface_t*>(Masks->Find(Key, W, H, Draw));
+  if (Mode == EMode::Prepare) {
+    if (UsedMasks >= 2) bCannotBand = true;
+    else if (Mask) Call->Masks[UsedMasks++] = {cairo_image_surface_get_data(Mask), W, H, cairo_image_surface_get_stride(Mask), X, Y};
+    else Call->Masks[UsedMasks++] = {};
+    return nullptr;
+  }
+  return Mask ? cairo_surface_reference(Mask) : nullptr;
 }
 
 namespace {
@@ -466,8 +676,8 @@ void FSlateDrawer::FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Co
   std::vector<cairo_rectangle_int_t> Drawn;
   cairo_rectangle_int_t Spans;
   cairo_region_get_extents(Boxes, &Spans);
-  if (GroupDepth == 0 && FSlateRowBands::GetMostBands() > 1 && static_cast<int64_t>(Spans.width) * Spans.height >= BandedFrom) {
-    Filled = WholePixelClip(C, Target.GetWidth(), Target.GetHeight());
+  if (Mode == EMode::Paint && GroupDepth == 0 && FSlateRowBands::GetMostBands() > 1 && static_cast<int64_t>(Spans.width) * Spans.height >= BandedFrom) {
+    Filled = WholePixelClip(C, Width, Height);
     if (Filled) {
       cairo_region_intersect(Filled, Boxes);
       Drawn = BoxesOf(Filled);
@@ -483,11 +693,8 @@ void FSlateDrawer::FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Co
   cairo_rectangle_int_t Extents;
   cairo_region_get_extents(Filled, &Extents);
   cairo_region_destroy(Filled);
-  auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
-  cairo_surface_flush(Surface);
+  cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
   const cairo_operator_t Operator = cairo_get_operator(C);
-  uint8_t* Pixels = Target.GetMutablePixels();
-  const int Stride = Target.GetStride(), Width = Target.GetWidth();
   FSlateRowBands::Run(Extents.y, Extents.y + Extents.height, Extents.width, [&](int32_t Top, int32_t Bottom) {
     cairo_surface_t* Band = cairo_image_surface_create_for_data(Pixels + static_cast<size_t>(Top) * Stride, CAIRO_FORMAT_ARGB32, Width, Bottom - Top, Stride);
     cairo_t* B = cairo_create(Band);
@@ -501,7 +708,7 @@ void FSlateDrawer::FillBoxes(const cairo_region_t* Boxes, const FLinearColor& Co
     cairo_destroy(B);
     cairo_surface_destroy(Band);
   });
-  cairo_surface_mark_dirty(Surface);
+  cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
   SetSource(Color);
 }
 
@@ -524,6 +731,7 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
   };
   auto Paint = [Kind](cairo_t* To) { Kind == OutlinedBox ? cairo_stroke(To) : cairo_fill(To); };
   if (!Masks) {
+    if (Mode == EMode::Prepare) return;
     AddPath(C, Rect);
     SetSource(Color);
     Paint(C);
@@ -533,6 +741,7 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
   // mask (a window-wide ground would keep one the size of the window).
   const auto Whole = [](double V) { return V == std::floor(V); };
   if (Kind == FilledBox && CornersOf(Rect, Radii) == FVector4{} && Whole(Rect.Left) && Whole(Rect.Top) && Whole(Rect.Right) && Whole(Rect.Bottom)) {
+    if (Mode == EMode::Prepare) return;
     const cairo_rectangle_int_t Box{static_cast<int>(Rect.Left), static_cast<int>(Rect.Top), static_cast<int>(Rect.Width()), static_cast<int>(Rect.Height())};
     cairo_region_t* Boxes = cairo_region_create_rectangle(&Box);
     FillBoxes(Boxes, Color);
@@ -549,19 +758,20 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
   Key.Shape = static_cast<uint64_t>(Kind);
   const double Values[] = {Local.Left, Local.Top, Local.Right, Local.Bottom, Radii.X, Radii.Y, Radii.Z, Radii.W, LineWidth};
   std::copy(std::begin(Values), std::end(Values), Key.Values);
-  void* Mask = Masks->Find(Key, X1 - X0, Y1 - Y0, [&](void* Context) {
+  auto* Mask = static_cast<cairo_surface_t*>(TakeMask(Key, X0, Y0, X1 - X0, Y1 - Y0, [&](void* Context) {
     cairo_t* M = static_cast<cairo_t*>(Context);
     AddPath(M, Local);
     cairo_set_source_rgba(M, 1, 1, 1, 1);
     Paint(M);
-  });
+  }));
   if (!Mask) return;
   // Compositing costs per pixel, so the mask is laid only where it is neither full nor empty:
   // a filled box's inside is a plain fill, and an outline's inside is left alone.
   SetSource(Color);
   const cairo_rectangle_int_t Bounds{X0, Y0, X1 - X0, Y1 - Y0};
   if (Kind == Circle) {
-    cairo_mask_surface(C, static_cast<cairo_surface_t*>(Mask), X0, Y0);
+    cairo_mask_surface(C, Mask, X0, Y0);
+    cairo_surface_destroy(Mask);
     return;
   }
   const double Half = LineWidth * 0.5;
@@ -574,8 +784,9 @@ void FSlateDrawer::DrawShape(int Kind, const FSlateRect& Rect, const FVector4& R
   cairo_save(C);
   AddRegionPath(C, Split.Rim);
   cairo_clip(C);
-  cairo_mask_surface(C, static_cast<cairo_surface_t*>(Mask), X0, Y0);
+  cairo_mask_surface(C, Mask, X0, Y0);
   cairo_restore(C);
+  cairo_surface_destroy(Mask);
 }
 
 void FSlateDrawer::DrawBrush(const FSlateBrush& Brush, const FGeometry& Geometry, const FLinearColor& Tint, const FLinearColor& Foreground) {
@@ -618,19 +829,21 @@ void FSlateDrawer::DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect,
       Radii = {O.CornerRadii.X * Scale, O.CornerRadii.Y * Scale, O.CornerRadii.Z * Scale, O.CornerRadii.W * Scale};
     }
   }
+  // While preparing, a picture's clip is not set (nothing is drawn).
+  const bool bClipped = bRounded && Mode != EMode::Prepare;
   if (Brush.Texture || Brush.Vector) {
-    if (bRounded) {
+    if (bClipped) {
       cairo_save(C);
       RoundedPath(Rect, Radii);
       cairo_clip(C);
     }
     if (Brush.Texture && Brush.Texture->IsValid()) DrawTexture(*Brush.Texture, Rect, Fill);
     else if (Brush.Vector) DrawVector(*Brush.Vector, Rect, Fill);
-    if (bRounded) cairo_restore(C);
+    if (bClipped) cairo_restore(C);
   } else if (Fill.A > 0) {
     if (bRounded) {
       DrawShape(FilledBox, Rect, Radii, 0, Fill);
-    } else {
+    } else if (Mode != EMode::Prepare) {
       cairo_new_path(C);
       cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
       SetSource(Fill);
@@ -655,19 +868,24 @@ void FSlateDrawer::DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect,
 }
 
 void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint) {
+  // A picture cairo scales comes out with pixels that depend on where the drawing starts (cairo
+  // fits its transform to the middle of what it draws): painted between the bands' runs.
+  if (Mode == EMode::Prepare) {
+    Call->bSerial = Rect.Width() != Texture.Width || Rect.Height() != Texture.Height;
+    return;
+  }
   cairo_t* C = Cr(Cairo);
   // A picture replacing what lies under it at its own size on whole pixels is a copy of its
   // pixels into its area (within the clip): done in bands of rows.
   const auto Whole = [](double V) { return V == std::floor(V); };
   if (bReplacing && GroupDepth == 0 && Tint.A >= 1 && Rect.Width() == Texture.Width && Rect.Height() == Texture.Height && Whole(Rect.Left) &&
       Whole(Rect.Top)) {
-    if (cairo_region_t* Inside = WholePixelClip(C, Target.GetWidth(), Target.GetHeight())) {
+    if (cairo_region_t* Inside = WholePixelClip(C, Width, Height)) {
       const cairo_rectangle_int_t Area{static_cast<int>(Rect.Left), static_cast<int>(Rect.Top), Texture.Width, Texture.Height};
       cairo_region_intersect_rectangle(Inside, &Area);
-      auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
-      cairo_surface_flush(Surface);
-      CopyBoxes(Texture.Pixels.data(), Texture.Width * 4, Area.x, Area.y, Target.GetMutablePixels(), Target.GetStride(), Inside);
-      cairo_surface_mark_dirty(Surface);
+      cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
+      CopyBoxes(Texture.Pixels.data(), Texture.Width * 4, Area.x, Area.y, Pixels, Stride, Inside);
+      cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
       cairo_region_destroy(Inside);
       return;
     }
@@ -694,8 +912,21 @@ void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect&
   if (Tint.A <= 0) return;
   // Drawn once at its pixel size and kept, so an icon costs a copy per frame, not a parse.
   const int32_t W = static_cast<int32_t>(std::lround(Rect.Width())), H = static_cast<int32_t>(std::lround(Rect.Height()));
-  auto* Raster = static_cast<cairo_surface_t*>(Vector.GetRaster(W, H));
-  if (!Raster) return;
+  cairo_surface_t* Raster = nullptr;
+  if (Mode == EMode::Band) {
+    const FSlatePreparedPixels& Kept = Call->Raster;
+    if (!Kept.Data) return;
+    Raster = cairo_image_surface_create_for_data(Kept.Data, CAIRO_FORMAT_ARGB32, Kept.W, Kept.H, Kept.Stride);
+  } else {
+    Raster = static_cast<cairo_surface_t*>(Vector.GetRaster(W, H));
+    if (!Raster) return;
+    cairo_surface_reference(Raster);
+  }
+  if (Mode == EMode::Prepare) {
+    Call->Raster = {cairo_image_surface_get_data(Raster), W, H, cairo_image_surface_get_stride(Raster)};
+    Call->HeldRaster = Raster;
+    return;
+  }
   cairo_t* C = Cr(Cairo);
   const bool bWhite = Tint.R >= 0.999f && Tint.G >= 0.999f && Tint.B >= 0.999f;
   cairo_save(C);
@@ -709,6 +940,7 @@ void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect&
     cairo_mask_surface(C, Raster, Rect.Left, Rect.Top);
   }
   cairo_restore(C);
+  cairo_surface_destroy(Raster);
 }
 
 void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geometry, const FVector2D& LocalOffset, const FLinearColor& Color) {
@@ -734,7 +966,18 @@ void FSlateDrawer::DrawText(const FSlateTextLayout& Layout, const FGeometry& Geo
 }
 
 void FSlateDrawer::DoText(const FSlateTextLayout& Layout, const FVector2D& At, double Scale, const FLinearColor& Color) {
-  if (Color.A <= 0 || !Layout.GetPangoLayout()) return;
+  if (Color.A <= 0) return;
+  // A band never touches Pango: the mask and where it lies were found while preparing.
+  if (Mode == EMode::Band) {
+    const int Slot = UsedMasks;
+    auto* Mask = static_cast<cairo_surface_t*>(TakeMask({}, 0, 0, 0, 0, nullptr));
+    if (!Mask) return;
+    SetSource(Color);
+    cairo_mask_surface(Cr(Cairo), Mask, Call->Masks[Slot].X, Call->Masks[Slot].Y);
+    cairo_surface_destroy(Mask);
+    return;
+  }
+  if (!Layout.GetPangoLayout()) return;
   auto* Pango = static_cast<PangoLayout*>(Layout.GetPangoLayout());
   cairo_t* C = Cr(Cairo);
   auto Show = [Pango, Scale](cairo_t* To, double X, double Y) {
@@ -744,6 +987,7 @@ void FSlateDrawer::DoText(const FSlateTextLayout& Layout, const FVector2D& At, d
     pango_cairo_show_layout(To, Pango);
   };
   if (!Masks) {
+    if (Mode == EMode::Prepare) return;
     cairo_save(C);
     SetSource(Color);
     Show(C, At.X, At.Y);
@@ -764,14 +1008,15 @@ void FSlateDrawer::DoText(const FSlateTextLayout& Layout, const FVector2D& At, d
   Key.Values[0] = At.X - X0;
   Key.Values[1] = At.Y - Y0;
   Key.Values[2] = Scale;
-  void* Mask = Masks->Find(Key, X1 - X0, Y1 - Y0, [&](void* Context) {
+  auto* Mask = static_cast<cairo_surface_t*>(TakeMask(Key, X0, Y0, X1 - X0, Y1 - Y0, [&](void* Context) {
     cairo_t* M = static_cast<cairo_t*>(Context);
     cairo_set_source_rgba(M, 1, 1, 1, 1);
     Show(M, At.X - X0, At.Y - Y0);
-  });
+  }));
   if (!Mask) return;
   SetSource(Color);
-  cairo_mask_surface(C, static_cast<cairo_surface_t*>(Mask), X0, Y0);
+  cairo_mask_surface(C, Mask, X0, Y0);
+  cairo_surface_destroy(Mask);
 }
 
 void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
@@ -784,7 +1029,7 @@ void FSlateDrawer::FillRect(const FSlateRect& Rect, const FLinearColor& Color) {
 }
 
 void FSlateDrawer::DoFillRect(const FSlateRect& Rect, const FLinearColor& Color) {
-  if (Rect.IsEmpty() || Color.A <= 0) return;
+  if (Rect.IsEmpty() || Color.A <= 0 || Mode == EMode::Prepare) return;
   cairo_t* C = Cr(Cairo);
   cairo_new_path(C);
   cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
@@ -903,11 +1148,8 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
                           const std::vector<int32_t>* Damage) {
   if (Strength <= 0) return true;
   if (GroupDepth > 0) return false;
-  const int X0 = std::clamp(static_cast<int>(std::floor(Rect.Left)), 0, Target.GetWidth());
-  const int Y0 = std::clamp(static_cast<int>(std::floor(Rect.Top)), 0, Target.GetHeight());
-  const int X1 = std::clamp(static_cast<int>(std::ceil(Rect.Right)), 0, Target.GetWidth());
-  const int Y1 = std::clamp(static_cast<int>(std::ceil(Rect.Bottom)), 0, Target.GetHeight());
-  const int W = X1 - X0, H = Y1 - Y0;
+  const FBlurArea Area = BlurAreaOf(Rect, Width, Height);
+  const int X0 = Area.X0, Y0 = Area.Y0, W = Area.W, H = Area.H;
   if (W <= 0 || H <= 0) return true;
   const FBlurShape Shape = BlurShapeOf(W, H, Strength);
   const int Factor = Shape.Factor, Radius = Shape.Radius;
@@ -915,7 +1157,7 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   // blur depends on nothing but that small picture, so an unchanged one reuses the last blur.
   FBlurCache Scratch;
   FBlurCache& Blur = Cache ? *Cache : Scratch;
-  const bool bSameShape = Blur.X0 == X0 && Blur.Y0 == Y0 && Blur.W == W && Blur.H == H && Blur.Factor == Factor && Blur.Radius == Radius;
+  const bool bSameShape = Area.HeldBy(Blur, Shape);
   const bool bKept = bSameShape && !Blur.Blurred.empty();
   // Nothing drawn under it changed since it last read its backdrop: not even sampled again.
   if (Backdrop == EBlurBackdrop::Kept && bKept) return DrawKeptBlur(Blur, Rect, CornerRadii, Damage == nullptr);
@@ -954,10 +1196,9 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
 }
 
 void FSlateDrawer::SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only) {
-  auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
-  cairo_surface_flush(Surface);
+  cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
   // Small pixel x reads the area at x x W / SmallW, the window at that + X0.
-  ScaleBilinear(Target.GetPixels(), Target.GetWidth(), Target.GetHeight(), Target.GetStride(), Blur.Backdrop.data(), Shape.SmallW, Shape.SmallH, Shape.SmallW * 4,
+  ScaleBilinear(Pixels, Width, Height, Stride, Blur.Backdrop.data(), Shape.SmallW, Shape.SmallH, Shape.SmallW * 4,
                 pixman_double_to_fixed(static_cast<double>(Blur.W) / Shape.SmallW), pixman_double_to_fixed(static_cast<double>(Blur.H) / Shape.SmallH),
                 pixman_int_to_fixed(Blur.X0), pixman_int_to_fixed(Blur.Y0), Only);
 }
@@ -1094,14 +1335,13 @@ void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, c
   // Within a clip of whole pixels, the boxes inside it go straight to the pixels, in bands:
   // scaled up by pixman as the kept picture is made, or copied from that picture.
   bool bWholeDrawn = false;
-  if (cairo_region_t* Inside = WholePixelClip(C, Target.GetWidth(), Target.GetHeight())) {
+  if (cairo_region_t* Inside = WholePixelClip(C, Width, Height)) {
     cairo_region_intersect(Inside, Split.Whole);
-    auto* Surface = static_cast<cairo_surface_t*>(Target.GetSurface());
-    cairo_surface_flush(Surface);
+    cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
     // The kept picture is copied, as cairo copies it, in bands.
-    if (bFromUpscaled) CopyBoxes(Blur.Upscaled.data(), Blur.W * 4, X0, Y0, Target.GetMutablePixels(), Target.GetStride(), Inside);
-    else ScaleUp(Blur, Target.GetMutablePixels(), Target.GetWidth(), Target.GetHeight(), Target.GetStride(), X0, Y0, Inside);
-    cairo_surface_mark_dirty(Surface);
+    if (bFromUpscaled) CopyBoxes(Blur.Upscaled.data(), Blur.W * 4, X0, Y0, Pixels, Stride, Inside);
+    else ScaleUp(Blur, Pixels, Width, Height, Stride, X0, Y0, Inside);
+    cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
     bWholeDrawn = true;
     cairo_region_destroy(Inside);
   }

@@ -2,6 +2,7 @@
 // Draws brushes, text and shapes into an FSlateImage with cairo, in absolute window units.
 // Colours arrive in linear light and are written as sRGB. Game thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct FSlateDrawCommand;
 class FSlateImage;
 class FSlateMaskCache;
 class FSlateTextLayout;
+struct FSlateMaskKey;
+struct FSlatePreparedCall;
 
 // What one blurred area saw and made last time: when what lies under it (as the blur samples
 // it), its rectangle and its strength are all unchanged, the blur is drawn from here again.
@@ -78,6 +81,29 @@ class FSlateDrawer {
   bool BlurRegion(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache = nullptr);
 
  private:
+  // How the drawer's painting calls work: painting where they are asked (Paint), only looking
+  // up on the game thread what they take from caches shared between frames, for bands of rows
+  // to read (Prepare), or painting one band of rows with what was looked up (Band).
+  enum class EMode : uint8_t { Paint, Prepare, Band };
+  struct FReplay;
+  // A drawer painting the rows [Top, Bottom) of Whole's image with its own cairo context, from
+  // what Whole prepared.
+  FSlateDrawer(const FSlateDrawer& Whole, int32_t Top, int32_t Bottom);
+  // Paints calls [From, To) of a frame (or prepares them, or paints their part in this band).
+  void Replay(const FReplay& Frame, size_t From, size_t To);
+  // Paints the frame's calls in bands of rows when its damage is large; false when it is left
+  // to one thread (then nothing was painted).
+  bool ReplayInBands(const FReplay& Frame);
+  // Starts a band or the whole image for a frame: clears what is painted again, and clips to
+  // the damage when only that is.
+  void BeginFrame(const FReplay& Frame, bool bClearWhole);
+  // Prepare: whether a blur is drawn from what it kept scaled up (made now when need be), which
+  // bands can copy; else it reads the image and is painted between the bands' runs.
+  bool PrepareKeptBlur(const FSlateDrawCommand& Command, EBlurBackdrop Backdrop, bool bAllOfIt);
+  // The mask for a key, as a surface the caller lets go: from the cache (rasterized by Draw when
+  // not kept), or in a band the one prepared for this call. Null when there is none, and always
+  // while preparing. The prepared record keeps X, Y (where the mask lies).
+  void* TakeMask(const FSlateMaskKey& Key, int X, int Y, int W, int H, const std::function<void(void* Cairo)>& Draw);
   void Record(FSlateDrawCommand Command, const FSlateRect& Touches);
   void DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect, double Scale, const FLinearColor& Tint, const FLinearColor& Foreground);
   void DoText(const FSlateTextLayout& Layout, const FVector2D& At, double Scale, const FLinearColor& Color);
@@ -117,6 +143,17 @@ class FSlateDrawer {
   void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
   FSlateImage& Target;
   FSlateMaskCache* Masks = nullptr;
+  EMode Mode = EMode::Paint;
+  // What this drawer paints into: the image's pixels, within rows [RowTop, RowBottom).
+  void* Surface = nullptr;  // cairo_surface_t*
+  bool bOwnsSurface = false;
+  uint8_t* Pixels = nullptr;
+  int32_t Width = 0, Height = 0, Stride = 0, RowTop = 0, RowBottom = 0;
+  // While preparing or in a band: one record a call of the frame, and the call being painted.
+  std::vector<FSlatePreparedCall>* Prepared = nullptr;
+  FSlatePreparedCall* Call = nullptr;
+  int UsedMasks = 0;
+  bool bCannotBand = false;  // found while preparing: the frame is painted on one thread
   FSlateDrawList* Last = nullptr;
   std::unique_ptr<FSlateDrawList> Recording;
   std::vector<FSlateRect> RecordedClips;  // each the intersection of the clips in force

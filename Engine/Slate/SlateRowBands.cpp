@@ -23,6 +23,9 @@ using FClock = std::chrono::steady_clock;
 constexpr auto LongestWait = std::chrono::milliseconds(4);
 constexpr auto AloneAfterLongWait = std::chrono::milliseconds(500);
 std::atomic<FClock::rep> AloneUntil{0};
+
+// Set while a thread works a band: what the band asks to split again it does itself.
+thread_local bool bInBand = false;
 }  // namespace
 
 void FSlateRowBands::SetMostBands(int32_t Most) {
@@ -32,18 +35,40 @@ void FSlateRowBands::SetMostBands(int32_t Most) {
 
 int32_t FSlateRowBands::GetMostBands() { return MostBands; }
 
-void FSlateRowBands::Run(int32_t Top, int32_t Bottom, int64_t WorkPerRow, const std::function<void(int32_t, int32_t)>& Body) {
-  const int32_t Rows = Bottom - Top;
-  if (Rows <= 0) return;
+int32_t FSlateRowBands::BandsFor(int32_t Rows, int64_t WorkPerRow) {
+  if (Rows <= 0 || bInBand || FClock::now().time_since_epoch().count() < AloneUntil.load(std::memory_order_relaxed)) return 1;
   const int64_t Work = static_cast<int64_t>(Rows) * std::max<int64_t>(1, WorkPerRow);
-  const int32_t Bands = static_cast<int32_t>(std::clamp<int64_t>(Work / WorkPerBand, 1, std::min<int64_t>(MostBands, Rows)));
-  if (Bands == 1 || FClock::now().time_since_epoch().count() < AloneUntil.load(std::memory_order_relaxed)) return Body(Top, Bottom);
+  return static_cast<int32_t>(std::clamp<int64_t>(Work / WorkPerBand, 1, std::min<int64_t>(MostBands, Rows)));
+}
+
+int32_t FSlateRowBands::RowOf(int32_t Top, int32_t Bottom, int32_t Bands, int32_t Band) {
+  return Top + static_cast<int32_t>(static_cast<int64_t>(Bottom - Top) * Band / std::max(1, Bands));
+}
+
+void FSlateRowBands::RunEach(int32_t Bands, const std::function<void(int32_t)>& Body) {
+  auto Work = [&Body](int32_t Band) {
+    const bool bWasInBand = bInBand;
+    bInBand = true;
+    Body(Band);
+    bInBand = bWasInBand;
+  };
+  if (Bands <= 1 || bInBand) {
+    for (int32_t Band = 0; Band < Bands; ++Band) Work(Band);
+    return;
+  }
   const std::thread::id Caller = std::this_thread::get_id();
   FClock::time_point CallerDone = FClock::now();
   FThreadPool::Get().ParallelFor(Bands, [&](int Band) {
-    Body(Top + static_cast<int32_t>(static_cast<int64_t>(Rows) * Band / Bands), Top + static_cast<int32_t>(static_cast<int64_t>(Rows) * (Band + 1) / Bands));
+    Work(Band);
     if (std::this_thread::get_id() == Caller) CallerDone = FClock::now();
   });
   if (const FClock::time_point Now = FClock::now(); Now - CallerDone > LongestWait)
     AloneUntil.store((Now + AloneAfterLongWait).time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+void FSlateRowBands::Run(int32_t Top, int32_t Bottom, int64_t WorkPerRow, const std::function<void(int32_t, int32_t)>& Body) {
+  if (Bottom <= Top) return;
+  const int32_t Bands = BandsFor(Bottom - Top, WorkPerRow);
+  if (Bands == 1) return Body(Top, Bottom);
+  RunEach(Bands, [&](int32_t Band) { Body(RowOf(Top, Bottom, Bands, Band), RowOf(Top, Bottom, Bands, Band + 1)); });
 }

@@ -118,7 +118,9 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
   FSlateBrush Ground = MakeRoundedBoxBrush(FLinearColor{0.05f, 0.05f, 0.06f, 1}, 0);
   FSlateBrush Spot = MakeRoundedBoxBrush(FLinearColor::White(), 0);
   FSlateBrush Card = MakeRoundedBoxBrush(FLinearColor{0.1f, 0.1f, 0.12f, 0.7f}, 10, FLinearColor{1, 1, 1, 0.5f}, 1);
-  FLinearColor SpotColour{0.9f, 0.5f, 0.1f, 1};
+  FLinearColor SpotColour{0.9f, 0.5f, 0.1f, 1}, GroundTint = FLinearColor::White(), VeilColour{0, 0, 0, 0.1f};
+  FSlateBrush Veil;
+  Veil.DrawAs = ESlateBrushDrawType::Box;
   std::string Label = "Panel";
   auto MakeCard = [&](float Left, std::shared_ptr<SWidget> Content) {
     return SNew(SBox).HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(Left, 20, 0, 0))
@@ -126,12 +128,14 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
              [SNew(SBackgroundBlur).BlurStrength(10.0f).CornerRadius({10, 10, 10, 10}).Padding(FMargin(0))
                   [SNew(SBorder).BorderImage(&Card).Padding(FMargin(10))[Content]]]];
   };
-  Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground)] +
+  // A veil over all of it, on top.
+  Show(SNew(SOverlay) + SOverlay::Slot()[SNew(SImage).Image(&Ground).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(GroundTint); }))] +
        SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(200, 40, 0, 0))
            [SNew(SBox).WidthOverride(60.f).HeightOverride(40.f)
                 [SNew(SImage).Image(&Spot).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(SpotColour); }))]] +
        SOverlay::Slot()[MakeCard(20, SNew(STextBlock).Text(TAttribute<std::string>::Create([&] { return Label; })))] +
-       SOverlay::Slot()[MakeCard(160, Leaf(1, 1))]);
+       SOverlay::Slot()[MakeCard(160, Leaf(1, 1))] +
+       SOverlay::Slot()[SNew(SImage).Image(&Veil).ColorAndOpacity(TAttribute<FSlateColor>::Create([&] { return FSlateColor(VeilColour); }))]);
   const auto BlurWidgets = Painted<SBackgroundBlur>();
   ASSERT_EQ(BlurWidgets.size(), 2u);
   ASSERT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
@@ -147,9 +151,12 @@ TEST_F(SlateMaskCache, AFramePaintsAgainOnlyWhereSomethingChanged) {
       {"the text on the first card", [&] { Label = "Another panel"; }, true, {1, 1}},
       {"the spot under the second card", [&] { SpotColour = FLinearColor{0.1f, 0.6f, 0.9f, 1}; }, true, {1, 2}},
       {"nothing changed again", [] {}, false, {1, 2}},
+      // Every pixel painted again; the blurs draw what they kept, nothing under them changed.
+      {"the veil over all of the window", [&] { VeilColour = FLinearColor{0.3f, 0, 0.1f, 0.2f}; }, true, {1, 2}},
+      {"the ground under everything", [&] { GroundTint = FLinearColor{0.5f, 1, 0.7f, 1}; }, true, {2, 3}},
       // Painted where nobody sees it (icons, fonts and masks made ahead): the window is left as
       // it was.
-      {"another card painted unseen", [&] { App().PaintUnseen(MakeCard(20, SNew(STextBlock).Text(std::string("Unseen")))); }, false, {1, 2}},
+      {"another card painted unseen", [&] { App().PaintUnseen(MakeCard(20, SNew(STextBlock).Text(std::string("Unseen")))); }, false, {2, 3}},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);

@@ -1,6 +1,8 @@
 // Window-wide pixel work (blurs sampled and scaled up, kept blurs and pictures copied, large
-// fills) is split into bands of rows on the pool: every frame gives the pixels of the same frame
-// painted on one thread, to the bit.
+// fills) is split into bands of rows on the pool, and a frame that paints much of the window
+// plays its calls in bands of rows, each with its own cairo context: every frame gives the
+// pixels of the same frame painted on one thread, to the bit (antialiased edges and masks
+// across the bands' first and last rows too).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "RecordingScreenHost.h"
+#include "SampleCardsScreen.h"
 #include "SampleModelList.h"
 #include "Screens/LumivaleLoadingScreen.h"
 #include "Screens/LumivaleMenu.h"
@@ -137,6 +140,20 @@ std::function<void(int)> LoadingCardOverModelList() {
   };
 }
 
+// The 200 widgets in blurred cards with a veil over all of the window that changes every frame:
+// every call painted again, first with every blur sampled, then with the blurs drawn from what
+// they kept; the bands paint the calls themselves.
+std::function<void(int)> CardsPaintedWhole() {
+  int Widgets = 0;
+  auto& Viewport = FSlateApplication::Get().GetGameViewport();
+  Viewport.AddViewportWidgetContent(MakeSampleCardsScreen(Widgets), 100);
+  auto Veil = std::make_shared<FSlateBrush>();
+  Veil->DrawAs = ESlateBrushDrawType::Box;
+  auto Tint = std::make_shared<FLinearColor>(0.f, 0.f, 0.f, 0.1f);
+  Viewport.AddViewportWidgetContent(SNew(SImage).Image(Veil.get()).ColorAndOpacity(TAttribute<FSlateColor>::Create([Tint] { return FSlateColor(*Tint); })), 200);
+  return [Veil, Tint](int Frame) { *Tint = FLinearColor{Frame % 2 ? 0.2f : 0.f, 0.f, 0.1f, 0.05f + 0.05f * static_cast<float>(Frame)}; };
+}
+
 void ExpectSameFrames(const FFrames& Banded, const FFrames& Alone) {
   ASSERT_EQ(Banded.size(), Alone.size());
   for (size_t F = 0; F < Banded.size(); ++F) {
@@ -161,6 +178,7 @@ TEST(SlateRowBands, ScreensPaintedInBandsGiveThePixelsPaintedOnOneThread) {
       {"settings over a live view", SettingsOverLiveView, 3},
       {"menu over a still view", MenuOverStillView, 6},
       {"loading card over the model list", LoadingCardOverModelList, 6},
+      {"cards painted whole", CardsPaintedWhole, 4},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
