@@ -232,8 +232,10 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
       };
       FglTFRuntimeMeshBuild Build;
       // A mesh that cannot be built arrives empty, and nothing is placed for it.
-      if (!Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build, Config.bBuildComplexCollision ? ShowGeometry : FglTFRuntimeParser::FOnGeometry{}) &&
-          !Parser->BuildStaticMeshData(Pending.MeshIndex, Build))
+      const FglTFRuntimeParser::FOnGeometry OnGeometry = Config.bBuildComplexCollision ? ShowGeometry : FglTFRuntimeParser::FOnGeometry{};
+      if (!Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build, OnGeometry) &&
+          !(Config.bBuildComplexCollision ? Parser->BuildStaticMeshDataWithCollision(Pending.MeshIndex, Build, OnGeometry)
+                                          : Parser->BuildStaticMeshData(Pending.MeshIndex, Build)))
         Build = FglTFRuntimeMeshBuild{};
       if (!Config.bBuildComplexCollision) Build.Collision.reset();
       // The collision is made here too, from the same buffers, so that placing the part in the

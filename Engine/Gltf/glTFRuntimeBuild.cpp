@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -69,10 +70,11 @@ class FFreshRoom {
 
 // Appends one triangle primitive's vertices and, to Triangles, the triangles (indices into the
 // mesh) that survive; marks the vertices whose normals must be made from the faces; adds the
-// surviving corners to Bounds (vertices that none uses, not finite ones among them, stay out). A
-// corner that is not finite is stored as the origin: no surviving triangle uses it.
+// surviving corners to Bounds (vertices that none uses, not finite ones among them, stay out) and
+// raises Largest to the largest index kept. A corner that is not finite is stored as the origin:
+// no surviving triangle uses it.
 void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FStaticMeshData& Data, std::vector<uint8_t>& NeedsNormal,
-                     bool bWithTangents, std::size_t MeshVertices, std::vector<uint32_t>& Triangles, FBox& Bounds) {
+                     bool bWithTangents, std::size_t MeshVertices, std::vector<uint32_t>& Triangles, FBox& Bounds, uint32_t& Largest) {
   const std::size_t Base = Data.Positions.size();
   FAccessorView Positions;
   ViewAccessor(M, P.attributes.at("POSITION"), Positions);
@@ -143,20 +145,25 @@ void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FSt
   Triangles.resize(First + 3 * Runs.Count);
   std::vector<std::size_t> Kept(Runs.Num());
   std::vector<FBox> Boxes(Runs.Num());
+  std::vector<uint32_t> Largests(Runs.Num(), 0);
   Runs.ForEach([&](std::size_t Run, std::size_t Begin, std::size_t End) {
     uint32_t* Out = Triangles.data() + First + 3 * Begin;
-    FBox Box;  // its own until the end: neighbouring boxes share cache lines
+    FBox Box;  // its own until the end, as is the largest: neighbouring runs' entries share cache lines
+    uint32_t RunLargest = 0;
     ForEachTriangleIn(P, bIndexed ? &Indices : nullptr, N, Begin, End, [&](uint32_t A, uint32_t B, uint32_t C) {
       if (A >= N || B >= N || C >= N || !FiniteVertex[A] || !FiniteVertex[B] || !FiniteVertex[C]) return;
       for (uint32_t V : {A, B, C}) {
         *Out++ = static_cast<uint32_t>(Base + V);
         Box += Data.Positions[Base + V].ToVector();
       }
+      RunLargest = std::max({RunLargest, A, B, C});
     });
     Kept[Run] = static_cast<std::size_t>(Out - (Triangles.data() + First + 3 * Begin)) / 3;
     Boxes[Run] = Box;
+    if (Kept[Run] > 0) Largests[Run] = static_cast<uint32_t>(Base + RunLargest);
   });
   for (const FBox& Box : Boxes) Bounds += Box;
+  for (uint32_t RunLargest : Largests) Largest = std::max(Largest, RunLargest);
   std::size_t To = First;
   for (std::size_t Run = 0; Run < Runs.Num(); ++Run) {
     const std::size_t From = First + 3 * Runs.Begin(Run);
@@ -171,7 +178,8 @@ void AppendPrimitive(const tinygltf::Model& M, const tinygltf::Primitive& P, FSt
 // round its own in triangle order, so every sum is the one a single pass makes; it looks only at
 // the blocks of triangles whose corners can fall in it (in most meshes near neighbours in the
 // vertex order are near in the triangle order too, so that is few).
-void MakeMissingNormals(FStaticMeshData& Data, const std::vector<uint32_t>& Triangles, const std::vector<uint8_t>& NeedsNormal) {
+template <class TIndex>
+void MakeMissingNormals(FStaticMeshData& Data, const std::vector<TIndex>& Triangles, const std::vector<uint8_t>& NeedsNormal) {
   if (std::find(NeedsNormal.begin(), NeedsNormal.end(), uint8_t{1}) == NeedsNormal.end()) return;
   constexpr std::size_t BlockTriangles = 4096;
   const std::size_t NumTriangles = Triangles.size() / 3;
@@ -207,7 +215,13 @@ void MakeMissingNormals(FStaticMeshData& Data, const std::vector<uint32_t>& Tria
 }
 }  // namespace
 
-bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const {
+bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const { return BuildMesh(MeshIndex, Out, nullptr); }
+
+bool FglTFRuntimeParser::BuildStaticMeshDataWithCollision(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry& OnGeometry) const {
+  return BuildMesh(MeshIndex, Out, &OnGeometry);
+}
+
+bool FglTFRuntimeParser::BuildMesh(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry* WithCollision) const {
   const tinygltf::Model& M = Model->Gltf;
   if (MeshIndex < 0 || static_cast<std::size_t>(MeshIndex) >= M.meshes.size()) return false;
   const tinygltf::Mesh& Mesh = M.meshes[MeshIndex];
@@ -236,11 +250,12 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
   NeedsNormal.reserve(Vertices);
   std::vector<uint32_t> AllTriangles;
   AllTriangles.reserve(Corners);
+  uint32_t Largest = 0;
   for (const tinygltf::Primitive& P : Mesh.primitives) {
     if (!IsTrianglePrimitive(P)) continue;
     const uint32_t FirstVertex = static_cast<uint32_t>(Data->Positions.size());
     const std::size_t FirstIndex = AllTriangles.size();
-    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, AllTriangles, Data->LocalBounds);
+    AppendPrimitive(M, P, *Data, NeedsNormal, bAllTangents, Vertices, AllTriangles, Data->LocalBounds, Largest);
     FStaticMeshSection Section;
     Section.MaterialIndex = static_cast<int32_t>(Out.SlotMaterials.size());
     Section.FirstIndex = static_cast<uint32_t>(FirstIndex);
@@ -252,10 +267,27 @@ bool FglTFRuntimeParser::BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMesh
     Out.SlotNames.push_back(P.material >= 0 ? M.materials[P.material].name : std::string());
   }
   for (auto& Channel : Data->UVChannels) Channel.resize(Data->Positions.size());
-  MakeMissingNormals(*Data, AllTriangles, NeedsNormal);
-  Data->Indices.Assign(std::move(AllTriangles));
   Data->Positions.reserve(Data->Positions.size() + 1);  // the room above, kept whatever the count missed
+  // 16-bit indices are a copy: the triangles handed over stay as they are, 32 bits wide.
+  Data->Indices.Assign(std::move(AllTriangles), Largest);
+  // The positions and triangles are final from here on: the collision, the long part of a large
+  // mesh, starts on the pool now, beside the normals, and reads nothing written after.
+  std::shared_ptr<const FCollisionMesh> Collision;
+  std::optional<FParallelWork> CollisionWork;
+  if (WithCollision) {
+    std::vector<uint32_t> Wide = Data->Indices.Is32Bit() ? std::vector<uint32_t>{} : std::move(AllTriangles);
+    CollisionWork.emplace(FThreadPool::Get(), 1, [&Collision, Shared = std::shared_ptr<const FStaticMeshData>(Data), Wide = std::move(Wide)](int) mutable {
+      Collision = FCollisionMesh::Build(std::move(Shared), std::move(Wide));
+    });
+  }
+  if (Data->Indices.Is32Bit()) MakeMissingNormals(*Data, Data->Indices.Data32(), NeedsNormal);
+  else MakeMissingNormals(*Data, Data->Indices.Data16(), NeedsNormal);
   Out.Data = std::move(Data);
+  if (CollisionWork) {
+    if (*WithCollision) (*WithCollision)(Out);
+    CollisionWork->Finish();
+    Out.Collision = std::move(Collision);
+  }
   return true;
 }
 
@@ -365,11 +397,8 @@ bool FglTFRuntimeParser::TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshB
 FglTFRuntimeMeshBuild FglTFRuntimeParser::BuildEarlyMesh(int32_t MeshIndex, const FOnGeometry& OnGeometry) const {
   FglTFRuntimeMeshBuild Build;
   // A mesh that cannot be built is given empty.
-  if (!BuildStaticMeshData(MeshIndex, Build)) Build = FglTFRuntimeMeshBuild{};
-  if (Config.bEarlyMeshCollision && Build.Data) {
-    if (OnGeometry) OnGeometry(Build);
-    Build.Collision = FCollisionMesh::Build(Build.Data);
-  }
+  const bool bBuilt = Config.bEarlyMeshCollision ? BuildStaticMeshDataWithCollision(MeshIndex, Build, OnGeometry) : BuildStaticMeshData(MeshIndex, Build);
+  if (!bBuilt) Build = FglTFRuntimeMeshBuild{};
   return Build;
 }
 

@@ -116,11 +116,17 @@ class FglTFRuntimeParser {
   // vertex that is not finite are left out, normals that are missing or not unit length are
   // made from the faces. False for an index out of range.
   [[nodiscard]] bool BuildStaticMeshData(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out) const;
+  // Told a mesh's geometry (on the building thread) while its collision is still being built, so
+  // it can be shown meanwhile.
+  using FOnGeometry = std::function<void(const FglTFRuntimeMeshBuild& Geometry)>;
+  // The same with the mesh's collision (null when no triangle can block), started on the pool as
+  // soon as the positions and triangles are final and built beside the rest; OnGeometry (may be
+  // empty) is told the geometry before the collision is waited for.
+  [[nodiscard]] bool BuildStaticMeshDataWithCollision(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry& OnGeometry) const;
   // A mesh the early jobs build (see FglTFRuntimeConfig::EarlyMeshBuilders): waited for while a
   // job builds it, built here when none has started it; given once. False for any other mesh
   // and for one given already. When its collision is still to be built once its geometry is
-  // there, OnGeometry is told the geometry first (on this thread), so it can be shown meanwhile.
-  using FOnGeometry = std::function<void(const FglTFRuntimeMeshBuild& Geometry)>;
+  // there, OnGeometry is told the geometry first (on this thread).
   [[nodiscard]] bool TakeEarlyMeshBuild(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry& OnGeometry = {}) const;
   // The picture of a texture as one BGRA level, passed through the image event (hooks may turn
   // it into a mip chain). False when the texture has no decodable picture.
@@ -155,6 +161,8 @@ class FglTFRuntimeParser {
   FglTFRuntimeParser();
   static void StartEarlyMeshBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
   FglTFRuntimeMeshBuild BuildEarlyMesh(int32_t MeshIndex, const FOnGeometry& OnGeometry) const;
+  // WithCollision: null for the geometry alone, else what to tell of the geometry meanwhile.
+  bool BuildMesh(int32_t MeshIndex, FglTFRuntimeMeshBuild& Out, const FOnGeometry* WithCollision) const;
   static void StartEarlyTextureBuilds(const std::shared_ptr<FglTFRuntimeParser>& Parser);
   struct FModel;
   std::unique_ptr<FModel> Model;

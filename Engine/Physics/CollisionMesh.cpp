@@ -33,9 +33,11 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
     // finite, so shared geometry needs no cleaning.
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Positions, 0, sizeof(float) * 3, VertexCount);
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Indices, First * 3 * sizeof(uint32_t), sizeof(uint32_t) * 3, Count);
-    // Each piece's own tree the quick way too (Morton codes rather than surface-area splits): a
-    // million triangles build in about half the time, and a person's traces hardly feel it.
-    rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
+    // A mesh of many pieces is the one a placing waits for: each piece's own tree is built the
+    // quick way too (Morton codes rather than surface-area splits), a million triangles in about
+    // half the time, and a person's traces hardly feel it. Smaller meshes build side by side and
+    // keep the tighter trees, which take less memory while a model of many parts places.
+    if (TriangleCount > TrianglesPerPiece) rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
     rtcCommitGeometry(Geometry);
     rtcAttachGeometryByID(Scene, Geometry, static_cast<unsigned>(Piece));
     rtcReleaseGeometry(Geometry);
@@ -44,7 +46,9 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
   return true;
 }
 
-std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<const FStaticMeshData> Data) {
+std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<const FStaticMeshData> Data) { return Build(std::move(Data), {}); }
+
+std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<const FStaticMeshData> Data, std::vector<uint32_t> WideIndices) {
   if (!Data || Data->Positions.empty() || Data->NumTriangles() == 0) return nullptr;
   std::shared_ptr<FCollisionMesh> Mesh(new FCollisionMesh());
   const size_t VertexCount = Data->Positions.size();
@@ -62,7 +66,9 @@ std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<cons
   if (Data->Indices.Is32Bit()) {
     Mesh->Indices = Data->Indices.Data32().data();
   } else {
-    Mesh->OwnIndices.assign(Data->Indices.Data16().begin(), Data->Indices.Data16().end());
+    const std::vector<uint16_t>& Narrow = Data->Indices.Data16();
+    if (std::equal(Narrow.begin(), Narrow.end(), WideIndices.begin(), WideIndices.end())) Mesh->OwnIndices = std::move(WideIndices);
+    else Mesh->OwnIndices.assign(Narrow.begin(), Narrow.end());
     Mesh->Indices = Mesh->OwnIndices.data();
   }
   const size_t IndexCount = Data->Indices.Num() / 3 * 3;

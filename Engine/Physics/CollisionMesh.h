@@ -19,6 +19,10 @@ class FCollisionMesh {
  public:
   // Safe on any thread. Null when no triangle can block (none, or all broken).
   static std::shared_ptr<const FCollisionMesh> Build(std::shared_ptr<const FStaticMeshData> Data);
+  // The same for a mesh with 16-bit indices whose builder still has them 32 bits wide (Embree
+  // reads those only): kept rather than copied again. Copied as above when they are not the
+  // mesh's own.
+  static std::shared_ptr<const FCollisionMesh> Build(std::shared_ptr<const FStaticMeshData> Data, std::vector<uint32_t> WideIndices);
   // Over arrays of its own (x, y, z each; three indices a triangle). Triangles with an index
   // past the positions or a corner that is not finite are dropped.
   static std::shared_ptr<const FCollisionMesh> Build(std::vector<float> Positions, std::vector<uint32_t> Indices);

@@ -6,8 +6,9 @@ namespace {
 uint32_t LargestOf(const std::vector<uint32_t>& Indices) { return Indices.empty() ? 0 : *std::max_element(Indices.begin(), Indices.end()); }
 }  // namespace
 
-void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) {
-  const uint32_t Largest = LargestOf(Indices);
+void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices) { Assign(std::move(Indices), LargestOf(Indices)); }
+
+void FMeshIndexBuffer::Assign(std::vector<uint32_t>&& Indices, uint32_t Largest) {
   if (Largest <= 0xFFFFu) return AssignNarrow(Indices, Largest);
   b32Bit = true;
   LargestIndex = Largest;
@@ -29,8 +30,8 @@ void FMeshIndexBuffer::AssignNarrow(const std::vector<uint32_t>& Indices, uint32
   LargestIndex = Largest;
   Indices32.clear();
   Indices16.clear();
-  Indices16.reserve(Indices.size());
-  for (uint32_t I : Indices) Indices16.push_back(static_cast<uint16_t>(I));
+  Indices16.resize(Indices.size());
+  std::transform(Indices.begin(), Indices.end(), Indices16.begin(), [](uint32_t I) { return static_cast<uint16_t>(I); });
 }
 
 void FStaticMeshData::UpdateBounds() {

@@ -34,6 +34,9 @@ class FMeshIndexBuffer {
   // Chooses the width from the largest index; 32-bit indices handed over are kept as they are.
   void Assign(const std::vector<uint32_t>& Indices);
   void Assign(std::vector<uint32_t>&& Indices);
+  // The same with the largest of Indices found already (a mesh builder sees every index once
+  // anyway). Indices kept in 16 bits are copied, and the array handed over is left as it was.
+  void Assign(std::vector<uint32_t>&& Indices, uint32_t Largest);
   bool Is32Bit() const { return b32Bit; }
   std::size_t Num() const { return b32Bit ? Indices32.size() : Indices16.size(); }
   uint32_t Get(std::size_t I) const { return b32Bit ? Indices32[I] : Indices16[I]; }

@@ -330,6 +330,7 @@ TEST(GltfParserTest, ALargeMeshBuildsAsOnePassInFileOrderWould) {
   }
 
   ASSERT_EQ(Data.Indices.Num(), Expected.size());
+  EXPECT_EQ(Data.Indices.Largest(), *std::max_element(Expected.begin(), Expected.end()));
   std::size_t Wrong = 0;
   for (std::size_t I = 0; I < Expected.size(); ++I) Wrong += Data.Indices.Get(I) != Expected[I];
   EXPECT_EQ(Wrong, 0u) << "triangle corners out of place";
@@ -526,6 +527,69 @@ TEST(GltfParserTest, AnEarlyMeshsGeometryCanBeShownBeforeItsCollisionIsBuilt) {
   // The triangle is asked for while the one builder is still at the grid's collision: a mesh
   // not finished when it is asked for tells its geometry ahead of its collision.
   EXPECT_GT(ToldInAll, 0u);
+}
+
+TEST(GltfParserTest, AMeshBuiltWithItsCollisionTracesItsOwnTrianglesInEitherIndexWidth) {
+  // Grids without normals (they are made while the collision builds), one corner not finite.
+  struct Case {
+    int Side;
+    bool b32Bit;
+  } Cases[] = {{120, false}, {300, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Side);
+    std::vector<float> Positions;
+    std::vector<uint32_t> Indices;
+    for (int Y = 0; Y < C.Side; ++Y)
+      for (int X = 0; X < C.Side; ++X) Positions.insert(Positions.end(), {X * 0.1f, std::sin(X * 0.5f) * 0.2f, Y * 0.1f});
+    Positions[3 * 777 + 1] = std::numeric_limits<float>::infinity();
+    for (int Y = 0; Y + 1 < C.Side; ++Y)
+      for (int X = 0; X + 1 < C.Side; ++X) {
+        const uint32_t A = Y * C.Side + X, B = A + 1, D = A + C.Side, E = D + 1;
+        Indices.insert(Indices.end(), {A, D, B, B, D, E});
+      }
+    FTestGltf G;
+    G.AddNode({{"mesh", G.AddMesh(Positions, Indices)}});
+    const auto Result = Parse(G.Glb());
+    ASSERT_NE(Result.Parser, nullptr) << Result.Detail;
+    FglTFRuntimeMeshBuild Plain, Build;
+    ASSERT_TRUE(Result.Parser->BuildStaticMeshData(0, Plain));
+    std::vector<FVector3f> NormalsWhenTold;
+    int Told = 0;
+    ASSERT_TRUE(Result.Parser->BuildStaticMeshDataWithCollision(0, Build, [&](const FglTFRuntimeMeshBuild& Geometry) {
+      ++Told;
+      EXPECT_EQ(Geometry.Collision, nullptr);
+      NormalsWhenTold = Geometry.Data->Normals;
+    }));
+    ASSERT_NE(Build.Data, nullptr);
+    const FStaticMeshData& Data = *Build.Data;
+    EXPECT_EQ(Told, 1);
+    EXPECT_EQ(NormalsWhenTold, Data.Normals) << "told of the geometry before its normals were made";
+    EXPECT_EQ(Data.Normals, Plain.Data->Normals);
+    EXPECT_EQ(Data.Positions, Plain.Data->Positions);
+    EXPECT_EQ(Data.Indices.Is32Bit(), C.b32Bit);
+    ASSERT_EQ(Data.Indices.Num(), Plain.Data->Indices.Num());
+    EXPECT_LT(Data.NumTriangles(), Indices.size() / 3) << "the triangles at the broken corner stay out";
+    uint32_t Largest = 0;
+    for (std::size_t I = 0; I < Data.Indices.Num(); ++I) {
+      EXPECT_EQ(Data.Indices.Get(I), Plain.Data->Indices.Get(I));
+      Largest = std::max(Largest, Data.Indices.Get(I));
+    }
+    EXPECT_EQ(Data.Indices.Largest(), Largest);
+
+    // The collision traces the mesh's own corners, whether it shares the indices or keeps the
+    // builder's wide ones; handed wide ones that are not the mesh's, it takes the mesh's own.
+    auto Wrong = [&](const FCollisionMesh& Collision) {
+      std::size_t Count = Collision.GetTriangleCount() == Data.NumTriangles() ? 0 : 1;
+      for (uint32_t T = 0; T < Data.NumTriangles() && Count == 0; ++T)
+        for (int Corner = 0; Corner < 3; ++Corner) Count += !(Collision.GetCorner(T, Corner) == Data.Positions[Data.Indices.Get(3 * T + Corner)].ToVector());
+      return Count;
+    };
+    ASSERT_NE(Build.Collision, nullptr);
+    EXPECT_EQ(Wrong(*Build.Collision), 0u);
+    const auto Handed = FCollisionMesh::Build(Build.Data, std::vector<uint32_t>(Data.Indices.Num(), 5));
+    ASSERT_NE(Handed, nullptr);
+    EXPECT_EQ(Wrong(*Handed), 0u);
+  }
 }
 
 TEST(GltfParserTest, AFileThatFailsOnAPictureLeavesItsEarlyBuildsBehindCleanly) {
