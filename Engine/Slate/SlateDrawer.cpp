@@ -595,9 +595,11 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
   const int32_t Left = std::clamp(static_cast<int32_t>(std::floor(Painted.Left)), 0, Width);
   const int32_t Right = std::clamp(static_cast<int32_t>(std::ceil(Painted.Right)), 0, Width);
   if (Painted.IsEmpty() || static_cast<int64_t>(Right - Left) * (Bottom - Top) < BandedFromPixels) return false;
-  // A call over a pixel costs several copies of it.
-  const int32_t Bands = FSlateRowBands::BandsFor(Bottom - Top, static_cast<int64_t>(Right - Left) * 4);
-  if (Bands < 2) return false;
+  // A call over a pixel costs several copies of it. Twice as many bands as threads: the calls
+  // crowd where a card lies, and a thread that is done with its band takes the next.
+  const int32_t Threads = FSlateRowBands::BandsFor(Bottom - Top, static_cast<int64_t>(Right - Left) * 4);
+  if (Threads < 2) return false;
+  const int32_t Bands = std::min(2 * Threads, (Bottom - Top) / 32 + 1);
   // What the calls take from the caches is looked up here, on the game thread, so the bands
   // only read it.
   std::vector<FSlatePreparedCall> Calls(Commands.size());
