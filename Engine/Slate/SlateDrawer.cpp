@@ -254,9 +254,10 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
   // of a transposed count): each sum runs along one row or one column only, so the split
   // changes nothing.
   const int32_t ColumnBlocks = static_cast<int32_t>((Row + 15) / 16);
-  const int64_t Work = static_cast<int64_t>(Radius > 8 ? 12 : 8);
+  // Four passes, each waiting for all of its bands: a small picture (a window's blur at a quarter
+  // of its size) is blurred sooner on one thread than with the wakes and waits of bands.
   for (int Pass = 0; Pass < 2; ++Pass) {
-    FSlateRowBands::Run(0, H, W * Work, [&](int32_t Top, int32_t Bottom) {
+    FSlateRowBands::Run(0, H, W, [&](int32_t Top, int32_t Bottom) {
       for (int Y = Top; Y < Bottom; ++Y) {
         const uint8_t* In = &Pixels[Row * static_cast<size_t>(Y)];
         uint8_t* Out = &Scratch[Row * static_cast<size_t>(Y)];
@@ -272,7 +273,7 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
         }
       }
     });
-    FSlateRowBands::Run(0, ColumnBlocks, static_cast<int64_t>(H) * 4 * Work, [&](int32_t FirstBlock, int32_t EndBlock) {
+    FSlateRowBands::Run(0, ColumnBlocks, static_cast<int64_t>(H) * 4, [&](int32_t FirstBlock, int32_t EndBlock) {
       const size_t From = static_cast<size_t>(FirstBlock) * 16, Until = std::min(Row, static_cast<size_t>(EndBlock) * 16);
       std::vector<uint16_t> Sums(Until - From + 16, 0);
       for (int I = -Radius; I <= Radius; ++I) {
@@ -376,6 +377,9 @@ struct FSlatePreparedCall {
   FSlatePreparedPixels Raster;    // an icon's
   void* HeldRaster = nullptr;     // held until the bands are done (an icon asked at another size lets its raster go)
   bool bSerial = false;           // painted on the game thread between the bands' runs
+  // A blur read and worked out between the runs, its rim drawn there: the bands draw its
+  // pixels wholly inside, scaled up or copied from the kept picture.
+  bool bBandsDrawWhole = false, bWholeFromUpscaled = false;
 };
 
 namespace {
@@ -539,7 +543,9 @@ void FSlateDrawer::Replay(const FReplay& Frame, size_t From, size_t To) {
       case ESlateDrawOp::Blur:
         // Damage under the part a clip hides changes what it reads: it samples again there.
         if (Mode == EMode::Band) {
-          if (bReaches) DrawBlurred(*Command.Blur, Command.Rect, Command.Radii, true);
+          if (!bReaches) break;
+          if (Call->bBandsDrawWhole) DrawBlurred(*Command.Blur, Command.Rect, Command.Radii, Call->bWholeFromUpscaled, true);
+          else DrawBlurred(*Command.Blur, Command.Rect, Command.Radii, true);
         } else if (bReaches || Meets(Command.Rect, Damage)) {
           if (Mode == EMode::Prepare) Call->bSerial = !PrepareKeptBlur(Command, Frame.Found.Backdrops[I], bAll);
           else (void)DoBlur(Command.Rect, Command.Amount, Command.Radii, Command.Blur, Frame.Found.Backdrops[I], bAll ? nullptr : &Damage);
@@ -623,8 +629,19 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
           if (Commands[K].Op == ESlateDrawOp::PopClip) DoPopClip();
         }
       }
-      if (End < To) Replay(Frame, End, End + 1);
+      if (End >= To) break;
+      // A blur between the runs leaves the most of its pixels to the next run's bands.
+      bLeaveWholeToBands = Commands[End].Op == ESlateDrawOp::Blur;
+      bLeftWholeToBands = false;
+      Replay(Frame, End, End + 1);
+      bLeaveWholeToBands = false;
       I = End + 1;
+      if (bLeftWholeToBands) {
+        Calls[End].bSerial = false;
+        Calls[End].bBandsDrawWhole = true;
+        Calls[End].bWholeFromUpscaled = bLeftFromUpscaled;
+        I = End;
+      }
     }
     BandDrawers.clear();
     cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
@@ -1324,7 +1341,7 @@ void FSlateDrawer::SetBlurSource(void* Context, const FBlurCache& Blur, int X, i
   cairo_surface_destroy(Small);
 }
 
-void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled) {
+void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled, bool bWholeOnly) {
   cairo_t* C = Cr(Cairo);
   const int X0 = Blur.X0, Y0 = Blur.Y0;
   // The pixels wholly inside the rounded rectangle are drawn as plain boxes, which pixman
@@ -1336,15 +1353,22 @@ void FSlateDrawer::DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, c
   // scaled up by pixman as the kept picture is made, or copied from that picture.
   bool bWholeDrawn = false;
   if (cairo_region_t* Inside = WholePixelClip(C, Width, Height)) {
-    cairo_region_intersect(Inside, Split.Whole);
-    cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
-    // The kept picture is copied, as cairo copies it, in bands.
-    if (bFromUpscaled) CopyBoxes(Blur.Upscaled.data(), Blur.W * 4, X0, Y0, Pixels, Stride, Inside);
-    else ScaleUp(Blur, Pixels, Width, Height, Stride, X0, Y0, Inside);
-    cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
     bWholeDrawn = true;
+    if (bLeaveWholeToBands) {
+      // Those pixels depend on nothing but where they lie: left to the bands' next run.
+      bLeftWholeToBands = true;
+      bLeftFromUpscaled = bFromUpscaled;
+    } else {
+      cairo_region_intersect(Inside, Split.Whole);
+      cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
+      // The kept picture is copied, as cairo copies it, in bands.
+      if (bFromUpscaled) CopyBoxes(Blur.Upscaled.data(), Blur.W * 4, X0, Y0, Pixels, Stride, Inside);
+      else ScaleUp(Blur, Pixels, Width, Height, Stride, X0, Y0, Inside);
+      cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(Surface));
+    }
     cairo_region_destroy(Inside);
   }
+  if (bWholeOnly || (bWholeDrawn && cairo_region_is_empty(Split.Rim))) return;
   cairo_save(C);
   cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
   if (bFromUpscaled) {

@@ -138,7 +138,8 @@ class FSlateDrawer {
   static void ScaleUpKept(FBlurCache& Blur, const std::vector<int32_t>* Only);
   // The blur's small picture as the source, scaled up to its area placed at X, Y.
   static void SetBlurSource(void* Context, const FBlurCache& Blur, int X, int Y);
-  void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled);
+  // bWholeOnly: only the pixels wholly inside it (the clip in force being of whole pixels).
+  void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled, bool bWholeOnly = false);
   void DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint);
   void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
   FSlateImage& Target;
@@ -154,6 +155,9 @@ class FSlateDrawer {
   FSlatePreparedCall* Call = nullptr;
   int UsedMasks = 0;
   bool bCannotBand = false;  // found while preparing: the frame is painted on one thread
+  // A blur painted between the bands' runs leaves its pixels wholly inside to the bands (when
+  // the clip in force is of whole pixels), and says so.
+  bool bLeaveWholeToBands = false, bLeftWholeToBands = false, bLeftFromUpscaled = false;
   FSlateDrawList* Last = nullptr;
   std::unique_ptr<FSlateDrawList> Recording;
   std::vector<FSlateRect> RecordedClips;  // each the intersection of the clips in force
