@@ -233,13 +233,14 @@ void AglTFRuntimeAssetActorAsync::LoadNextMesh() {
       FglTFRuntimeMeshBuild Build;
       // A mesh that cannot be built arrives empty, and nothing is placed for it.
       const FglTFRuntimeParser::FOnGeometry OnGeometry = Config.bBuildComplexCollision ? ShowGeometry : FglTFRuntimeParser::FOnGeometry{};
-      if (!Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build, OnGeometry) &&
-          !(Config.bBuildComplexCollision ? Parser->BuildStaticMeshDataWithCollision(Pending.MeshIndex, Build, OnGeometry)
-                                          : Parser->BuildStaticMeshData(Pending.MeshIndex, Build)))
-        Build = FglTFRuntimeMeshBuild{};
+      bool bBuilt = Parser->TakeEarlyMeshBuild(Pending.MeshIndex, Build, OnGeometry);
+      if (!bBuilt && Config.bBuildComplexCollision) bBuilt = Parser->BuildStaticMeshDataWithCollision(Pending.MeshIndex, Build, OnGeometry);
+      else if (!bBuilt) bBuilt = Parser->BuildStaticMeshData(Pending.MeshIndex, Build);
+      if (!bBuilt) Build = FglTFRuntimeMeshBuild{};
       if (!Config.bBuildComplexCollision) Build.Collision.reset();
-      // The collision is made here too, from the same buffers, so that placing the part in the
-      // world's collision costs the game thread only an instance.
+      // The collision is made off the game thread, from the same buffers, so that placing the
+      // part in the world's collision costs the game thread only an instance: here when an early
+      // build came without it.
       if (Config.bBuildComplexCollision && Build.Data && !Build.Collision) {
         if (!bGeometryShown) ShowGeometry(Build);
         Build.Collision = FCollisionMesh::Build(Build.Data);
