@@ -17,6 +17,7 @@ class FSlateMaskCache;
 class FSlateTextLayout;
 struct FSlateMaskKey;
 struct FSlatePreparedCall;
+struct FSlateScaledPicture;
 
 // What one blurred area saw and made last time: when what lies under it (as the blur samples
 // it), its rectangle and its strength are all unchanged, the blur is drawn from here again.
@@ -141,6 +142,11 @@ class FSlateDrawer {
   // bWholeOnly: only the pixels wholly inside it (the clip in force being of whole pixels).
   void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled, bool bWholeOnly = false);
   void DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint);
+  // The picture scaled to Rect as cairo scales it, kept with it (made when not kept); null when
+  // it is drawn straight (at its own size, too large to keep, outside the image, no caches).
+  const FSlateScaledPicture* ScaledPictureFor(const FSlateTexture& Texture, const FSlateRect& Rect) const;
+  // A kept scaled picture (a cairo_surface_t*) whose top-left pixel lies at X, Y, drawn over Rect.
+  void DrawScaledPicture(void* Scaled, int X, int Y, const FSlateRect& Rect, const FLinearColor& Tint);
   void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
   FSlateImage& Target;
   FSlateMaskCache* Masks = nullptr;
