@@ -634,7 +634,8 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
     cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
     // Each band clears what is painted again of its rows in its first run, on its own thread
     // (clearing the window is a frame's largest single write); a frame starting with a call
-    // painted here has its bands clear first.
+    // painted here has its bands clear first, when they clear anything.
+    const bool bBandsClear = Frame.bWhole ? Frame.Cover == EFirstCover::None : !Frame.bAdded;
     bool bBegun = false;
     // Runs of calls the bands paint, and between them the calls that read what all the bands
     // painted before them (a blur sampling what lies under it) or whose pixels depend on where
@@ -642,7 +643,7 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
     for (size_t I = From; I < To;) {
       size_t End = I;
       while (End < To && !Calls[End].bSerial) ++End;
-      if (End > I || !bBegun) {
+      if (End > I || (!bBegun && bBandsClear)) {
         FSlateRowBands::RunEach(Bands, [&](int32_t Band) {
           FSlateDrawer& Drawer = *BandDrawers[static_cast<size_t>(Band)];
           if (!bBegun) Drawer.BeginFrame(Frame, true);
@@ -1287,9 +1288,9 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   // sampled again (pixman gives each the same value whatever else it samples), the small
   // picture blurred again whole, and only the damage drawn (what it draws changes no further).
   if (Backdrop == EBlurBackdrop::SampleDamaged && bKept && Damage && Shape.bSampledInPart) {
-    if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
-    Blur.Blurred = Blur.Backdrop;
-    BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
+    cairo_rectangle_int_t Changed;
+    if (!SampleDamaged(Blur, Shape, *Damage, Changed)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
+    BlurChangedPart(Blur, Shape, Changed);
     PadBlurred(Blur, Shape.SmallW, Shape.SmallH);
     ++Blur.Computed;
     // The kept full-size picture too, over the damage only.
@@ -1325,7 +1326,7 @@ void FSlateDrawer::SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, con
                 pixman_int_to_fixed(Blur.X0), pixman_int_to_fixed(Blur.Y0), Only);
 }
 
-bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage) {
+bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage, cairo_rectangle_int_t& Changed) {
   // A small pixel reads the two area pixels each way around its centre; it is sampled again
   // when all of those lie in one damaged box (with two pixels to spare), which every small
   // pixel reading a changed pixel does: the damage reaches well past what changed.
@@ -1346,10 +1347,52 @@ bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, cons
   if (!cairo_region_is_empty(Only)) {
     Before = Blur.Backdrop;
     SampleBackdrop(Blur, Shape, Only);
-    bChanged = Before != Blur.Backdrop;
+    // The small pixels that changed, as one box.
+    cairo_rectangle_int_t Sampled;
+    cairo_region_get_extents(Only, &Sampled);
+    int Left = Sampled.x + Sampled.width, Right = Sampled.x, Top = Sampled.y + Sampled.height, Bottom = Sampled.y;
+    for (int Y = Sampled.y; Y < Sampled.y + Sampled.height; ++Y) {
+      const size_t From = (static_cast<size_t>(Y) * Shape.SmallW + Sampled.x) * 4;
+      const uint32_t* A = reinterpret_cast<const uint32_t*>(&Before[From]);
+      const uint32_t* B = reinterpret_cast<const uint32_t*>(&Blur.Backdrop[From]);
+      if (std::memcmp(A, B, static_cast<size_t>(Sampled.width) * 4) == 0) continue;
+      int First = 0, Last = Sampled.width - 1;
+      while (A[First] == B[First]) ++First;
+      while (A[Last] == B[Last]) --Last;
+      Left = std::min(Left, Sampled.x + First), Right = std::max(Right, Sampled.x + Last + 1);
+      Top = std::min(Top, Y), Bottom = Y + 1;
+    }
+    bChanged = Right > Left;
+    Changed = {Left, Top, std::max(0, Right - Left), std::max(0, Bottom - Top)};
   }
   cairo_region_destroy(Only);
   return bChanged;
+}
+
+void FSlateDrawer::BlurChangedPart(FBlurCache& Blur, const FBlurShape& Shape, const cairo_rectangle_int_t& Changed) {
+  // Each of the blur's two passes carries a change Radius small pixels each way, so the blur
+  // changes within twice that of the changed box; there, blurring the part with twice that again
+  // around it alone gives what blurring all of it gives (the sums are whole numbers, and the
+  // part's own edges lie too far away to reach it, but where they are the picture's).
+  const int Reach = 2 * std::min(Shape.Radius, 128), W = Shape.SmallW, H = Shape.SmallH;
+  auto Span = [](int From, int Size, int By, int Limit) { return std::pair{std::max(0, From - By), std::min(Limit, From + Size + By)}; };
+  const auto [OutX0, OutX1] = Span(Changed.x, Changed.width, Reach, W);
+  const auto [OutY0, OutY1] = Span(Changed.y, Changed.height, Reach, H);
+  const auto [InX0, InX1] = Span(Changed.x, Changed.width, 2 * Reach, W);
+  const auto [InY0, InY1] = Span(Changed.y, Changed.height, 2 * Reach, H);
+  const int PartW = InX1 - InX0, PartH = InY1 - InY0;
+  if (static_cast<int64_t>(PartW) * PartH * 2 > static_cast<int64_t>(W) * H) {
+    Blur.Blurred = Blur.Backdrop;
+    BoxBlur(Blur.Blurred, Blur.Scratch, W, H, Shape.Radius);
+    return;
+  }
+  std::vector<uint8_t> Part(static_cast<size_t>(PartW) * PartH * 4);
+  for (int Y = InY0; Y < InY1; ++Y)
+    std::memcpy(&Part[static_cast<size_t>(Y - InY0) * PartW * 4], &Blur.Backdrop[(static_cast<size_t>(Y) * W + InX0) * 4], static_cast<size_t>(PartW) * 4);
+  BoxBlur(Part, Blur.Scratch, PartW, PartH, Shape.Radius);
+  for (int Y = OutY0; Y < OutY1; ++Y)
+    std::memcpy(&Blur.Blurred[(static_cast<size_t>(Y) * W + OutX0) * 4], &Part[(static_cast<size_t>(Y - InY0) * PartW + (OutX0 - InX0)) * 4],
+                static_cast<size_t>(OutX1 - OutX0) * 4);
 }
 
 bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt) {

@@ -44,6 +44,8 @@ struct FBlurShape {
 FBlurShape BlurShapeOf(int W, int H, float Strength);
 
 typedef struct _cairo_region cairo_region_t;
+struct _cairo_rectangle_int;
+typedef struct _cairo_rectangle_int cairo_rectangle_int_t;
 enum class EBlurBackdrop : uint8_t;  // in SlateDrawList.h
 
 class FSlateDrawer {
@@ -119,8 +121,11 @@ class FSlateDrawer {
   bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, EBlurBackdrop Backdrop = EBlurBackdrop{},
               const std::vector<int32_t>* Damage = nullptr);
   // Samples again only the small pixels that read pixels inside the damaged boxes; false when
-  // none changed.
-  bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage);
+  // none changed, else Changed holds the small pixels that did.
+  bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage, cairo_rectangle_int_t& Changed);
+  // The blurred small picture worked out again where a change of the small pixels in Changed
+  // reaches, as blurring all of it gives it there.
+  static void BlurChangedPart(FBlurCache& Blur, const FBlurShape& Shape, const cairo_rectangle_int_t& Changed);
   void SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only);
   // bAllOfIt: drawn over all of its area (else only over the damage, the clip in force).
   bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt);
