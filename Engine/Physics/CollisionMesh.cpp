@@ -12,7 +12,7 @@ FCollisionMesh::~FCollisionMesh() {
   if (Scene) rtcReleaseScene(Scene);
 }
 
-bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
+bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount, EOnePieceBuild OnePiece) {
   TriangleCount = IndexCount / 3;
   RTCDevice Device = FEmbreeDevice::Get();
   if (!Device || TriangleCount == 0) return false;
@@ -42,7 +42,11 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
     rtcAttachGeometryByID(Scene, Geometry, static_cast<unsigned>(Piece));
     rtcReleaseGeometry(Geometry);
   }
-  FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
+  // A model of 20 parts of 50,000 triangles spent a third of its placing's processor time in
+  // Embree while its parts built with the workers, much of it spinning; alone, about a quarter
+  // less in all.
+  const bool bAlone = TriangleCount <= TrianglesPerPiece && OnePiece == EOnePieceBuild::Alone;
+  FEmbreeDevice::Commit(Scene, bAlone ? EEmbreeBuild::CallerOnly : EEmbreeBuild::Shared);
   return true;
 }
 
@@ -73,11 +77,11 @@ std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<cons
   }
   const size_t IndexCount = Data->Indices.Num() / 3 * 3;
   Mesh->Shared = std::move(Data);
-  if (!Mesh->Commit(VertexCount, IndexCount)) return nullptr;
+  if (!Mesh->Commit(VertexCount, IndexCount, EOnePieceBuild::Alone)) return nullptr;
   return Mesh;
 }
 
-std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> Positions, std::vector<uint32_t> Indices) {
+std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> Positions, std::vector<uint32_t> Indices, EOnePieceBuild OnePiece) {
   const size_t VertexCount = Positions.size() / 3;
   Positions.resize(VertexCount * 3);
   // Our own triangles are read back by index, so broken ones must not stay in the arrays.
@@ -97,6 +101,6 @@ std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> P
   Mesh->OwnIndices = std::move(Kept);
   Mesh->Positions = Mesh->OwnPositions.data();
   Mesh->Indices = Mesh->OwnIndices.data();
-  if (!Mesh->Commit(VertexCount, Mesh->OwnIndices.size())) return nullptr;
+  if (!Mesh->Commit(VertexCount, Mesh->OwnIndices.size(), OnePiece)) return nullptr;
   return Mesh;
 }
