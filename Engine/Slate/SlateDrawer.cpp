@@ -644,11 +644,25 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
       size_t End = I;
       while (End < To && !Calls[End].bSerial) ++End;
       if (End > I || (!bBegun && bBandsClear)) {
-        FSlateRowBands::RunEach(Bands, [&](int32_t Band) {
+        auto PaintBand = [&](int32_t Band) {
           FSlateDrawer& Drawer = *BandDrawers[static_cast<size_t>(Band)];
           if (!bBegun) Drawer.BeginFrame(Frame, true);
           Drawer.Replay(Frame, I, End);
-        });
+        };
+        // A run whose calls reach little of the window (a card's contents over its scrim) is
+        // painted here, band after band: waking helpers costs more than it saves there, and a
+        // helper that lost its core would hold the frame.
+        FSlateRect Reached;
+        for (size_t K = I; K < End; ++K)
+          if (const FSlateDrawCommand& Command = Commands[K]; Command.Op != ESlateDrawOp::PushClip && Command.Op != ESlateDrawOp::PopClip &&
+                                                              Command.Op != ESlateDrawOp::PushOpacity && Command.Op != ESlateDrawOp::PopOpacity)
+            Reached = Spanning(Reached, Command.Bounds);
+        constexpr double AloneUpToPixels = 256 * 1024;
+        if ((bBegun || !bBandsClear) && Reached.Width() * Reached.Height() <= AloneUpToPixels)
+          FSlateRowBands::RunEach(1, [&](int32_t) {
+            for (int32_t Band = 0; Band < Bands; ++Band) PaintBand(Band);
+          });
+        else FSlateRowBands::RunEach(Bands, PaintBand);
         bBegun = true;
         for (size_t K = I; K < End; ++K) {
           if (Commands[K].Op == ESlateDrawOp::PushClip) DoPushClip(Commands[K].Rect);
