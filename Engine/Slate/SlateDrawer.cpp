@@ -662,7 +662,7 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
           FSlateRowBands::RunEach(1, [&](int32_t) {
             for (int32_t Band = 0; Band < Bands; ++Band) PaintBand(Band);
           });
-        else FSlateRowBands::RunEach(Bands, PaintBand);
+        else FSlateRowBands::RunEach(Bands, PaintBand, Threads);
         bBegun = true;
         for (size_t K = I; K < End; ++K) {
           if (Commands[K].Op == ESlateDrawOp::PushClip) DoPushClip(Commands[K].Rect);

@@ -45,7 +45,7 @@ int32_t FSlateRowBands::RowOf(int32_t Top, int32_t Bottom, int32_t Bands, int32_
   return Top + static_cast<int32_t>(static_cast<int64_t>(Bottom - Top) * Band / std::max(1, Bands));
 }
 
-void FSlateRowBands::RunEach(int32_t Bands, const std::function<void(int32_t)>& Body) {
+void FSlateRowBands::RunEach(int32_t Bands, const std::function<void(int32_t)>& Body, int32_t Threads) {
   auto Work = [&Body](int32_t Band) {
     const bool bWasInBand = bInBand;
     bInBand = true;
@@ -58,8 +58,11 @@ void FSlateRowBands::RunEach(int32_t Bands, const std::function<void(int32_t)>& 
   }
   const std::thread::id Caller = std::this_thread::get_id();
   FClock::time_point CallerDone = FClock::now();
-  FThreadPool::Get().ParallelFor(Bands, [&](int Band) {
-    Work(Band);
+  // Every helper asked for may hold a band when it loses its core: no more are asked for than
+  // the threads the work was split for.
+  std::atomic<int32_t> Next{0};
+  FThreadPool::Get().ParallelFor(Threads > 0 ? std::min(Threads, Bands) : Bands, [&](int) {
+    for (int32_t Band = Next.fetch_add(1); Band < Bands; Band = Next.fetch_add(1)) Work(Band);
     if (std::this_thread::get_id() == Caller) CallerDone = FClock::now();
   });
   if (const FClock::time_point Now = FClock::now(); Now - CallerDone > LongestWait)
