@@ -12,7 +12,7 @@ FCollisionMesh::~FCollisionMesh() {
   if (Scene) rtcReleaseScene(Scene);
 }
 
-bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
+bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount, EOnePieceBuild OnePiece) {
   TriangleCount = IndexCount / 3;
   RTCDevice Device = FEmbreeDevice::Get();
   if (!Device || TriangleCount == 0) return false;
@@ -33,16 +33,19 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount) {
     // finite, so shared geometry needs no cleaning.
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Positions, 0, sizeof(float) * 3, VertexCount);
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Indices, First * 3 * sizeof(uint32_t), sizeof(uint32_t) * 3, Count);
-    // A mesh of many pieces is the one a placing waits for: each piece's own tree is built the
-    // quick way too (Morton codes rather than surface-area splits), a million triangles in about
-    // half the time, and a person's traces hardly feel it. Smaller meshes build side by side and
-    // keep the tighter trees, which take less memory while a model of many parts places.
-    if (TriangleCount > TrianglesPerPiece) rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
+    // Each piece's own tree is built the quick way too (Morton codes rather than surface-area
+    // splits): a million triangles in about half the time, a model of 20 parts of 50,000 placed
+    // about a fifth sooner for ~12 MiB more of trees, and a person's traces hardly feel it.
+    rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
     rtcCommitGeometry(Geometry);
     rtcAttachGeometryByID(Scene, Geometry, static_cast<unsigned>(Piece));
     rtcReleaseGeometry(Geometry);
   }
-  FEmbreeDevice::Commit(Scene, EEmbreeBuild::Shared);
+  // A model of 20 parts of 50,000 triangles spent a third of its placing's processor time in
+  // Embree while its parts built with the workers, much of it spinning; alone, about a quarter
+  // less in all.
+  const bool bAlone = TriangleCount <= TrianglesPerPiece && OnePiece == EOnePieceBuild::Alone;
+  FEmbreeDevice::Commit(Scene, bAlone ? EEmbreeBuild::CallerOnly : EEmbreeBuild::Shared);
   return true;
 }
 
@@ -73,11 +76,11 @@ std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::shared_ptr<cons
   }
   const size_t IndexCount = Data->Indices.Num() / 3 * 3;
   Mesh->Shared = std::move(Data);
-  if (!Mesh->Commit(VertexCount, IndexCount)) return nullptr;
+  if (!Mesh->Commit(VertexCount, IndexCount, EOnePieceBuild::Alone)) return nullptr;
   return Mesh;
 }
 
-std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> Positions, std::vector<uint32_t> Indices) {
+std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> Positions, std::vector<uint32_t> Indices, EOnePieceBuild OnePiece) {
   const size_t VertexCount = Positions.size() / 3;
   Positions.resize(VertexCount * 3);
   // Our own triangles are read back by index, so broken ones must not stay in the arrays.
@@ -97,6 +100,6 @@ std::shared_ptr<const FCollisionMesh> FCollisionMesh::Build(std::vector<float> P
   Mesh->OwnIndices = std::move(Kept);
   Mesh->Positions = Mesh->OwnPositions.data();
   Mesh->Indices = Mesh->OwnIndices.data();
-  if (!Mesh->Commit(VertexCount, Mesh->OwnIndices.size())) return nullptr;
+  if (!Mesh->Commit(VertexCount, Mesh->OwnIndices.size(), OnePiece)) return nullptr;
   return Mesh;
 }

@@ -15,6 +15,16 @@
 struct FStaticMeshData;
 struct RTCSceneTy;
 
+// Who builds the tree of a mesh of one piece (up to 65,536 triangles; a larger mesh is always
+// built with Embree's workers).
+enum class EOnePieceBuild {
+  // The calling thread alone: a model's parts build side by side on the pool, and Embree's
+  // workers joining such small trees spent more time waiting for each other than building.
+  Alone,
+  // The calling thread with Embree's workers: for a caller that builds one mesh after another.
+  WithWorkers,
+};
+
 class FCollisionMesh {
  public:
   // Safe on any thread. Null when no triangle can block (none, or all broken).
@@ -25,7 +35,8 @@ class FCollisionMesh {
   static std::shared_ptr<const FCollisionMesh> Build(std::shared_ptr<const FStaticMeshData> Data, std::vector<uint32_t> WideIndices);
   // Over arrays of its own (x, y, z each; three indices a triangle). Triangles with an index
   // past the positions or a corner that is not finite are dropped.
-  static std::shared_ptr<const FCollisionMesh> Build(std::vector<float> Positions, std::vector<uint32_t> Indices);
+  static std::shared_ptr<const FCollisionMesh> Build(std::vector<float> Positions, std::vector<uint32_t> Indices,
+                                                     EOnePieceBuild OnePiece = EOnePieceBuild::Alone);
 
   ~FCollisionMesh();
   FCollisionMesh(const FCollisionMesh&) = delete;
@@ -45,7 +56,7 @@ class FCollisionMesh {
  private:
   static constexpr size_t TrianglesPerPiece = 65536;
   FCollisionMesh() = default;
-  bool Commit(size_t VertexCount, size_t IndexCount);
+  bool Commit(size_t VertexCount, size_t IndexCount, EOnePieceBuild OnePiece);
 
   // What keeps the buffers alive: the mesh's geometry, or arrays of our own.
   std::shared_ptr<const FStaticMeshData> Shared;

@@ -198,8 +198,10 @@ void FCollisionScene::Commit() { Impl->EnsureCommitted(); }
 
 void FCollisionScene::Build(std::vector<FCollisionBody> Bodies) {
   for (FPartId Part = 0; Part < Impl->Parts.size(); ++Part) RemovePart(Part);
+  // One body after another: each with Embree's workers.
   for (FCollisionBody& Body : Bodies)
-    (void)AddPart(FCollisionMesh::Build(std::move(Body.Positions), std::move(Body.Indices)), FTransform::Identity(), Body.Owner, Body.Component);
+    (void)AddPart(FCollisionMesh::Build(std::move(Body.Positions), std::move(Body.Indices), EOnePieceBuild::WithWorkers), FTransform::Identity(),
+                  Body.Owner, Body.Component);
   Impl->bDirty = true;
   Commit();
 }

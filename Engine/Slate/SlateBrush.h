@@ -11,6 +11,8 @@
 #include "Core/Math.h"
 #include "Slate/SlateColor.h"
 
+struct FSlateScaledPicture;  // in SlateDrawer.cpp
+
 // Pixels a brush can draw: premultiplied BGRA, rows of Width * 4 bytes, top row first.
 // Revision goes up whenever the pixels change (a live texture), so painting reads them afresh.
 struct FSlateTexture {
@@ -18,6 +20,9 @@ struct FSlateTexture {
   int32_t Height = 0;
   std::vector<uint8_t> Pixels;
   uint64_t Revision = 0;
+  // The drawer's: the picture as it last drew it scaled, made again when the revision, the size
+  // or the place within a pixel it is drawn at changes.
+  mutable std::shared_ptr<FSlateScaledPicture> Scaled;
   bool IsValid() const { return Width > 0 && Height > 0 && Pixels.size() == static_cast<size_t>(Width) * Height * 4; }
 };
 

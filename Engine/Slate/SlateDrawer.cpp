@@ -245,10 +245,12 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
   Scratch.resize(Pixels.size());
   const __m128i Zero = _mm_setzero_si128();
   const __m128i Scale = _mm_set1_epi16(static_cast<short>(Inverse));
-  auto Widen = [Zero](const uint8_t* P) {
-    int32_t V;
-    std::memcpy(&V, P, 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(V), Zero);
+  // A pixel of each of two rows, as 16-bit sums' lanes: the first row's in the low four.
+  auto Widen = [Zero](const uint8_t* A, const uint8_t* B) {
+    int32_t First, Second;
+    std::memcpy(&First, A, 4);
+    std::memcpy(&Second, B, 4);
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(First), _mm_cvtsi32_si128(Second)), Zero);
   };
   // The rows' pass in bands of rows, the columns' pass in bands of columns (handed out as rows
   // of a transposed count): each sum runs along one row or one column only, so the split
@@ -257,19 +259,33 @@ void BoxBlur(std::vector<uint8_t>& Pixels, std::vector<uint8_t>& Scratch, int W,
   // Four passes, each waiting for all of its bands: a small picture (a window's blur at a quarter
   // of its size) is blurred sooner on one thread than with the wakes and waits of bands.
   for (int Pass = 0; Pass < 2; ++Pass) {
+    // Two rows at a time, one in each half of the sums (a row's sums fill only four lanes); a
+    // last row alone goes with itself.
     FSlateRowBands::Run(0, H, W, [&](int32_t Top, int32_t Bottom) {
-      for (int Y = Top; Y < Bottom; ++Y) {
+      for (int Y = Top; Y < Bottom; Y += 2) {
+        const size_t Second = static_cast<size_t>(std::min(Y + 1, Bottom - 1));
         const uint8_t* In = &Pixels[Row * static_cast<size_t>(Y)];
+        const uint8_t* In2 = &Pixels[Row * Second];
         uint8_t* Out = &Scratch[Row * static_cast<size_t>(Y)];
-        auto At = [In, W, &Widen](int X) { return Widen(In + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 4); };
+        uint8_t* Out2 = &Scratch[Row * Second];
+        auto At = [In, In2, W, &Widen](int X) {
+          const size_t Clamped = static_cast<size_t>(std::clamp(X, 0, W - 1)) * 4;
+          return Widen(In + Clamped, In2 + Clamped);
+        };
         __m128i Sum = Zero;
         for (int I = -Radius; I <= Radius; ++I) Sum = _mm_add_epi16(Sum, At(I));
         for (int X = 0; X < W; ++X) {
-          const int32_t Value = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero));
+          const __m128i Values = _mm_packus_epi16(_mm_mulhi_epu16(Sum, Scale), Zero);
+          const int32_t Value = _mm_cvtsi128_si32(Values), Value2 = _mm_cvtsi128_si32(_mm_srli_si128(Values, 4));
           std::memcpy(Out + static_cast<size_t>(X) * 4, &Value, 4);
+          std::memcpy(Out2 + static_cast<size_t>(X) * 4, &Value2, 4);
           // Away from the edges the window's ends need no clamping.
-          if (X >= Radius && X + Radius + 1 < W) Sum = _mm_sub_epi16(_mm_add_epi16(Sum, Widen(In + static_cast<size_t>(X + Radius + 1) * 4)), Widen(In + static_cast<size_t>(X - Radius) * 4));
-          else Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
+          if (X >= Radius && X + Radius + 1 < W) {
+            const size_t Add = static_cast<size_t>(X + Radius + 1) * 4, Sub = static_cast<size_t>(X - Radius) * 4;
+            Sum = _mm_sub_epi16(_mm_add_epi16(Sum, Widen(In + Add, In2 + Add)), Widen(In + Sub, In2 + Sub));
+          } else {
+            Sum = _mm_sub_epi16(_mm_add_epi16(Sum, At(X + Radius + 1)), At(X - Radius));
+          }
         }
       }
     });
@@ -374,7 +390,7 @@ struct FSlatePreparedPixels {
 // the bands paint it.
 struct FSlatePreparedCall {
   FSlatePreparedPixels Masks[2];  // in the order the call takes them
-  FSlatePreparedPixels Raster;    // an icon's
+  FSlatePreparedPixels Raster;    // an icon's, or a picture's kept scaled copy
   void* HeldRaster = nullptr;     // held until the bands are done (an icon asked at another size lets its raster go)
   bool bSerial = false;           // painted on the game thread between the bands' runs
   // A blur read and worked out between the runs, its rim drawn there: the bands draw its
@@ -612,20 +628,42 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
   const bool bBanded = !bCannotBand;
   if (bBanded) {
     std::vector<std::unique_ptr<FSlateDrawer>> BandDrawers;
-    for (int32_t Band = 0; Band < Bands; ++Band) {
+    for (int32_t Band = 0; Band < Bands; ++Band)
       BandDrawers.emplace_back(new FSlateDrawer(*this, FSlateRowBands::RowOf(Top, Bottom, Bands, Band), FSlateRowBands::RowOf(Top, Bottom, Bands, Band + 1)));
-      BandDrawers.back()->BeginFrame(Frame, true);
-    }
     BeginFrame(Frame, false);
     cairo_surface_flush(static_cast<cairo_surface_t*>(Surface));
+    // Each band clears what is painted again of its rows in its first run, on its own thread
+    // (clearing the window is a frame's largest single write); a frame starting with a call
+    // painted here has its bands clear first, when they clear anything.
+    const bool bBandsClear = Frame.bWhole ? Frame.Cover == EFirstCover::None : !Frame.bAdded;
+    bool bBegun = false;
     // Runs of calls the bands paint, and between them the calls that read what all the bands
     // painted before them (a blur sampling what lies under it) or whose pixels depend on where
     // a drawing starts (a picture scaled by cairo), painted here with the clips of the runs.
     for (size_t I = From; I < To;) {
       size_t End = I;
       while (End < To && !Calls[End].bSerial) ++End;
-      if (End > I) {
-        FSlateRowBands::RunEach(Bands, [&](int32_t Band) { BandDrawers[static_cast<size_t>(Band)]->Replay(Frame, I, End); });
+      if (End > I || (!bBegun && bBandsClear)) {
+        auto PaintBand = [&](int32_t Band) {
+          FSlateDrawer& Drawer = *BandDrawers[static_cast<size_t>(Band)];
+          if (!bBegun) Drawer.BeginFrame(Frame, true);
+          Drawer.Replay(Frame, I, End);
+        };
+        // A run whose calls reach little of the window (a card's contents over its scrim) is
+        // painted here, band after band: waking helpers costs more than it saves there, and a
+        // helper that lost its core would hold the frame.
+        FSlateRect Reached;
+        for (size_t K = I; K < End; ++K)
+          if (const FSlateDrawCommand& Command = Commands[K]; Command.Op != ESlateDrawOp::PushClip && Command.Op != ESlateDrawOp::PopClip &&
+                                                              Command.Op != ESlateDrawOp::PushOpacity && Command.Op != ESlateDrawOp::PopOpacity)
+            Reached = Spanning(Reached, Command.Bounds);
+        constexpr double AloneUpToPixels = 256 * 1024;
+        if ((bBegun || !bBandsClear) && Reached.Width() * Reached.Height() <= AloneUpToPixels)
+          FSlateRowBands::RunEach(1, [&](int32_t) {
+            for (int32_t Band = 0; Band < Bands; ++Band) PaintBand(Band);
+          });
+        else FSlateRowBands::RunEach(Bands, PaintBand);
+        bBegun = true;
         for (size_t K = I; K < End; ++K) {
           if (Commands[K].Op == ESlateDrawOp::PushClip) DoPushClip(Commands[K].Rect);
           if (Commands[K].Op == ESlateDrawOp::PopClip) DoPopClip();
@@ -886,14 +924,83 @@ void FSlateDrawer::DoBrushRect(const FSlateBrush& Brush, const FSlateRect& Rect,
   }
 }
 
+// A picture scaled by cairo over the whole pixels it touches, at the size and the place within a
+// pixel it is drawn at: each pixel holds what the filter gives at its centre.
+struct FSlateScaledPicture {
+  uint64_t Revision = 0;
+  double W = 0, H = 0, FractionX = 0, FractionY = 0;
+  int BoxW = 0, BoxH = 0;
+  cairo_surface_t* Surface = nullptr;
+  FSlateScaledPicture() = default;
+  ~FSlateScaledPicture() {
+    if (Surface) cairo_surface_destroy(Surface);
+  }
+  FSlateScaledPicture(const FSlateScaledPicture&) = delete;
+  FSlateScaledPicture& operator=(const FSlateScaledPicture&) = delete;
+};
+
+const FSlateScaledPicture* FSlateDrawer::ScaledPictureFor(const FSlateTexture& Texture, const FSlateRect& Rect) const {
+  // A picture as large as this would keep more memory than scaling it again costs (a live view
+  // scaled to the window changes every frame anyway).
+  constexpr int64_t KeptUpToPixels = 256 * 1024;
+  if (!Masks || (Rect.Width() == Texture.Width && Rect.Height() == Texture.Height)) return nullptr;
+  const double X0 = std::floor(Rect.Left), Y0 = std::floor(Rect.Top);
+  const int BoxW = static_cast<int>(std::ceil(Rect.Right) - X0), BoxH = static_cast<int>(std::ceil(Rect.Bottom) - Y0);
+  if (BoxW <= 0 || BoxH <= 0 || static_cast<int64_t>(BoxW) * BoxH > KeptUpToPixels) return nullptr;
+  if (X0 + BoxW <= 0 || Y0 + BoxH <= 0 || X0 >= Width || Y0 >= Height) return nullptr;
+  const double FractionX = Rect.Left - X0, FractionY = Rect.Top - Y0;
+  if (const FSlateScaledPicture* Kept = Texture.Scaled.get(); Kept && Kept->Revision == Texture.Revision && Kept->W == Rect.Width() &&
+                                                             Kept->H == Rect.Height() && Kept->FractionX == FractionX &&
+                                                             Kept->FractionY == FractionY && Kept->BoxW == BoxW && Kept->BoxH == BoxH)
+    return Kept;
+  auto Made = std::make_shared<FSlateScaledPicture>();
+  Made->Revision = Texture.Revision, Made->W = Rect.Width(), Made->H = Rect.Height();
+  Made->FractionX = FractionX, Made->FractionY = FractionY, Made->BoxW = BoxW, Made->BoxH = BoxH;
+  Made->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, BoxW, BoxH);
+  if (cairo_surface_status(Made->Surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_t* Source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Texture.Pixels.data()), CAIRO_FORMAT_ARGB32,
+                                                                Texture.Width, Texture.Height, Texture.Width * 4);
+  cairo_t* C = cairo_create(Made->Surface);
+  cairo_translate(C, FractionX, FractionY);
+  cairo_scale(C, Rect.Width() / Texture.Width, Rect.Height() / Texture.Height);
+  cairo_set_source_surface(C, Source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
+  cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(C);
+  cairo_destroy(C);
+  cairo_surface_destroy(Source);
+  cairo_surface_flush(Made->Surface);
+  Texture.Scaled = std::move(Made);
+  return Texture.Scaled.get();
+}
+
 void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint) {
-  // A picture cairo scales comes out with pixels that depend on where the drawing starts (cairo
-  // fits its transform to the middle of what it draws): painted between the bands' runs.
-  if (Mode == EMode::Prepare) {
-    Call->bSerial = Rect.Width() != Texture.Width || Rect.Height() != Texture.Height;
+  cairo_t* C = Cr(Cairo);
+  // A picture drawn scaled is drawn from its kept scaled copy, looked up (or made) on the game
+  // thread: a copy, the same pixels wherever a drawing of it starts, so bands draw it too.
+  if (Mode == EMode::Band && Call->Raster.Data) {
+    const FSlatePreparedPixels& Kept = Call->Raster;
+    cairo_surface_t* Scaled = cairo_image_surface_create_for_data(Kept.Data, CAIRO_FORMAT_ARGB32, Kept.W, Kept.H, Kept.Stride);
+    DrawScaledPicture(Scaled, Kept.X, Kept.Y, Rect, Tint);
+    cairo_surface_destroy(Scaled);
     return;
   }
-  cairo_t* C = Cr(Cairo);
+  const FSlateScaledPicture* Scaled = Mode == EMode::Band ? nullptr : ScaledPictureFor(Texture, Rect);
+  if (Mode == EMode::Prepare) {
+    if (Scaled) {
+      Call->Raster = {cairo_image_surface_get_data(Scaled->Surface), Scaled->BoxW, Scaled->BoxH, cairo_image_surface_get_stride(Scaled->Surface),
+                      static_cast<int>(std::floor(Rect.Left)), static_cast<int>(std::floor(Rect.Top))};
+      // Held until the bands are done: the picture may be drawn at another size later on.
+      Call->HeldRaster = cairo_surface_reference(Scaled->Surface);
+    }
+    // Otherwise a picture cairo scales comes out with pixels that depend on where the drawing
+    // starts (cairo fits its transform to the middle of what it draws): painted between the
+    // bands' runs.
+    Call->bSerial = !Scaled && (Rect.Width() != Texture.Width || Rect.Height() != Texture.Height);
+    return;
+  }
+  if (Scaled) return DrawScaledPicture(Scaled->Surface, static_cast<int>(std::floor(Rect.Left)), static_cast<int>(std::floor(Rect.Top)), Rect, Tint);
   // A picture replacing what lies under it at its own size on whole pixels is a copy of its
   // pixels into its area (within the clip): done in bands of rows.
   const auto Whole = [](double V) { return V == std::floor(V); };
@@ -925,6 +1032,17 @@ void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& R
   cairo_paint_with_alpha(C, std::clamp(Tint.A, 0.0f, 1.0f));
   cairo_restore(C);
   cairo_surface_destroy(Source);
+}
+
+void FSlateDrawer::DrawScaledPicture(void* Scaled, int X, int Y, const FSlateRect& Rect, const FLinearColor& Tint) {
+  cairo_t* C = Cr(Cairo);
+  cairo_save(C);
+  cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  cairo_clip(C);
+  cairo_set_source_surface(C, static_cast<cairo_surface_t*>(Scaled), X, Y);
+  if (bReplacing) cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
+  cairo_paint_with_alpha(C, std::clamp(Tint.A, 0.0f, 1.0f));
+  cairo_restore(C);
 }
 
 void FSlateDrawer::DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint) {
@@ -1184,9 +1302,9 @@ bool FSlateDrawer::DoBlur(const FSlateRect& Rect, float Strength, const FVector4
   // sampled again (pixman gives each the same value whatever else it samples), the small
   // picture blurred again whole, and only the damage drawn (what it draws changes no further).
   if (Backdrop == EBlurBackdrop::SampleDamaged && bKept && Damage && Shape.bSampledInPart) {
-    if (!SampleDamaged(Blur, Shape, *Damage)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
-    Blur.Blurred = Blur.Backdrop;
-    BoxBlur(Blur.Blurred, Blur.Scratch, Shape.SmallW, Shape.SmallH, Radius);
+    cairo_rectangle_int_t Changed;
+    if (!SampleDamaged(Blur, Shape, *Damage, Changed)) return DrawKeptBlur(Blur, Rect, CornerRadii, false);
+    BlurChangedPart(Blur, Shape, Changed);
     PadBlurred(Blur, Shape.SmallW, Shape.SmallH);
     ++Blur.Computed;
     // The kept full-size picture too, over the damage only.
@@ -1222,7 +1340,7 @@ void FSlateDrawer::SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, con
                 pixman_int_to_fixed(Blur.X0), pixman_int_to_fixed(Blur.Y0), Only);
 }
 
-bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage) {
+bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage, cairo_rectangle_int_t& Changed) {
   // A small pixel reads the two area pixels each way around its centre; it is sampled again
   // when all of those lie in one damaged box (with two pixels to spare), which every small
   // pixel reading a changed pixel does: the damage reaches well past what changed.
@@ -1243,10 +1361,52 @@ bool FSlateDrawer::SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, cons
   if (!cairo_region_is_empty(Only)) {
     Before = Blur.Backdrop;
     SampleBackdrop(Blur, Shape, Only);
-    bChanged = Before != Blur.Backdrop;
+    // The small pixels that changed, as one box.
+    cairo_rectangle_int_t Sampled;
+    cairo_region_get_extents(Only, &Sampled);
+    int Left = Sampled.x + Sampled.width, Right = Sampled.x, Top = Sampled.y + Sampled.height, Bottom = Sampled.y;
+    for (int Y = Sampled.y; Y < Sampled.y + Sampled.height; ++Y) {
+      const size_t From = (static_cast<size_t>(Y) * Shape.SmallW + Sampled.x) * 4;
+      const uint32_t* A = reinterpret_cast<const uint32_t*>(&Before[From]);
+      const uint32_t* B = reinterpret_cast<const uint32_t*>(&Blur.Backdrop[From]);
+      if (std::memcmp(A, B, static_cast<size_t>(Sampled.width) * 4) == 0) continue;
+      int First = 0, Last = Sampled.width - 1;
+      while (A[First] == B[First]) ++First;
+      while (A[Last] == B[Last]) --Last;
+      Left = std::min(Left, Sampled.x + First), Right = std::max(Right, Sampled.x + Last + 1);
+      Top = std::min(Top, Y), Bottom = Y + 1;
+    }
+    bChanged = Right > Left;
+    Changed = {Left, Top, std::max(0, Right - Left), std::max(0, Bottom - Top)};
   }
   cairo_region_destroy(Only);
   return bChanged;
+}
+
+void FSlateDrawer::BlurChangedPart(FBlurCache& Blur, const FBlurShape& Shape, const cairo_rectangle_int_t& Changed) {
+  // Each of the blur's two passes carries a change Radius small pixels each way, so the blur
+  // changes within twice that of the changed box; there, blurring the part with twice that again
+  // around it alone gives what blurring all of it gives (the sums are whole numbers, and the
+  // part's own edges lie too far away to reach it, but where they are the picture's).
+  const int Reach = 2 * std::min(Shape.Radius, 128), W = Shape.SmallW, H = Shape.SmallH;
+  auto Span = [](int From, int Size, int By, int Limit) { return std::pair{std::max(0, From - By), std::min(Limit, From + Size + By)}; };
+  const auto [OutX0, OutX1] = Span(Changed.x, Changed.width, Reach, W);
+  const auto [OutY0, OutY1] = Span(Changed.y, Changed.height, Reach, H);
+  const auto [InX0, InX1] = Span(Changed.x, Changed.width, 2 * Reach, W);
+  const auto [InY0, InY1] = Span(Changed.y, Changed.height, 2 * Reach, H);
+  const int PartW = InX1 - InX0, PartH = InY1 - InY0;
+  if (static_cast<int64_t>(PartW) * PartH * 2 > static_cast<int64_t>(W) * H) {
+    Blur.Blurred = Blur.Backdrop;
+    BoxBlur(Blur.Blurred, Blur.Scratch, W, H, Shape.Radius);
+    return;
+  }
+  std::vector<uint8_t> Part(static_cast<size_t>(PartW) * PartH * 4);
+  for (int Y = InY0; Y < InY1; ++Y)
+    std::memcpy(&Part[static_cast<size_t>(Y - InY0) * PartW * 4], &Blur.Backdrop[(static_cast<size_t>(Y) * W + InX0) * 4], static_cast<size_t>(PartW) * 4);
+  BoxBlur(Part, Blur.Scratch, PartW, PartH, Shape.Radius);
+  for (int Y = OutY0; Y < OutY1; ++Y)
+    std::memcpy(&Blur.Blurred[(static_cast<size_t>(Y) * W + OutX0) * 4], &Part[(static_cast<size_t>(Y - InY0) * PartW + (OutX0 - InX0)) * 4],
+                static_cast<size_t>(OutX1 - OutX0) * 4);
 }
 
 bool FSlateDrawer::DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt) {

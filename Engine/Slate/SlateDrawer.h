@@ -17,6 +17,7 @@ class FSlateMaskCache;
 class FSlateTextLayout;
 struct FSlateMaskKey;
 struct FSlatePreparedCall;
+struct FSlateScaledPicture;
 
 // What one blurred area saw and made last time: when what lies under it (as the blur samples
 // it), its rectangle and its strength are all unchanged, the blur is drawn from here again.
@@ -43,6 +44,8 @@ struct FBlurShape {
 FBlurShape BlurShapeOf(int W, int H, float Strength);
 
 typedef struct _cairo_region cairo_region_t;
+struct _cairo_rectangle_int;
+typedef struct _cairo_rectangle_int cairo_rectangle_int_t;
 enum class EBlurBackdrop : uint8_t;  // in SlateDrawList.h
 
 class FSlateDrawer {
@@ -118,8 +121,11 @@ class FSlateDrawer {
   bool DoBlur(const FSlateRect& Rect, float Strength, const FVector4& CornerRadii, FBlurCache* Cache, EBlurBackdrop Backdrop = EBlurBackdrop{},
               const std::vector<int32_t>* Damage = nullptr);
   // Samples again only the small pixels that read pixels inside the damaged boxes; false when
-  // none changed.
-  bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage);
+  // none changed, else Changed holds the small pixels that did.
+  bool SampleDamaged(FBlurCache& Blur, const FBlurShape& Shape, const std::vector<int32_t>& Damage, cairo_rectangle_int_t& Changed);
+  // The blurred small picture worked out again where a change of the small pixels in Changed
+  // reaches, as blurring all of it gives it there.
+  static void BlurChangedPart(FBlurCache& Blur, const FBlurShape& Shape, const cairo_rectangle_int_t& Changed);
   void SampleBackdrop(FBlurCache& Blur, const FBlurShape& Shape, const cairo_region_t* Only);
   // bAllOfIt: drawn over all of its area (else only over the damage, the clip in force).
   bool DrawKeptBlur(FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bAllOfIt);
@@ -141,6 +147,11 @@ class FSlateDrawer {
   // bWholeOnly: only the pixels wholly inside it (the clip in force being of whole pixels).
   void DrawBlurred(const FBlurCache& Blur, const FSlateRect& Rect, const FVector4& CornerRadii, bool bFromUpscaled, bool bWholeOnly = false);
   void DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint);
+  // The picture scaled to Rect as cairo scales it, kept with it (made when not kept); null when
+  // it is drawn straight (at its own size, too large to keep, outside the image, no caches).
+  const FSlateScaledPicture* ScaledPictureFor(const FSlateTexture& Texture, const FSlateRect& Rect) const;
+  // A kept scaled picture (a cairo_surface_t*) whose top-left pixel lies at X, Y, drawn over Rect.
+  void DrawScaledPicture(void* Scaled, int X, int Y, const FSlateRect& Rect, const FLinearColor& Tint);
   void DrawVector(const FSlateVectorImage& Vector, const FSlateRect& Rect, const FLinearColor& Tint);
   FSlateImage& Target;
   FSlateMaskCache* Masks = nullptr;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -112,6 +113,34 @@ TEST(EmbreeBuildTest, SharedBuildsRunTheirWorkersBelowNormalAndBackgroundBuildsS
 
   const std::set<pid_t> Alone = BuildOnAThread(Grid, EEmbreeBuild::CallerOnly, Caller);
   EXPECT_EQ(Alone, std::set<pid_t>{Caller});
+}
+
+// A model's parts build side by side on the pool: a mesh of one piece builds on its own thread
+// unless its caller asks for the workers; a larger one always has them.
+TEST(EmbreeBuildTest, AMeshOfOnePieceBuildsOnItsCallerAloneUnlessAskedAndALargerOneWithTheWorkers) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: Embree builds alone anyway";
+  struct FCase {
+    int Cells;  // 180: 64,800 triangles, one piece; 400: 320,000
+    EOnePieceBuild OnePiece;
+    bool bAlone;
+  };
+  for (const FCase& Case : {FCase{180, EOnePieceBuild::Alone, true}, FCase{180, EOnePieceBuild::WithWorkers, false},
+                            FCase{400, EOnePieceBuild::Alone, false}}) {
+    const FGrid Grid(Case.Cells);
+    FBuildThreads Threads;
+    rtcSetDeviceMemoryMonitorFunction(FEmbreeDevice::Get(), &FBuildThreads::Record, &Threads);
+    pid_t Caller = 0;
+    std::shared_ptr<const FCollisionMesh> Mesh;
+    std::thread([&] {
+      Caller = static_cast<pid_t>(syscall(SYS_gettid));
+      Mesh = FCollisionMesh::Build(Grid.Positions, Grid.Indices, Case.OnePiece);
+    }).join();
+    rtcSetDeviceMemoryMonitorFunction(FEmbreeDevice::Get(), nullptr, nullptr);
+    ASSERT_TRUE(Mesh) << Case.Cells;
+    EXPECT_EQ(Mesh->GetTriangleCount(), Grid.Indices.size() / 3);
+    if (Case.bAlone) EXPECT_EQ(Threads.Ids, std::set<pid_t>{Caller}) << Case.Cells;
+    else EXPECT_GT(Threads.Ids.size(), 1u) << Case.Cells << (Case.OnePiece == EOnePieceBuild::WithWorkers ? " with workers" : "");
+  }
 }
 
 // The program may end while the pool still builds (a file given up, a window closed): the pool

@@ -183,3 +183,72 @@ TEST(BackgroundBlurAlone, AChangeUnderTheClippedAwayPartOfABlurRepaintsWhatItSho
     EXPECT_EQ(Differing(), 0) << "pixels differ";
   }
 }
+
+// A change under part of a blur works the blur out again only as far as the change reaches in
+// it: the window must come out as the blur worked out whole gives it, to the bit, wherever the
+// change lies (in the middle, and at the edges and corners, where the picture's edge pixels
+// stand in for what lies beyond), and for a change too large to be worth it in part.
+TEST(BackgroundBlurAlone, AChangeUnderPartOfABlurGivesThePixelsOfTheBlurWorkedOutWhole) {
+  constexpr int W = 302, H = 163;
+  auto Ground = std::make_shared<FSlateTexture>();
+  Ground->Width = W, Ground->Height = H;
+  for (int I = 0; I < W * H; ++I) Ground->Pixels.insert(Ground->Pixels.end(), {uint8_t(I * 7 % 251), uint8_t(I / W * 3), uint8_t(I % W ^ I / W), 255});
+  FSlateBrush GroundBrush;
+  GroundBrush.ImageSize = {W, H};
+  GroundBrush.Texture = Ground;
+  FSlateRect Spot{140, 70, 152, 79};
+  FLinearColor SpotColour{1, 1, 1, 1};
+  // A window-wide scrim as the loading card's, and a light rounded card's blur over part of it.
+  auto Paint = [&](FSlateDrawer& Drawer, FBlurCache& Scrim, FBlurCache& Card) {
+    Drawer.DrawBrushRect(GroundBrush, {0, 0, W, H}, 1.0, FLinearColor::White(), FLinearColor::White());
+    Drawer.FillRect(Spot, SpotColour);
+    ASSERT_TRUE(Drawer.BlurRegion({0, 0, W, H}, 14, {}, &Scrim));
+    Drawer.FillRect({0, 0, W, H}, FLinearColor{0.02f, 0.02f, 0.03f, 0.3f});
+    ASSERT_TRUE(Drawer.BlurRegion({20.5, 10, 170, 150}, 6, {4, 4, 4, 4}, &Card));
+  };
+  FSlateImage Image;
+  Image.Resize(W, H);
+  FSlateDrawList Last;
+  FBlurCache Scrim, Card;
+  auto Frame = [&] {
+    FSlateDrawer Drawer(Image, nullptr, &Last);
+    Paint(Drawer, Scrim, Card);
+    Drawer.Finish();
+  };
+  auto Differing = [&] {
+    FSlateImage Whole;
+    Whole.Resize(W, H);
+    FBlurCache FreshScrim, FreshCard;
+    {
+      FSlateDrawer Drawer(Whole);
+      Paint(Drawer, FreshScrim, FreshCard);
+    }
+    const std::vector<uint8_t> Is = Snapshot(Image), Should = Snapshot(Whole);
+    int Count = 0;
+    for (size_t I = 0; I < Is.size(); I += 4) Count += std::memcmp(&Is[I], &Should[I], 4) != 0;
+    return Count;
+  };
+  Frame();
+  ASSERT_EQ(Differing(), 0);
+  struct FCase {
+    std::string What;
+    FSlateRect Spot;
+    FLinearColor Colour;
+  };
+  const FCase Cases[] = {
+      {"dark in the middle", {140, 70, 152, 79}, {0, 0, 0, 1}},
+      {"in the top-left corner", {0, 0, 9, 7}, {0.9f, 0.1f, 0.1f, 1}},
+      {"at the right edge, under the card's side", {290, 60, 302, 73}, {0.1f, 0.9f, 0.1f, 1}},
+      {"in the bottom-right corner", {293, 155, 302, 163}, {1, 1, 1, 1}},
+      {"along the bottom edge", {30, 158, 200, 163}, {0.2f, 0.2f, 0.9f, 1}},
+      {"over most of the window", {10, 8, 290, 150}, {0.5f, 0.5f, 0.1f, 1}},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const uint64_t Before = Scrim.Computed;
+    Spot = Case.Spot, SpotColour = Case.Colour;
+    Frame();
+    EXPECT_GT(Scrim.Computed, Before) << "the scrim is worked out again";
+    EXPECT_EQ(Differing(), 0) << "pixels differ";
+  }
+}

@@ -270,6 +270,61 @@ TEST_F(SlateMaskCache, CallsThatComeOrGoPaintAsDrawingEverythingDoes) {
   }
 }
 
+// A picture drawn scaled (a tile's) is scaled once and drawn from the copy kept with it: what
+// cairo draws scaling it, made again exactly when its pixels, its size or its place within a
+// pixel change, and not for a change over part of it.
+TEST_F(SlateMaskCache, APictureDrawnScaledIsScaledAgainOnlyWhenItsPixelsSizeOrPlaceWithinAPixelChange) {
+  App().SetWindowSize(320, 200);
+  auto Picture = std::make_shared<FSlateTexture>();
+  Picture->Width = 320, Picture->Height = 180;
+  auto Repaint = [&] {
+    Picture->Pixels.clear();
+    for (int I = 0; I < 320 * 180; ++I)
+      Picture->Pixels.insert(Picture->Pixels.end(), {uint8_t(I * 7 % 251), uint8_t(I / 320 * 3 + Picture->Revision * 40), uint8_t(I % 320 ^ I / 320), 255});
+    ++Picture->Revision;
+  };
+  Repaint();
+  FSlateBrush PictureBrush;
+  PictureBrush.ImageSize = {320, 180};
+  PictureBrush.Texture = Picture;
+  FSlateBrush Spot = MakeRoundedBoxBrush(FLinearColor::White(), 3);
+  float Width = 240, Left = 20.5f, Top = 12.25f;
+  FLinearColor SpotColour{0.9f, 0.2f, 0.1f, 1};
+  auto Placed = SNew(SBox).WidthOverride(TAttribute<std::optional<float>>::Create([&] { return std::optional<float>(Width); }))
+                    .HeightOverride(TAttribute<std::optional<float>>::Create([&] { return std::optional<float>(Width * 9 / 16); }))[SNew(SImage).Image(&PictureBrush)];
+  Show(SNew(SOverlay) +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(TAttribute<FMargin>::Create([&] { return FMargin(Left, Top, 0, 0); }))[Placed] +
+       SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(FMargin(60, 50, 0, 0))
+           [SNew(SBox).WidthOverride(30.f).HeightOverride(20.f)[SNew(SBorder).BorderImage(&Spot).BorderBackgroundColor(
+               TAttribute<FSlateColor>::Create([&] { return FSlateColor(SpotColour); }))]]);
+  Frame();
+  ASSERT_TRUE(Picture->Scaled) << "the scaled picture is kept";
+  ASSERT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1) << "the kept scaled picture draws what cairo draws";
+
+  struct FCase {
+    std::string What;
+    std::function<void()> Change;
+    bool bScaledAgain;
+  };
+  const FCase Cases[] = {
+      {"a spot over part of it changes", [&] { SpotColour = FLinearColor{0.1f, 0.8f, 0.3f, 1}; }, false},
+      {"its pixels change", Repaint, true},
+      {"drawn at another size", [&] { Width = 200; }, true},
+      {"moved by a fraction of a pixel", [&] { Left = 20.75f; }, true},
+      {"moved by whole pixels", [&] { Left = 23.75f, Top = 15.25f; }, false},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const std::vector<uint8_t> Before = Snapshot();
+    const FSlateScaledPicture* Kept = Picture->Scaled.get();
+    Case.Change();
+    Frame();
+    EXPECT_NE(Snapshot(), Before);
+    EXPECT_EQ(Picture->Scaled.get() != Kept, Case.bScaledAgain);
+    EXPECT_LE(LargestDifference(Snapshot(), PaintedWithoutMasks()), 1);
+  }
+}
+
 TEST_F(SlateMaskCache, AWindowWidePictureAndFadedLayersPaintAsDrawingEverythingDoes) {
   App().SetWindowSize(160, 90);
   // A live picture over the whole window, partly see-through (premultiplied), changing every
