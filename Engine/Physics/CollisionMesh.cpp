@@ -33,11 +33,10 @@ bool FCollisionMesh::Commit(size_t VertexCount, size_t IndexCount, EOnePieceBuil
     // finite, so shared geometry needs no cleaning.
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, Positions, 0, sizeof(float) * 3, VertexCount);
     rtcSetSharedGeometryBuffer(Geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, Indices, First * 3 * sizeof(uint32_t), sizeof(uint32_t) * 3, Count);
-    // A mesh of many pieces is the one a placing waits for: each piece's own tree is built the
-    // quick way too (Morton codes rather than surface-area splits), a million triangles in about
-    // half the time, and a person's traces hardly feel it. Smaller meshes build side by side and
-    // keep the tighter trees, which take less memory while a model of many parts places.
-    if (TriangleCount > TrianglesPerPiece) rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
+    // Each piece's own tree is built the quick way too (Morton codes rather than surface-area
+    // splits): a million triangles in about half the time, a model of 20 parts of 50,000 placed
+    // about a fifth sooner for ~12 MiB more of trees, and a person's traces hardly feel it.
+    rtcSetGeometryBuildQuality(Geometry, RTC_BUILD_QUALITY_LOW);
     rtcCommitGeometry(Geometry);
     rtcAttachGeometryByID(Scene, Geometry, static_cast<unsigned>(Piece));
     rtcReleaseGeometry(Geometry);
