@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 std::atomic<std::size_t> GMappedPagesBytes{0};
@@ -42,3 +44,23 @@ void FPlatformMemory::UnmapPages(void* Pages, std::size_t Bytes) {
 }
 
 std::size_t FPlatformMemory::MappedPagesBytes() { return GMappedPagesBytes.load(); }
+
+FHeapRoom::FHeapRoom(std::size_t Bytes) {
+  Blocks.reserve(Bytes / BlockBytes);
+  for (std::size_t Taken = 0; Taken + BlockBytes <= Bytes; Taken += BlockBytes)
+    if (void* Block = std::malloc(BlockBytes)) Blocks.push_back(Block);
+}
+
+FHeapRoom::~FHeapRoom() {
+  for (void* Block : Blocks) std::free(Block);
+}
+
+void FHeapRoom::Touch(int Share, int Shares) const {
+  static const auto PageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (std::size_t I = static_cast<std::size_t>(std::max(Share, 0)); I < Blocks.size(); I += static_cast<std::size_t>(std::max(Shares, 1))) {
+    const auto Begin = reinterpret_cast<std::uintptr_t>(Blocks[I]);
+    // Every page start inside the block (the first, partly the allocator's, it wrote already).
+    for (std::uintptr_t Page = (Begin + PageBytes) / PageBytes * PageBytes; Page < Begin + BlockBytes; Page += PageBytes)
+      *reinterpret_cast<volatile char*>(Page) = 0;
+  }
+}

@@ -3,6 +3,7 @@
 // mapped for one piece of work on their own.
 #include <cstddef>
 #include <new>
+#include <vector>
 
 class FPlatformMemory {
  public:
@@ -29,6 +30,31 @@ class FPlatformMemory {
   static constexpr int LargeBlockBytes = 2 * 1024 * 1024;
   // Free memory at a heap's top beyond this goes back to the system as it is freed.
   static constexpr int TrimThresholdBytes = 256 * 1024 * 1024;
+};
+
+// Room in the calling thread's heap for a burst of allocations it is about to make (a software
+// rasteriser's working memory for its first frame of a large model): the heap grows by Bytes now,
+// in blocks small enough to come from it; Touch faults their pages in, a share on each of several
+// threads at once (fresh pages cost ~3 us each here, a whole frame's worth on one thread). When
+// the room goes, the blocks go back to the heap, which keeps them resident and whole (the trim
+// threshold) for the burst to take. Touching faults pages one by one on purpose: asking the
+// kernel to fill a range holds the process's map for its length, and the game thread growing its
+// heap meanwhile would wait for it.
+class FHeapRoom {
+ public:
+  explicit FHeapRoom(std::size_t Bytes);
+  ~FHeapRoom();
+  FHeapRoom(const FHeapRoom&) = delete;
+  FHeapRoom& operator=(const FHeapRoom&) = delete;
+  // Faults in the pages of every Shares-th block from Share on. Any thread.
+  void Touch(int Share, int Shares) const;
+
+  // Below the mapping threshold (Init), so the blocks come from the heap; few, so taking them
+  // faults in hardly a page on the calling thread.
+  static constexpr std::size_t BlockBytes = FPlatformMemory::LargeBlockBytes / 2;
+
+ private:
+  std::vector<void*> Blocks;
 };
 
 // A container's storage in pages of its own (FPlatformMemory::MapPages), for the large buffers of

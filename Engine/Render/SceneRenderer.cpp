@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Core/PlatformMemory.h"
+#include "Loop/ThreadPool.h"
 #include "Render/DepthOfField.h"
 #include "Render/DistanceFieldLighting.h"
 #include "Render/GlProgram.h"
@@ -308,6 +310,9 @@ struct FSceneRenderer::FImpl {
   // level by level lets a driver keep the levels apart and copy them into a chain later (a
   // processor-only driver then holds a picture two or three times over while it uploads).
   bool bHasTextureStorage = false;
+  // A processor-only driver: its drawing memory lives in this process (PrepareWorkingMemory).
+  bool bSoftware = false;
+  size_t WorkingMemoryMade = 0;
   std::shared_ptr<UMaterial> DefaultMaterial = GetBaseMaterial(EBaseMaterialKind::Opaque);
 
   FImpl() {
@@ -348,7 +353,7 @@ struct FSceneRenderer::FImpl {
     // than its plain filtering: a textured ground alone takes seconds a frame. Plain there.
     const GLubyte* Renderer = glGetString(GL_RENDERER);
     const std::string RendererName = Renderer ? reinterpret_cast<const char*>(Renderer) : "";
-    const bool bSoftware = RendererName.find("llvmpipe") != std::string::npos || RendererName.find("softpipe") != std::string::npos;
+    bSoftware = RendererName.find("llvmpipe") != std::string::npos || RendererName.find("softpipe") != std::string::npos;
     if (!bSoftware && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &MaxAnisotropy);
     }
@@ -1567,6 +1572,19 @@ int32_t FSceneRenderer::GetLastDrawCount() const { return Impl->DrawCount; }
 void FSceneRenderer::SetQuality(const FRenderQuality& Quality) { Impl->Quality = Quality; }
 void FSceneRenderer::SetUploadBudget(size_t BytesPerFrame) { Impl->UploadBudgetBytes = BytesPerFrame; }
 void FSceneRenderer::SetPrepareFirstDraws(const FSceneViewState* View) { Impl->PreparedView = View; }
+
+void FSceneRenderer::PrepareWorkingMemory(uint64_t ModelFileBytes) {
+  const size_t Need = static_cast<size_t>(std::min<uint64_t>(MaxWorkingMemoryBytes, ModelFileBytes * WorkingMemoryPerFileByte));
+  if (!Impl->bReady || !Impl->bSoftware || Need <= Impl->WorkingMemoryMade) return;
+  // Taken here, so it is this thread's heap that grows; the last helper done gives it back. On
+  // the background pool, at the lowest priority: the faults never hold up the frames or the
+  // placing's work. More helpers than this only queue for the kernel's page lists.
+  auto Room = std::make_shared<const FHeapRoom>(Need - Impl->WorkingMemoryMade);
+  Impl->WorkingMemoryMade = Need;
+  constexpr int Helpers = 4;
+  for (int Share = 0; Share < Helpers; ++Share) FThreadPool::GetBackground().Post([Room, Share] { Room->Touch(Share, Helpers); });
+}
+
 const FRenderQuality& FSceneRenderer::GetQuality() const { return Impl->Quality; }
 FSceneRenderer::FFrameStats FSceneRenderer::GetLastFrameStats() const { return Impl->Stats; }
 

@@ -15,6 +15,7 @@
 // material's textures are there. Needs the current render context; one thread (the render thread,
 // here the game thread in the draw step).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,17 @@ class FSceneRenderer {
   // Every other view (captures, one-off pictures) draws every part whose mesh and textures are
   // there at once. None by default.
   void SetPrepareFirstDraws(const FSceneViewState* View);
+
+  // Ahead of a model whose file of ModelFileBytes is on its way: on a software rasteriser, the
+  // first frame of a large model grows this thread's heap by the driver's working memory, its
+  // binned scenes and vertex buffers (~150 MiB for a million triangles, a little under 8 times a
+  // file of bare geometry), a fresh page at a time: ~100 ms of faults in that one frame, and the
+  // upload before it faults its buffers too. The room is made now, its pages faulted in on the
+  // background pool; the heap keeps it, so only a larger model than any before adds to it.
+  // Nothing on a GPU of its own. Game thread.
+  void PrepareWorkingMemory(uint64_t ModelFileBytes);
+  static constexpr size_t WorkingMemoryPerFileByte = 8;
+  static constexpr size_t MaxWorkingMemoryBytes = size_t(160) << 20;
 
   // What the following frames spend: shadow map, samples, view distance, grading, textures.
   void SetQuality(const FRenderQuality& Quality);

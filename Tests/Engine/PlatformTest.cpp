@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "../Support/TestHome.h"
@@ -114,4 +117,33 @@ TEST(MappedPagesTest, ABufferTakesWholePagesOfItsOwnAndTheyLeaveTheProcessWhenIt
     EXPECT_EQ(Values[99999], 99999u * 7);
   }
   EXPECT_EQ(FPlatformMemory::MappedPagesBytes(), Before);
+}
+
+// The room's pages are faulted in on other threads and handed back to this thread's heap, where a
+// burst of blocks of a software rasteriser's size finds them already resident.
+TEST(HeapRoomTest, ABurstAfterTheRoomFindsItsPagesResident) {
+  FPlatformMemory::Init();  // the heap keeps what is freed at its top, as in the application
+  constexpr std::size_t RoomBytes = 32 << 20, BlockBytes = 64 << 10;
+  {
+    FHeapRoom Room(RoomBytes);
+    std::thread First([&] { Room.Touch(0, 2); }), Second([&] { Room.Touch(1, 2); });
+    First.join();
+    Second.join();
+  }
+  const auto PageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::vector<void*> Burst;
+  Burst.reserve(RoomBytes / BlockBytes);
+  std::size_t Pages = 0, Resident = 0;
+  for (std::size_t Taken = 0; Taken < RoomBytes / 2; Taken += BlockBytes) {
+    Burst.push_back(std::malloc(BlockBytes));
+    const auto Begin = (reinterpret_cast<std::uintptr_t>(Burst.back()) + PageBytes - 1) / PageBytes * PageBytes;
+    const auto End = (reinterpret_cast<std::uintptr_t>(Burst.back()) + BlockBytes) / PageBytes * PageBytes;
+    std::vector<unsigned char> In((End - Begin) / PageBytes);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(Begin), End - Begin, In.data()), 0);
+    Pages += In.size();
+    Resident += static_cast<std::size_t>(std::count_if(In.begin(), In.end(), [](unsigned char Page) { return Page & 1; }));
+  }
+  for (void* Block : Burst) std::free(Block);
+  // Untouched, only the pages the allocator writes its block headers on would be.
+  EXPECT_GT(Resident, Pages * 9 / 10) << Resident << " of " << Pages;
 }

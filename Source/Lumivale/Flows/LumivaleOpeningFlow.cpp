@@ -101,6 +101,9 @@ std::string ALumivaleGameMode::FormatMebibytes(uint64_t Bytes) {
 
 void ALumivaleGameMode::OnOpenProgress(int32_t Generation, uint64_t Received, uint64_t Total) {
   if (Generation != OpenGeneration || !LoadingScreen || Received == 0) return;
+  // Room for drawing the model is made while its file comes in, once its size is known (the
+  // interface's first paints of the opening, which take fresh memory too, are done by then).
+  if (FSceneViewport* Viewport = FSceneViewport::Get(); Viewport && Total > 0) Viewport->GetRenderer().PrepareWorkingMemory(Total);
   FLumivaleProgress Progress;
   std::string Status;
   if (Total > 0) {
