@@ -36,7 +36,10 @@ RTCDevice FEmbreeDevice::NewDevice() {
   // its work. Plain pages fault in parallel, each on the thread that fills it. The process asks
   // for huge pages nowhere else.
   (void)prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-  return rtcNewDevice("threads=0");
+  // A tree's builders take their memory from a few shared slots of Embree's allocator; a
+  // million-triangle tree's fifteen builders spun on the slots' lock for about a quarter of their
+  // time. With eight slots it builds in about a third less time, and its slowest builds in half.
+  return rtcNewDevice("threads=0,alloc_num_main_slots=8");
 }
 
 void FEmbreeDevice::Commit(RTCScene Scene, EEmbreeBuild Build) {
