@@ -21,6 +21,13 @@ std::vector<uint8_t> Snapshot(const FSlateImage& Image) {
   const uint8_t* P = Image.GetPixels();
   return {P, P + static_cast<size_t>(Image.GetStride()) * Image.GetHeight()};
 }
+
+// How many pixels of two snapshots of one size differ.
+int DifferingPixels(const std::vector<uint8_t>& Is, const std::vector<uint8_t>& Should) {
+  int Count = 0;
+  for (size_t I = 0; I < Is.size(); I += 4) Count += std::memcmp(&Is[I], &Should[I], 4) != 0;
+  return Count;
+}
 }  // namespace
 
 TEST_F(BackgroundBlur, BlursAgainOnlyWhenWhatLiesUnderItChanges) {
@@ -160,10 +167,7 @@ TEST(BackgroundBlurAlone, AChangeUnderTheClippedAwayPartOfABlurRepaintsWhatItSho
     return Snapshot(Whole);
   };
   auto Differing = [&] {
-    const std::vector<uint8_t> Is = Snapshot(Image), Should = PaintedWhole();
-    int Count = 0;
-    for (size_t I = 0; I < Is.size(); I += 4) Count += std::memcmp(&Is[I], &Should[I], 4) != 0;
-    return Count;
+    return DifferingPixels(Snapshot(Image), PaintedWhole());
   };
   Frame();
   ASSERT_EQ(Differing(), 0);
@@ -223,10 +227,7 @@ TEST(BackgroundBlurAlone, AChangeUnderPartOfABlurGivesThePixelsOfTheBlurWorkedOu
       FSlateDrawer Drawer(Whole);
       Paint(Drawer, FreshScrim, FreshCard);
     }
-    const std::vector<uint8_t> Is = Snapshot(Image), Should = Snapshot(Whole);
-    int Count = 0;
-    for (size_t I = 0; I < Is.size(); I += 4) Count += std::memcmp(&Is[I], &Should[I], 4) != 0;
-    return Count;
+    return DifferingPixels(Snapshot(Image), Snapshot(Whole));
   };
   Frame();
   ASSERT_EQ(Differing(), 0);
