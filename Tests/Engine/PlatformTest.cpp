@@ -122,6 +122,9 @@ TEST(MappedPagesTest, ABufferTakesWholePagesOfItsOwnAndTheyLeaveTheProcessWhenIt
 // The room's pages are faulted in on other threads and handed back to this thread's heap, where a
 // burst of blocks of a software rasteriser's size finds them already resident.
 TEST(HeapRoomTest, ABurstAfterTheRoomFindsItsPagesResident) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back instead of handing them out again";
+#endif
   FPlatformMemory::Init();  // the heap keeps what is freed at its top, as in the application
   constexpr std::size_t RoomBytes = 32 << 20, BlockBytes = 64 << 10;
   {
