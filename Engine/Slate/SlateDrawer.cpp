@@ -658,11 +658,8 @@ bool FSlateDrawer::ReplayInBands(const FReplay& Frame) {
                                                               Command.Op != ESlateDrawOp::PushOpacity && Command.Op != ESlateDrawOp::PopOpacity)
             Reached = Spanning(Reached, Command.Bounds);
         constexpr double AloneUpToPixels = 256 * 1024;
-        if ((bBegun || !bBandsClear) && Reached.Width() * Reached.Height() <= AloneUpToPixels)
-          FSlateRowBands::RunEach(1, [&](int32_t) {
-            for (int32_t Band = 0; Band < Bands; ++Band) PaintBand(Band);
-          });
-        else FSlateRowBands::RunEach(Bands, PaintBand, Threads);
+        const bool bAlone = (bBegun || !bBandsClear) && Reached.Width() * Reached.Height() <= AloneUpToPixels;
+        FSlateRowBands::RunEach(Bands, PaintBand, bAlone ? 1 : Threads);
         bBegun = true;
         for (size_t K = I; K < End; ++K) {
           if (Commands[K].Op == ESlateDrawOp::PushClip) DoPushClip(Commands[K].Rect);

@@ -52,7 +52,7 @@ void FSlateRowBands::RunEach(int32_t Bands, const std::function<void(int32_t)>& 
     Body(Band);
     bInBand = bWasInBand;
   };
-  if (Bands <= 1 || bInBand) {
+  if (Bands <= 1 || Threads == 1 || bInBand) {
     for (int32_t Band = 0; Band < Bands; ++Band) Work(Band);
     return;
   }

@@ -20,8 +20,8 @@ class FSlateRowBands {
   // [RowOf(B), RowOf(B + 1)).
   static int32_t RowOf(int32_t Top, int32_t Bottom, int32_t Bands, int32_t Band);
   // Calls Body(Band) for every band of Bands at once on the pool and the calling thread, as Run
-  // does its bands (Bands from BandsFor), on at most Threads threads (0: one a band), each
-  // taking the next band left when done with one.
+  // does its bands (Bands from BandsFor), on at most Threads threads (0: one a band; 1: the
+  // calling thread, band after band), each taking the next band left when done with one.
   static void RunEach(int32_t Bands, const std::function<void(int32_t)>& Body, int32_t Threads = 0);
   // At most this many bands (1: every pass on the calling thread), starting afresh. Set before
   // painting starts.
