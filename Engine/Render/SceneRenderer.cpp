@@ -570,16 +570,21 @@ struct FSceneRenderer::FImpl {
     return Slot->Texture;
   }
 
-  void PruneCaches() {
+  // What the world let go leaves the GPU in the next frame: a closed model's textures and meshes
+  // must not stay while the next one loads (a software driver holds them in this process, and
+  // at a frame of half a second they would stay half a minute). What is only idle goes after a
+  // while, checked now and then.
+  void PruneCaches(bool bIdleToo) {
     for (auto It = Meshes.begin(); It != Meshes.end();) {
-      if (!It->second || It->second->Source.expired() || Frame - It->second->LastFrame > 120) It = Meshes.erase(It);
+      const FGpuMesh* Mesh = It->second.get();
+      if (!Mesh || Mesh->Source.expired() || (bIdleToo && Frame - Mesh->LastFrame > 120)) It = Meshes.erase(It);
       else ++It;
     }
     for (auto It = Textures.begin(); It != Textures.end();) {
       const auto Source = It->second ? std::static_pointer_cast<UTexture2D>(It->second->Source.lock()) : nullptr;
       // One whose pixels were let go stays while it lives: coming back into view, it would
       // wait for them to be made again.
-      const bool bIdle = Source && Frame - It->second->LastFrame > 120 && !Source->ArePixelsReleased();
+      const bool bIdle = bIdleToo && Source && Frame - It->second->LastFrame > 120 && !Source->ArePixelsReleased();
       if (!Source || bIdle) It = Textures.erase(It);
       else ++It;
     }
@@ -836,7 +841,9 @@ void FSceneRenderer::FImpl::Render(const UWorld& World, const FSceneView& View, 
       ++It;
     }
   }
-  if (Frame % 60 == 0) PruneCaches();
+  PruneCaches(Frame % 60 == 0);
+  Stats.MeshesHeld = static_cast<int32_t>(Meshes.size());
+  Stats.TexturesHeld = static_cast<int32_t>(Textures.size());
 }
 
 void FSceneRenderer::FImpl::Draw(FFrame& F) {

@@ -84,6 +84,8 @@ class FSceneRenderer {
     int32_t Samples = 1;            // of the scene's pixels
     int32_t LeftOutByDistance = 0;  // components beyond their draw distance
     int32_t WaitingForUpload = 0;   // sections not drawn yet: their mesh or a texture waits for a later frame, or their first draw is prepared
+    int32_t MeshesHeld = 0;         // on the GPU after the frame
+    int32_t TexturesHeld = 0;
   };
   FFrameStats GetLastFrameStats() const;
 

@@ -303,6 +303,30 @@ std::shared_ptr<UMaterialInstanceDynamic> GreenOnThreeTexels() {
   return Material;
 }
 
+// A part taken out of the world leaves the GPU in the next frame, its mesh and texture with it:
+// a closed model's memory must not stay while the next one loads. What lives on stays.
+TEST(SceneRenderTest, WhatTheWorldLetsGoLeavesTheGpuInTheNextFrame) {
+  FPreparedView Prepared;
+  auto& [Gpu, Scene, Target, State] = Prepared;
+  ASSERT_TRUE(Target) << (Gpu.Renderer ? Gpu.Renderer->GetError() : "no context");
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  const FSceneRenderer::FFrameStats Before = Gpu.Renderer->GetLastFrameStats();
+  ASSERT_GT(Before.MeshesHeld, 0);
+
+  UStaticMeshComponent* Part = SpawnMesh(*Scene.World, PlainBoxData(), GreenOnThreeTexels(), {0, 0, 250});
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  const FSceneRenderer::FFrameStats With = Gpu.Renderer->GetLastFrameStats();
+  EXPECT_EQ(With.MeshesHeld, Before.MeshesHeld + 1);
+  EXPECT_EQ(With.TexturesHeld, Before.TexturesHeld + 1);
+
+  Part->GetOwner()->Destroy();
+  Scene.World->RemovePendingActors();
+  Gpu.Renderer->Render(*Scene.World, Scene.View, State, *Target, 0);
+  const FSceneRenderer::FFrameStats After = Gpu.Renderer->GetLastFrameStats();
+  EXPECT_EQ(After.MeshesHeld, Before.MeshesHeld);
+  EXPECT_EQ(After.TexturesHeld, Before.TexturesHeld);
+}
+
 // A part whose draw states are new to the driver (here a mesh of positions alone with a texture
 // whose sides are no powers of two) waits in a view drawn frame after frame: its mesh and then
 // its texture arrive, one a frame, its first draw is prepared in the frame the texture came, and
