@@ -128,7 +128,7 @@ std::vector<int32_t> AglTFRuntimeAssetActorAsync::MaterialsOfMesh(int32_t MeshIn
 }
 
 std::size_t AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight() {
-  return std::clamp<std::size_t>(FThreadPool::Get().NumThreads() / 2, 2, 4);
+  return std::clamp<std::size_t>(FThreadPool::Get().NumThreads() / 2, 2, 8);
 }
 
 std::size_t AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight() {

@@ -62,8 +62,9 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   // The part shows its mesh, and its collision is still being built (it collides with nothing).
   bool IsAwaitingCollision(const UStaticMeshComponent* Component) const;
 
-  // Textures built at once: enough to keep the pool busy beside the meshes, few enough that
-  // placing a model of many large pictures costs little more memory than the pictures.
+  // Textures built at once: enough to keep the pool busy beside the meshes and to make the last
+  // pictures' levels side by side once the decoding ends. A build holds little beyond its picture
+  // and levels, which stay anyway; what a resize borrows is bounded where it is made.
   static std::size_t MaxTextureBuildsInFlight();
   // Meshes built at once: the pool's threads the textures leave.
   static std::size_t MaxMeshBuildsInFlight();

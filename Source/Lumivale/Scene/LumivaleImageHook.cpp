@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <semaphore>
 
 #include "Image/ImageResize.h"
+#include "Loop/GameThreadTasks.h"
 #include "Loop/ThreadPool.h"
 
 namespace {
@@ -52,6 +54,25 @@ bool HalveLevel(const FglTFRuntimeMipMap& Last, bool bColour, std::vector<uint8_
     if (!FImageResize::HalveBGRARows(Last.Pixels.data(), Last.Width, Last.Height, bColour, Pixels.data(), First, End)) bHalved = false;
   });
   return bHalved;
+}
+
+// A first level of another size than its picture is filtered through a scratch of floats, four
+// times a level row's bytes for every row of the picture: only a few at once, so a model of many
+// such pictures does not hold a scratch for every texture building beside them. The game thread
+// never waits for a slot (a frame would), and makes its own one at a time anyway.
+constexpr std::ptrdiff_t ResizesAtOnce = 4;
+std::counting_semaphore<ResizesAtOnce>& ResizeSlots() {
+  static std::counting_semaphore<ResizesAtOnce> Slots(ResizesAtOnce);
+  return Slots;
+}
+
+std::vector<uint8_t> ResizeFirstLevel(const std::vector<uint8_t>& Pixels, const FglTFRuntimeMipMap& Source, int32_t W, int32_t H, bool bColour,
+                                      int32_t Wrap) {
+  const bool bSlot = !FGameThreadTasks::IsInGameThread();
+  if (bSlot) ResizeSlots().acquire();
+  std::vector<uint8_t> Level = FImageResize::ResizeBGRA(Pixels, Source.Width, Source.Height, W, H, bColour, EResizeFilter::Default, Wrap);
+  if (bSlot) ResizeSlots().release();
+  return Level;
 }
 
 int32_t LargestPowerOfTwoNotAbove(int32_t V) {
@@ -118,8 +139,7 @@ void FLumivaleImageHook::MakeImageMipChain(std::vector<FglTFRuntimeMipMap>& Mips
   // A picture already of the first level's size becomes that level without a copy.
   const bool bSameSize = W == Source.Width && H == Source.Height;
   Chain.push_back({Source.TextureIndex, EPixelFormat::PF_B8G8R8A8, W, H,
-                   bSameSize ? std::move(Mips[0].Pixels)
-                             : FImageResize::ResizeBGRA(SourcePixels, Source.Width, Source.Height, W, H, bColour, EResizeFilter::Default, Wrap)});
+                   bSameSize ? std::move(Mips[0].Pixels) : ResizeFirstLevel(SourcePixels, Source, W, H, bColour, Wrap)});
   // The first level is a power of two, so every further level is an exact halving.
   while (Chain.back().Width > 1 || Chain.back().Height > 1) {
     const FglTFRuntimeMipMap& Last = Chain.back();
