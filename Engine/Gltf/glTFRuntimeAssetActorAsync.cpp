@@ -133,7 +133,8 @@ std::size_t AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight() {
 
 std::size_t AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight() {
   const std::size_t Threads = FThreadPool::Get().NumThreads();
-  return std::max<std::size_t>(2, Threads > MaxTextureBuildsInFlight() ? Threads - MaxTextureBuildsInFlight() : 0);
+  const std::size_t Beside = std::min<std::size_t>(MaxTextureBuildsInFlight(), TextureBuildsBesideMeshes);
+  return std::max<std::size_t>(2, Threads > Beside ? Threads - Beside : 0);
 }
 
 void AglTFRuntimeAssetActorAsync::StartTextureBuilds() {

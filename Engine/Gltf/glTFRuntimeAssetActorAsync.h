@@ -66,8 +66,11 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   // pictures' levels side by side once the decoding ends. A build holds little beyond its picture
   // and levels, which stay anyway; what a resize borrows is bounded where it is made.
   static std::size_t MaxTextureBuildsInFlight();
-  // Meshes built at once: the pool's threads the textures leave.
+  // Meshes built at once: the pool's threads beside the first few textures' builds. The further
+  // textures build on threads the meshes leave, and a model without pictures (most parts of a
+  // drawing) keeps the threads for its meshes.
   static std::size_t MaxMeshBuildsInFlight();
+  static constexpr std::size_t TextureBuildsBesideMeshes = 4;
 
  protected:
   bool bDeferBeginPlay = false;
