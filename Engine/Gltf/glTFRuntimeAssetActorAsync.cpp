@@ -132,6 +132,7 @@ std::size_t AglTFRuntimeAssetActorAsync::MaxTextureBuildsInFlight() {
 }
 
 std::size_t AglTFRuntimeAssetActorAsync::MaxMeshBuildsInFlight() {
+  constexpr std::size_t TextureBuildsBesideMeshes = 4;
   const std::size_t Threads = FThreadPool::Get().NumThreads();
   const std::size_t Beside = std::min<std::size_t>(MaxTextureBuildsInFlight(), TextureBuildsBesideMeshes);
   return std::max<std::size_t>(2, Threads > Beside ? Threads - Beside : 0);

@@ -70,7 +70,6 @@ class AglTFRuntimeAssetActorAsync : public AActor {
   // textures build on threads the meshes leave, and a model without pictures (most parts of a
   // drawing) keeps the threads for its meshes.
   static std::size_t MaxMeshBuildsInFlight();
-  static constexpr std::size_t TextureBuildsBesideMeshes = 4;
 
  protected:
   bool bDeferBeginPlay = false;

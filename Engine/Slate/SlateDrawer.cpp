@@ -936,6 +936,19 @@ struct FSlateScaledPicture {
   FSlateScaledPicture& operator=(const FSlateScaledPicture&) = delete;
 };
 
+namespace {
+// Source scaled to Rect's size with its top-left at X, Y, filtered and padded at its edges as
+// every scaled picture is drawn (a kept copy must give cairo's own pixels).
+void SetScaledSource(cairo_t* C, cairo_surface_t* Source, double X, double Y, const FSlateRect& Rect, const FSlateTexture& Texture) {
+  cairo_translate(C, X, Y);
+  cairo_scale(C, Rect.Width() / Texture.Width, Rect.Height() / Texture.Height);
+  cairo_set_source_surface(C, Source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
+  // The picture's edge pixels continue to the edge of its area instead of fading out.
+  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
+}
+}  // namespace
+
 const FSlateScaledPicture* FSlateDrawer::ScaledPictureFor(const FSlateTexture& Texture, const FSlateRect& Rect) const {
   // A picture as large as this would keep more memory than scaling it again costs (a live view
   // scaled to the window changes every frame anyway).
@@ -958,11 +971,7 @@ const FSlateScaledPicture* FSlateDrawer::ScaledPictureFor(const FSlateTexture& T
   cairo_surface_t* Source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(Texture.Pixels.data()), CAIRO_FORMAT_ARGB32,
                                                                 Texture.Width, Texture.Height, Texture.Width * 4);
   cairo_t* C = cairo_create(Made->Surface);
-  cairo_translate(C, FractionX, FractionY);
-  cairo_scale(C, Rect.Width() / Texture.Width, Rect.Height() / Texture.Height);
-  cairo_set_source_surface(C, Source, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
+  SetScaledSource(C, Source, FractionX, FractionY, Rect, Texture);
   cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
   cairo_paint(C);
   cairo_destroy(C);
@@ -973,7 +982,6 @@ const FSlateScaledPicture* FSlateDrawer::ScaledPictureFor(const FSlateTexture& T
 }
 
 void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& Rect, const FLinearColor& Tint) {
-  cairo_t* C = Cr(Cairo);
   // A picture drawn scaled is drawn from its kept scaled copy, looked up (or made) on the game
   // thread: a copy, the same pixels wherever a drawing of it starts, so bands draw it too.
   if (Mode == EMode::Band && Call->Raster.Data) {
@@ -998,6 +1006,7 @@ void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& R
     return;
   }
   if (Scaled) return DrawScaledPicture(Scaled->Surface, static_cast<int>(std::floor(Rect.Left)), static_cast<int>(std::floor(Rect.Top)), Rect, Tint);
+  cairo_t* C = Cr(Cairo);
   // A picture replacing what lies under it at its own size on whole pixels is a copy of its
   // pixels into its area (within the clip): done in bands of rows.
   const auto Whole = [](double V) { return V == std::floor(V); };
@@ -1018,12 +1027,7 @@ void FSlateDrawer::DrawTexture(const FSlateTexture& Texture, const FSlateRect& R
   cairo_save(C);
   cairo_rectangle(C, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
   cairo_clip(C);
-  cairo_translate(C, Rect.Left, Rect.Top);
-  cairo_scale(C, Rect.Width() / Texture.Width, Rect.Height() / Texture.Height);
-  cairo_set_source_surface(C, Source, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(C), CAIRO_FILTER_GOOD);
-  // The picture's edge pixels continue to the edge of its area instead of fading out.
-  cairo_pattern_set_extend(cairo_get_source(C), CAIRO_EXTEND_PAD);
+  SetScaledSource(C, Source, Rect.Left, Rect.Top, Rect, Texture);
   // Over a cleared image drawing over is a copy (see Finish).
   if (bReplacing) cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
   cairo_paint_with_alpha(C, std::clamp(Tint.A, 0.0f, 1.0f));
